@@ -1,0 +1,75 @@
+// Breeding tables and the breeding of one generation.
+//
+// Each subpopulation breeds its next generation through a breed_table: a list
+// of phases, each run by one breeding operator (crossover, reproduction,
+// mutation) with its own settings and a rate. Start-up builds one table per
+// subpopulation from the parameters ("breed_phases", "breed[%d].operator",
+// "breed[%d].rate", optionally prefixed "subpop[%d]."); every generation the
+// generation loop hands each subpopulation's population and table to
+// breed_generation, which fills and returns a new population and frees the
+// old one. Operators plug in through the breed_operators table.
+#pragma once
+
+namespace vorlo {
+
+struct population;
+struct subpop_set;
+struct breed_phase;
+
+// One entry of the operator table. `parse` reads the option text (everything
+// after the operator name) into the phase: it allocates the phase's context,
+// sets the four operations and returns the number of errors it reported.
+struct breed_operator {
+  const char* name;
+  int (*parse)(const char* options, breed_phase* phase);
+};
+
+// "crossover", "reproduction", "mutation", ended by an entry whose name is null.
+extern const breed_operator breed_operators[];
+
+// One phase of a breeding table. Any of the four operations may be null
+// (absent operations are skipped).
+struct breed_phase {
+  double rate = 0.0;
+  void* context = nullptr;
+  void (*free_context)(void* context) = nullptr;
+  // Called once per generation before any individual is bred.
+  void (*start)(population* old_pop, void* context) = nullptr;
+  // Called once per generation after the new population is full.
+  void (*end)(void* context) = nullptr;
+  // Writes one or more complete individuals at new_pop->next and advances it
+  // (never past new_pop->size).
+  void (*operate)(population* old_pop, population* new_pop, void* context) = nullptr;
+};
+
+// Phase k of the parameters (numbered from 1) is phases[k - 1].
+struct breed_table {
+  int phase_count = 0;
+  breed_phase* phases = nullptr;
+};
+
+// Builds subpop_set::breed_tables, one table per subpopulation, with the
+// prefix "subpop[i]." (i from 1). Reports every problem of a table before
+// ending the run with a fatal error.
+void build_breed_tables(subpop_set* set);
+
+// Builds one table from the parameters, looked up with `prefix` first.
+breed_table* build_breed_table(const char* prefix);
+
+// Value of prefix + formatted name if that parameter exists, otherwise of the
+// formatted name alone, otherwise null.
+const char* breed_parameter(const char* prefix, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Breeds one generation: returns a new population of the same size filled
+// through the table's phases, and frees old_pop (the caller must not use it
+// afterwards).
+population* breed_generation(population* old_pop, breed_table* table);
+
+// Releases one table and the contexts of its phases.
+void free_breed_table(breed_table* table);
+
+// Frees every table of the set and clears set->breed_tables.
+void free_breed_tables(subpop_set* set);
+
+}  // namespace vorlo
