@@ -1,0 +1,78 @@
+// Individuals, populations and the run's set of subpopulations.
+//
+// An individual owns one tree per tree of the run's layout (tree_count trees)
+// and carries the fitness fields that the application's evaluation fills in.
+// A population is a fixed-size array of individuals; breeding replaces every
+// population by a freshly allocated one each generation. The subpop_set holds
+// the subpopulations together with the exchange plan and the breeding tables,
+// which their own subsystems build and free.
+//
+// Ephemeral constants: every tree stored in a population holds one reference
+// on each constant block its cells name. Whoever stores trees into a
+// population adds those references; free_population removes them.
+#pragma once
+
+namespace vorlo {
+
+struct tree;
+struct exchange;
+struct breed_table;
+
+// Bit of individual::flags marking an individual already taken during a
+// subpopulation exchange.
+inline constexpr int individual_taken_flag = 1;
+
+struct individual {
+  tree* trees = nullptr;  // tree_count entries, owned
+  double raw_fitness = 0.0;
+  double standardized_fitness = 0.0;  // 0 is best
+  double adjusted_fitness = 0.0;      // larger is better; used by selection
+  int hits = 0;
+  int needs_evaluation = 1;  // nonzero while the fitness fields are stale
+  int flags = 0;
+};
+
+struct population {
+  individual* individuals = nullptr;  // size entries, owned
+  int size = 0;
+  int next = 0;  // slots filled so far while breeding fills the population
+};
+
+struct subpop_set {
+  int subpop_count = 0;
+  int exchange_count = 0;              // set by the exchange plan
+  population** populations = nullptr;  // subpop_count entries, owned
+  exchange* exchanges = nullptr;       // built and freed by the exchange plan
+  breed_table** breed_tables = nullptr;  // built and freed by breeding
+};
+
+// A new population of n individuals, next 0. Each individual has a trees
+// array of tree_count records whose contents are not yet set (cells null,
+// counts -1), needs_evaluation 1 and flags 0.
+population* allocate_population(int n);
+
+// Releases the constant references of every tree, the trees, the arrays and
+// the record. Accepts null.
+void free_population(population* p);
+
+// A new set of subpop_count subpopulation slots, all null, with no exchange
+// plan and no breeding tables.
+subpop_set* allocate_subpop_set(int subpop_count);
+
+// free_population on every subpopulation, then the populations array and the
+// record. The exchange plan and the breeding tables must be freed before.
+// Accepts null.
+void free_subpop_set(subpop_set* set);
+
+// Sum of node_count over the individual's trees.
+int individual_size(const individual& ind);
+
+// Greatest tree_depth among the individual's trees.
+int individual_depth(const individual& ind);
+
+// Copies every tree and the fitness fields, needs_evaluation and flags.
+// Adds no constant references. The destination's trees are overwritten, not
+// freed: it must hold no trees of its own.
+void duplicate_individual(individual& destination, const individual& source);
+
+}  // namespace vorlo
