@@ -1,0 +1,17 @@
+// The per-generation reports: the .gen, .prg and .stt summaries, the .bst and
+// .his best-of-run blocks with the top individuals, and the application's
+// end-of-generation hook. Called once per reported generation by the
+// generation loop.
+#pragma once
+
+namespace vorlo {
+
+struct subpop_set;
+
+// Computes the generation's statistics, folds them into run_stats, writes the
+// reports and asks the application whether to stop. `stt_interval` selects the
+// generations that get .stt lines; `bestn_count` is run_stats[0].bestn_count.
+// Returns nonzero when the run is to stop after this generation.
+int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count);
+
+}  // namespace vorlo

@@ -1,0 +1,89 @@
+// Statistics of a generation and of the whole run, and the saved copies of
+// the best individuals that those statistics refer to.
+//
+// A stats_record summarises a set of individuals; run_stats holds the run's
+// records (element 0 for all subpopulations, element i + 1 for subpopulation
+// i). The best individuals are kept as saved_individual copies on one saved
+// list and shared by reference counting between the bestn arrays of the
+// records; a copy whose refcount has dropped to 0 is released by the next
+// saved_sweep. The records are plain so that checkpoints can write them field
+// by field and rebuild them with the helpers below.
+#pragma once
+
+namespace vorlo {
+
+struct individual;
+struct population;
+
+struct saved_individual {
+  individual* individual_copy;  // owned; its trees are owned copies
+  int refcount;                 // number of bestn arrays that refer to it
+  saved_individual* link;       // next on the saved list
+};
+
+struct stats_record {
+  int count;  // -1: empty, has not received anything yet
+  int nodes_max, nodes_min, nodes_total, nodes_best, nodes_worst;
+  int depth_max, depth_min, depth_total, depth_best, depth_worst;
+  int hits_max, hits_min, hits_total, hits_best, hits_worst;
+  double fitness_best;   // greatest adjusted_fitness
+  double fitness_worst;  // smallest adjusted_fitness
+  double fitness_total;
+  int best_generation, worst_generation;
+  int best_subpop, worst_subpop;  // numbered from 0
+  int bestn_count;
+  saved_individual** bestn;  // owned array of bestn_count references, best first
+};
+
+// The run's records: subpopulation count + 1 of them, or none before the run
+// statistics exist.
+extern stats_record* run_stats;
+
+// The saved list: a header that holds no individual and whose refcount is the
+// number of saved individuals, then the saved individuals in order of
+// creation. saved_tail is the last element (the header when the list is
+// empty). Both are none while no list exists.
+extern saved_individual* saved_list;
+extern saved_individual* saved_tail;
+
+// Creates run_stats and the empty saved list for a fresh run; reads
+// "output.bestn".
+void stats_init_run(int subpop_count);
+
+// Fills the empty record R (bestn_count set) from population P of generation
+// `generation` and subpopulation `subpop` (from 0); makes saved copies of the
+// best individuals.
+void stats_compute(stats_record* record, const population* pop, int generation, int subpop);
+
+// Folds `source` into `destination`; nonzero when the source brought a new
+// best.
+int stats_accumulate(stats_record* destination, const stats_record* source);
+
+// Releases every saved individual whose refcount is 0.
+void saved_sweep();
+
+// Releases run_stats and every saved individual, then the saved list itself.
+void stats_free_run(int subpop_count);
+
+// Helpers shared with the checkpoint reader and writer.
+
+// `record_count` empty records (count -1, bestn none) with the given
+// bestn_count.
+stats_record* allocate_stats_records(int record_count, int bestn_count);
+
+// Drops one reference from every bestn entry of each record, releases the
+// bestn arrays and the records.
+void free_stats_records(stats_record* records, int record_count);
+
+// An array of `count` bestn references, all none.
+saved_individual** allocate_bestn(int count);
+
+// Creates the empty saved list: header with count 0, tail at the header.
+void saved_list_create();
+
+// Appends a new saved individual with refcount 0 and a fresh individual copy
+// whose tree_count trees are still empty (no cells, counts -1); adds one to
+// the list's count. The caller fills the copy.
+saved_individual* saved_list_append_new();
+
+}  // namespace vorlo

@@ -1,0 +1,21 @@
+// The generation loop: evaluation, report, checkpoint, exchange and breeding
+// of every generation from the start generation to "max_generations", or to
+// the generation in which the application asks to stop.
+#pragma once
+
+namespace vorlo {
+
+struct population;
+struct subpop_set;
+
+// Runs the generations of the run. The two timers (whole seconds) belong to
+// the caller and receive the accumulated evaluation and breeding time. On a
+// restarted run the start generation, already evaluated and reported before
+// its checkpoint, is neither evaluated nor reported again.
+void run_generations(subpop_set* set, int start_generation, int& evaluation_timer,
+                     int& breeding_timer, int restarted);
+
+// Evaluates, in index order, every individual whose needs_evaluation is set.
+void evaluate_population(population* pop);
+
+}  // namespace vorlo
