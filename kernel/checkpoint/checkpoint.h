@@ -1,0 +1,47 @@
+// Checkpoint files: everything a run needs to continue exactly where it
+// stopped (generation, generator state, parameters, constants, every
+// individual, the application's data and the run statistics), written by the
+// generation loop on its schedule and read back by the "-c" option at start-up.
+//
+// A checkpoint is written to a temporary file in the same folder and renamed
+// to its name only once it is complete and flushed, so an interrupted run
+// never leaves a half-written file under a checkpoint's name. Reading refuses
+// any inconsistency with a fatal error that names the file and the section.
+#pragma once
+
+#include "kernel/run/memory.h"
+
+namespace vorlo {
+
+struct subpop_set;
+
+// Writes the checkpoint of `generation` (evaluated and reported, not yet
+// bred) to `file_name`. A file that cannot be created is an error, not fatal:
+// the run goes on without that checkpoint.
+void checkpoint_write(int generation, const subpop_set* subpops, const char* file_name);
+
+// Reads a checkpoint at start-up: restores the generator state, the
+// parameters (replacing entries of the same names), the function sets (built
+// through app_build_function_sets from the restored parameters), the
+// constants, the application's data and the run statistics with the saved
+// individuals. Returns the saved generation and gives the caller the new
+// subpop_set in *subpops. Any fault in the file is a fatal error.
+int checkpoint_read(const char* file_name, subpop_set** subpops);
+
+// The schedule: whether generation `generation` gets a checkpoint, with
+// "checkpoint.interval" = `interval` (negative when absent). `last` is set
+// when the generation is the run's last (max_generations reached, or the
+// application asked to stop).
+bool checkpoint_due(int generation, int start_generation, int interval, bool last);
+
+// Checks a "checkpoint.filename" template before the first generation: at
+// most one integer conversion (flags, width and precision allowed, no length
+// modifier), "%%" for a percent sign, nothing else. Anything else is a fatal
+// error naming the parameter.
+void checkpoint_check_name_template(const char* name_template);
+
+// The template formatted with the generation number; no length limit.
+// The template must have passed checkpoint_check_name_template.
+vorlo::string checkpoint_file_name(const char* name_template, int generation);
+
+}  // namespace vorlo
