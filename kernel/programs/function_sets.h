@@ -1,0 +1,126 @@
+// Function sets: the application's table of primitives turned into the
+// kernel's built form, the per-tree records, and the lookup of a primitive by
+// name used by the tree readers.
+//
+// The application hands build_function_sets working copies of its tables;
+// the kernel validates every entry, drops those switched off by "app.use_%s",
+// sorts each set into functions then terminals, splits it by return type for
+// typed generation, and gives every eval function the arity of the tree it
+// calls. Everything that walks, runs, prints, reads or generates trees works
+// from the records declared here.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlo {
+
+// The one value type of programs.
+using gp_value = std::int32_t;
+
+union tree_cell;
+struct erc_block;
+
+// What a primitive's routine receives for argument i: the value of the
+// argument (eager kinds) or the first cell of its subtree (lazy kinds).
+union call_argument {
+  gp_value value;
+  const tree_cell* subtree;
+};
+
+inline constexpr int max_arity = 4;
+inline constexpr int value_type_count = 2;
+
+// A primitive's routine: the number of the tree in whose context the node
+// runs and the argument array (null for terminals).
+using primitive_code = gp_value (*)(int tree, const call_argument* args);
+// Fills the value of a newly created constant.
+using ephemeral_generator = void (*)(gp_value* value);
+// The text of a constant's value; valid until the next call.
+using ephemeral_text = const char* (*)(gp_value value);
+
+enum function_kind : int {
+  eager_function = 1,
+  lazy_function = 2,
+  normal_terminal = 3,
+  erc_terminal = 4,
+  argument_terminal = 5,
+  eager_eval = 6,
+  lazy_eval = 7,
+  argless_eval = 8,
+};
+
+struct function_def {
+  primitive_code code;
+  ephemeral_generator ephem_gen;
+  ephemeral_text ephem_str;
+  int arity;           // -1 for eval functions before building
+  const char* name;    // the kernel's copies own their text
+  int kind;            // a function_kind
+  int evaltree;        // called tree (eval), argument number (argument terminal), else -1
+  int index;           // position in its set after removals; written by the kernel
+  int return_type;     // 0 or 1
+  int arg_types[max_arity];
+};
+
+struct function_set {
+  function_def* entries = nullptr;  // functions first, then terminals; owned
+  int function_count = 0;
+  int terminal_count = 0;
+  int argument_count = 0;
+  int size = 0;
+  function_def* typed_entries[value_type_count] = {nullptr, nullptr};  // owned
+  int typed_function_count[value_type_count] = {0, 0};
+  int typed_terminal_count[value_type_count] = {0, 0};
+};
+
+// What the application asks for each tree.
+struct tree_request {
+  int function_set;
+  int return_type;
+  const char* name;
+};
+
+struct tree_call;
+
+struct tree_spec {
+  int function_set = 0;
+  int max_nodes = -1;  // -1: no limit
+  int max_depth = -1;  // -1: no limit
+  // Call state while an eval node runs this tree (interpreter only).
+  const call_argument* call_arguments = nullptr;
+  int arg_mode = 0;  // kind of the calling eval node; 0 outside any call
+  int caller_tree = -1;
+  char* name = nullptr;  // owned
+  int return_type = 0;
+  const tree_call* enclosing_call = nullptr;  // the call state this one hides
+};
+
+extern function_set* function_sets;
+extern int function_set_count;
+extern tree_spec* tree_specs;
+extern int tree_count;
+extern int individual_max_nodes;  // -1: no limit
+
+// Builds the sets and the tree records from the application's working
+// copies (which it modifies). Returns 0; invalid input is a fatal error.
+int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
+                        int requested_trees);
+
+// Drops the entries of one application set whose "app.use_<name>" is 0 or less.
+void remove_unused_functions(function_set& set);
+
+// Reads "tree[%d].max_nodes", "tree[%d].max_depth", "max_nodes" and "max_depth".
+void read_tree_limits();
+
+// The entry of tree `tree`'s set named by `token`, or null. The token is cut
+// in place at its first ':' (a constant number follows) or ')'. For an ERC
+// terminal *constant receives the numbered block of `constants` (null when
+// there is no table or the number is outside it) and the block learns its
+// terminal.
+struct erc_blocks;
+const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
+                                         const erc_blocks* constants);
+
+void free_function_sets();
+
+}  // namespace vorlo

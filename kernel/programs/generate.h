@@ -1,0 +1,13 @@
+// Random tree generation: "full" and "grow" append a typed random subtree to a
+// generation space, backtracking over the functions of a type when the types
+// make a subtree impossible. Every draw comes from run_random.
+#pragma once
+
+namespace vorlo {
+
+// Both return 0 when a subtree was appended, 1 on failure (then nothing has
+// been appended).
+int generate_full(int space, int depth, int function_set, int type);
+int generate_grow(int space, int depth, int function_set, int type);
+
+}  // namespace vorlo

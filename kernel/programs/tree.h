@@ -1,0 +1,59 @@
+// Tree storage: the cell encoding of a flat prefix-order tree, the two
+// generation spaces in which every new tree is assembled, and the tree record
+// that owns an exactly sized copy of the cells.
+//
+// A node cell refers to its function_def; a lazy node's arguments are each
+// preceded by a skip cell holding the argument's cell count; an ERC terminal
+// is followed by a reference to its constant block.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/programs/function_sets.h"
+
+namespace vorlo {
+
+union tree_cell {
+  const function_def* node;
+  std::intptr_t skip;
+  erc_block* constant;
+};
+static_assert(sizeof(tree_cell) == sizeof(std::intptr_t));
+
+struct tree {
+  tree_cell* cells = nullptr;  // cell_count cells, owned
+  int cell_count = -1;
+  int node_count = -1;
+};
+
+struct generation_space {
+  tree_cell* cells = nullptr;  // owned
+  int capacity = 0;            // kept after release for the statistics
+  int used = 0;
+};
+
+inline constexpr int generation_space_count = 2;
+extern generation_space generation_spaces[generation_space_count];
+
+void init_generation_spaces();
+void free_generation_spaces();
+
+// A new cell at position `used`; the reference is valid until the next
+// reservation in the same space.
+tree_cell* next_cell(int space);
+// The position of a new cell, for cells filled later (skip counts).
+int next_cell_index(int space);
+void reset_space(int space);
+
+// Fills `result` with an exactly sized copy of the tree held in the space.
+void tree_from_space(int space, tree& result);
+// The destination gets its own array with the same cells and counts;
+// constant references are shared, their counts are the caller's business.
+void copy_tree(tree& destination, const tree& source);
+void free_tree(tree& t);
+
+// Whether two trees hold the same cells (a constant cell equals only a cell
+// referring to the same block).
+bool same_cells(const tree& a, const tree& b);
+
+}  // namespace vorlo

@@ -1,0 +1,43 @@
+// Trees as text: the indented printed form of the reports, the one-line tree
+// text form of checkpoints, and the two readers (checkpoint trees and "load"
+// files of saved trees). Readers append to a generation space; the structure
+// comes from the arities of the names read, never from parentheses.
+#pragma once
+
+#include <cstdio>
+
+#include "kernel/programs/tree.h"
+
+namespace vorlo {
+
+struct individual;
+struct erc_index_table;
+struct erc_blocks;
+
+// Token buffer sizes of the two readers (characters, terminator excluded).
+inline constexpr int checkpoint_token_length = 255;
+inline constexpr int load_token_length = 2048;
+
+void print_tree(const tree_cell* first, std::FILE* file);
+// "%s:" with each tree's name, then the tree.
+void print_individual(const individual& ind, std::FILE* file);
+
+// The tree text form; ERC terminals as name:index from `constants`.
+void write_tree_text(const tree_cell* first, const erc_index_table& constants, std::FILE* file);
+
+// Reads one tree of tree number `tree` in the tree text form and appends its
+// cells to `space`. `constants` (may be null) resolves name:index references.
+// `buffer` holds buffer_length characters plus the terminator. Unknown names,
+// over-long tokens, missing constants and a premature end of file are fatal
+// errors naming `file_name`.
+void read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
+                    int tree, char* buffer, int buffer_length);
+
+// The "load" reader: one tree of a file of trees (tree text or printed form).
+// With `first_call` set it first skips to the next "(", wrapping around to
+// the start of the file once. Traces each lookup on standard error. Refuses
+// ill-typed trees and constants.
+void read_saved_tree(int space, std::FILE* file, const char* file_name, int tree, char* buffer,
+                     int buffer_length, bool first_call);
+
+}  // namespace vorlo

@@ -1,0 +1,34 @@
+// Tree walkers: the traversals of the flat prefix-order cell arrays. Each is a
+// single pass without allocation; positions are cell references compared by
+// identity.
+#pragma once
+
+#include "kernel/programs/tree.h"
+
+namespace vorlo {
+
+int count_nodes(const tree_cell* first);
+int count_functions(const tree_cell* first);  // nodes of nonzero arity
+int count_terminals(const tree_cell* first);  // nodes of arity 0
+int tree_depth(const tree_cell* first);       // 0 for a terminal
+
+// Depth of the node cell `node` in the tree at `first` (root 0), or -1 when
+// it is not a node cell of that tree.
+int node_depth(const tree_cell* first, const tree_cell* node);
+
+// Position of node number n in prefix order from 0, or null.
+const tree_cell* nth_node(const tree_cell* first, int n);
+const tree_cell* nth_function(const tree_cell* first, int n);
+const tree_cell* nth_terminal(const tree_cell* first, int n);
+
+// The position just past the subtree that starts at `cursor`.
+const tree_cell* skip_subtree(const tree_cell* cursor);
+
+// Assembles in `space` (reset first) a copy of the tree at `source` in which
+// the subtree at positions[i] is replaced by the subtree at replacements[i]
+// (first listed match wins; nothing inside a replacement is replaced). Skip
+// cells are recomputed. *replaced receives the number of replacements made.
+void copy_with_replacement(int space, const tree_cell* source, const tree_cell* const* positions,
+                           const tree_cell* const* replacements, int count, int* replaced);
+
+}  // namespace vorlo
