@@ -1,0 +1,194 @@
+// The generation reports: statistics of every subpopulation and of the whole
+// population folded into the run's records, the .gen (sizes), .prg (hits and
+// fitness) and .stt (one table line per scope) summaries, the best-of-run
+// blocks of .bst (rewritten every generation) and .his (kept), and the
+// application's end-of-generation hook.
+#include "kernel/report/reports.h"
+
+#include <cstdio>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+namespace {
+
+// "output.digits", read at the first report of the run.
+int fitness_digits = 0;
+bool digits_read = false;
+
+int digits() {
+  if (!digits_read) {
+    const char* text = get_parameter("output.digits");
+    fitness_digits = text == nullptr ? 4 : text_to_int(text);
+    digits_read = true;
+  }
+  return fitness_digits;
+}
+
+double mean(int total, int count) { return static_cast<double>(total) / count; }
+double mean(double total, int count) { return total / count; }
+
+constexpr int report_detail = 90;
+constexpr int table_detail = 50;
+constexpr int best_of_run_detail = 10;
+constexpr int top_individuals_detail = 20;
+
+// The three size lines shared by the generation and run parts of a .gen block.
+void write_size_lines(const stats_record& r) {
+  write_message(out_gen, report_detail, "            mean:   nodes: %.3lf (%d-%d); depth: %.3lf (%d-%d)\n",
+                mean(r.nodes_total, r.count), r.nodes_min, r.nodes_max, mean(r.depth_total, r.count), r.depth_min,
+                r.depth_max);
+  write_message(out_gen, report_detail, "            best:   nodes: %d; depth: %d\n", r.nodes_best, r.depth_best);
+  write_message(out_gen, report_detail, "            worst:  nodes: %d; depth: %d\n", r.nodes_worst, r.depth_worst);
+}
+
+void write_gen_block(const char* heading, const stats_record& g, const stats_record& r, bool total) {
+  write_message(out_gen, report_detail, "%s", heading);
+  write_message(out_gen, report_detail, "        generation:\n");
+  write_size_lines(g);
+  write_message(out_gen, report_detail, total ? "        run:    (%d trees)\n" : "        run:   (%d trees)\n", r.count);
+  write_size_lines(r);
+}
+
+void write_mean_hits_line(const stats_record& r) {
+  write_message(out_prg, report_detail, "            mean:   hits: %.3lf (%d-%d); standardized fitness: %.*lf\n",
+                mean(r.hits_total, r.count), r.hits_min, r.hits_max, digits(), mean(r.fitness_total, r.count));
+}
+
+void write_prg_block(const char* heading, const stats_record& g, const stats_record& r) {
+  const int d = digits();
+  write_message(out_prg, report_detail, "%s", heading);
+  write_message(out_prg, report_detail, "        generation stats:\n");
+  write_mean_hits_line(g);
+  write_message(out_prg, report_detail, "            best:   hits: %d; standardized fitness: %.*lf\n", g.hits_best, d,
+                g.fitness_best);
+  write_message(out_prg, report_detail, "            worst:  hits: %d; standardized fitness: %.*lf\n", g.hits_worst,
+                d, g.fitness_worst);
+  write_message(out_prg, report_detail, "        run stats:     (%d trees)\n", r.count);
+  write_mean_hits_line(r);
+  write_message(out_prg, report_detail, "            best:   hits: %d; standardized fitness: %.*lf; generation: %d\n",
+                r.hits_best, d, r.fitness_best, r.best_generation);
+  write_message(out_prg, report_detail, "            worst:  hits: %d; standardized fitness: %.*lf; generation: %d\n",
+                r.hits_worst, d, r.fitness_worst, r.worst_generation);
+}
+
+// Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
+void write_table_fields(const stats_record& r) {
+  const int d = digits();
+  write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d, r.fitness_best, d,
+                r.fitness_worst);
+  write_message(out_stt, table_detail, "%.3lf %.3lf %d %d %d %d ", mean(r.nodes_total, r.count),
+                mean(r.depth_total, r.count), r.nodes_best, r.depth_best, r.nodes_worst, r.depth_worst);
+}
+
+void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r) {
+  write_message(out_stt, table_detail, "%d %d ", generation, scope);
+  write_table_fields(g);
+  write_table_fields(r);
+  write_message(out_stt, table_detail, "\n");
+}
+
+// The best-of-run lines after the heading, to one stream.
+void write_best_of_run_lines(int stream, const stats_record& best, bool several_subpops) {
+  write_message(stream, best_of_run_detail, "              generation: %d\n", best.best_generation);
+  if (several_subpops) {
+    write_message(stream, best_of_run_detail, "           subpopulation: %d\n", best.best_subpop + 1);
+  }
+  write_message(stream, best_of_run_detail, "                   nodes: %d\n", best.nodes_best);
+  write_message(stream, best_of_run_detail, "                   depth: %d\n", best.depth_best);
+  write_message(stream, best_of_run_detail, "                    hits: %d\n", best.hits_best);
+}
+
+void write_top_heading(int stream, int bestn_count) {
+  if (bestn_count == 1) {
+    write_message(stream, top_individuals_detail, "TOP INDIVIDUAL:\n\n");
+  } else {
+    write_message(stream, top_individuals_detail, "TOP %d INDIVIDUALS (in order):\n\n", bestn_count);
+  }
+}
+
+void write_top_entry(int stream, int rank, const individual& s) {
+  const int d = digits();
+  write_message(stream, top_individuals_detail, "\n\n-- #%d --\n", rank);
+  write_message(stream, top_individuals_detail, "                    hits: %d\n", s.hits);
+  write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d, s.raw_fitness);
+  write_message(stream, top_individuals_detail, "    standardized fitness: %.*lf\n", d, s.standardized_fitness);
+  write_message(stream, top_individuals_detail, "        adjusted fitness: %.*lf\n", d, s.adjusted_fitness);
+}
+
+void print_program(int stream, const individual& s) {
+  std::FILE* file = output_stream_file(stream);
+  if (file != nullptr) print_individual(s, file);
+}
+
+void write_best_of_run(int generation, bool several_subpops, int bestn_count) {
+  const stats_record& best = run_stats[0];
+  reopen_output_stream(out_bst);
+  write_message(out_bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
+  write_best_of_run_lines(out_bst, best, several_subpops);
+  write_message(out_his, best_of_run_detail, "=== BEST-OF-RUN ===\n");
+  write_message(out_his, best_of_run_detail, "      current generation: %d\n", generation);
+  write_best_of_run_lines(out_his, best, several_subpops);
+
+  write_top_heading(out_bst, bestn_count);
+  write_top_heading(out_his, bestn_count);
+  for (int k = 0; k < bestn_count; ++k) {
+    if (best.bestn[k] == nullptr) continue;
+    const individual& s = *best.bestn[k]->individual_copy;
+    write_top_entry(out_bst, k + 1, s);
+    write_top_entry(out_his, k + 1, s);
+    if (detail_at_least(top_individuals_detail)) {
+      print_program(out_bst, s);
+      print_program(out_his, s);
+    }
+  }
+}
+
+}  // namespace
+
+int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count) {
+  const int subpop_count = set->subpop_count;
+  const bool several_subpops = subpop_count > 1;
+  const bool table_due = generation % stt_interval == 0;
+  digits();
+
+  stats_record* generation_stats = allocate_stats_records(subpop_count + 1, bestn_count);
+  write_message(out_gen, report_detail, "=== GENERATION %d ===\n", generation);
+  write_message(out_prg, report_detail, "=== GENERATION %d ===\n", generation);
+
+  for (int i = 0; i < subpop_count; ++i) {
+    stats_record& g = generation_stats[i + 1];
+    stats_compute(&g, set->populations[i], generation, i);
+    stats_accumulate(&generation_stats[0], &g);
+    stats_accumulate(&run_stats[i + 1], &g);
+    if (several_subpops) {
+      char heading[48];
+      std::snprintf(heading, sizeof heading, "    subpopulation %d:\n", i + 1);
+      write_gen_block(heading, g, run_stats[i + 1], false);
+      write_prg_block(heading, g, run_stats[i + 1]);
+      if (table_due) write_table_line(generation, i + 1, g, run_stats[i + 1]);
+    }
+  }
+
+  const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
+  write_gen_block("    total population:\n", generation_stats[0], run_stats[0], true);
+  write_prg_block("    total population:\n", generation_stats[0], run_stats[0]);
+  if (table_due && detail_at_least(table_detail)) write_table_line(generation, 0, generation_stats[0], run_stats[0]);
+
+  write_best_of_run(generation, several_subpops, bestn_count);
+
+  const int stop = app_end_of_generation(generation, set, new_best, generation_stats, run_stats);
+  close_output_stream(out_bst);
+
+  free_stats_records(generation_stats, subpop_count + 1);
+  saved_sweep();
+  return stop;
+}
+
+}  // namespace vorlo

@@ -1,0 +1,157 @@
+// The generation loop. Each generation is evaluated, reported, checkpointed
+// when the schedule says so, then (unless it is the last) exchanged between
+// subpopulations and bred into the next one. A resumed run starts at the
+// checkpoint's generation, which was evaluated and reported before the
+// checkpoint was written, and continues with its checkpoint test, exchange
+// and breeding.
+#include "kernel/run/generation_loop.h"
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/breeding/breeding.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/exchange/exchange.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/report/reports.h"
+#include "kernel/report/stats.h"
+#include "kernel/run/memory.h"
+#include "kernel/run/timers.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+namespace {
+
+struct loop_settings {
+  int max_generations = 0;
+  int exchange_interval = 0;     // read only with several subpopulations
+  int checkpoint_interval = -1;  // negative: no checkpoints
+  const char* checkpoint_template = "gp%06d.ckp";
+  int stt_interval = 1;
+};
+
+// A setting that must exist and be at least 1.
+int positive_setting(const char* name) {
+  const char* text = get_parameter(name);
+  if (text == nullptr) signal_error(msg_fatal, "no value specified for \"%s\".", name);
+  int value = text_to_int(text);
+  if (value < 1) signal_error(msg_fatal, "\"%s\" must be greater than zero.", name);
+  return value;
+}
+
+loop_settings read_loop_settings(int subpop_count) {
+  loop_settings s;
+  s.max_generations = positive_setting("max_generations");
+  if (subpop_count > 1) s.exchange_interval = positive_setting("multiple.exch_gen");
+  if (const char* text = get_parameter("checkpoint.interval")) s.checkpoint_interval = text_to_int(text);
+  if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
+  const char* stt = get_parameter("output.stt_interval");
+  s.stt_interval = stt == nullptr ? 0 : text_to_int(stt);
+  if (s.stt_interval < 1) signal_error(msg_fatal, "\"output.stt_interval\" must be greater than zero.");
+  if (s.checkpoint_interval >= 0) checkpoint_check_name_template(s.checkpoint_template);
+  return s;
+}
+
+// Every best-of list needs as many individuals as it has entries.
+void check_bestn_fits(const subpop_set* set) {
+  const int bestn = run_stats[0].bestn_count;
+  for (int i = 0; i < set->subpop_count; ++i) {
+    const int size = set->populations[i]->size;
+    if (bestn > size) {
+      signal_error(msg_fatal, "\"output.bestn\" is %d, larger than the %d individuals of subpopulation %d.", bestn,
+                   size, i + 1);
+    }
+  }
+}
+
+void announce_checkpoints(int interval) {
+  if (interval > 0) {
+    write_message(out_sys, 20, "checkpointing will be done every %d generations and after the last generation.\n",
+                  interval);
+  } else if (interval == 0) {
+    write_message(out_sys, 20, "checkpointing will be done only after the last generation.\n");
+  } else {
+    write_message(out_sys, 20, "no checkpointing will be done.\n");
+  }
+}
+
+// Evaluates every subpopulation; returns the elapsed time.
+timer evaluate_generation(subpop_set* set) {
+  timer start, end, elapsed;
+  timer_stamp(start);
+  for (int i = 0; i < set->subpop_count; ++i) evaluate_population(set->populations[i]);
+  timer_stamp(end);
+  timer_elapsed(elapsed, start, end);
+  return elapsed;
+}
+
+// Breeds every subpopulation into its next generation; returns the elapsed
+// time.
+timer breed_subpopulations(subpop_set* set) {
+  timer start, end, elapsed;
+  timer_stamp(start);
+  for (int i = 0; i < set->subpop_count; ++i) {
+    set->populations[i] = breed_generation(set->populations[i], set->breed_tables[i]);
+  }
+  timer_stamp(end);
+  timer_elapsed(elapsed, start, end);
+  return elapsed;
+}
+
+}  // namespace
+
+void evaluate_population(population* pop) {
+  for (int j = 0; j < pop->size; ++j) {
+    if (pop->individuals[j].needs_evaluation) app_evaluate_individual(&pop->individuals[j]);
+  }
+}
+
+void run_generations(subpop_set* set, int start_generation, int& evaluation_timer, int& breeding_timer,
+                     int restarted) {
+  if (!restarted) stats_init_run(set->subpop_count);
+  check_bestn_fits(set);
+  const loop_settings s = read_loop_settings(set->subpop_count);
+
+  write_text(out_sys, 10, "\n\nstarting evolution.\n");
+  announce_checkpoints(s.checkpoint_interval);
+
+  int stop = 0;
+  for (int g = start_generation; g <= s.max_generations && !stop; ++g) {
+    write_message(out_sys, 20, "=== generation %d.\n", g);
+
+    if (!(restarted && g == start_generation)) {
+      timer elapsed = evaluate_generation(set);
+      write_message(out_sys, 40, "    evaluation complete.  (%s)\n", timer_format(elapsed));
+      timer_accumulate(evaluation_timer, elapsed);
+
+      stop = report_generation(g, set, s.stt_interval, run_stats[0].bestn_count);
+      if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
+      flush_output_streams();
+    }
+
+    const bool last = g == s.max_generations || stop;
+    if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
+      checkpoint_write(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
+    }
+
+    if (!last) {
+      if (set->subpop_count > 1 && g != 0 && g % s.exchange_interval == 0) {
+        exchange_individuals(set);
+        write_message(out_sys, 10, "    subpopulation exchange complete.\n");
+      }
+      timer elapsed = breed_subpopulations(set);
+      app_after_breeding(g, set);
+      write_message(out_sys, 30, "    breeding complete.    (%s)\n", timer_format(elapsed));
+      timer_accumulate(breeding_timer, elapsed);
+    }
+
+    erc_collect();
+    flush_output_streams();
+  }
+
+  erc_collect();
+  stats_free_run(set->subpop_count);
+}
+
+}  // namespace vorlo
