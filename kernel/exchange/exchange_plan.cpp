@@ -1,0 +1,285 @@
+// Building, printing and freeing the exchange plan.
+//
+// The plan is read from the "multiple.exchanges" and "exch[%d]." parameters
+// once at start-up. Every problem of every exchange is reported and counted
+// before one fatal error ends the run, so the user sees them all at once.
+// Per-tree "as_" links are resolved here to the tree that actually has a
+// source, so that migration only ever follows one step.
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/exchange/exchange.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/selection/selection.h"
+
+namespace vorlo {
+namespace {
+
+constexpr int plan_detail = 30;
+
+// A formatted parameter name; exchange and tree numbers keep it short.
+struct parameter_key {
+  char text[80];
+};
+
+parameter_key make_key(const char* format, ...) __attribute__((format(printf, 1, 2)));
+parameter_key make_key(const char* format, ...) {
+  parameter_key key;
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(key.text, sizeof key.text, format, args);
+  va_end(args);
+  return key;
+}
+
+// Standard decimal conversion (leading blanks and sign, digits, trailing text
+// ignored), saturated instead of overflowing.
+long decimal_value(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return value;
+}
+
+template <class T>
+T* new_array(int count, T initial) {
+  T* array = static_cast<T*>(mem_alloc(sizeof(T) * static_cast<std::size_t>(count)));
+  for (int i = 0; i < count; ++i) array[i] = initial;
+  return array;
+}
+
+// Reads one exchange's parameters into its record, counting every problem.
+class exchange_reader {
+ public:
+  exchange_reader(int number, int subpop_count, exchange& target)
+      : n_(number), subpops_(subpop_count), e_(target) {}
+
+  int read() {
+    read_destination();
+    read_destination_method();
+    read_count();
+    const parameter_key from = make_key("exch[%d].from", n_);
+    if (const char* value = get_parameter(from.text))
+      read_whole_source(from, value);
+    else
+      read_tree_sources();
+    return errors_;
+  }
+
+ private:
+  // Reports one problem and counts it; the formats are all literals of this file.
+  template <class... Args>
+  void report(const char* format, Args... args) {
+    signal_error(msg_error, format, args...);
+    ++errors_;
+  }
+
+  void must_be_set(const parameter_key& key) { report("\"%s\" must be set.", key.text); }
+  void out_of_range(const parameter_key& key) { report("\"%s\" is out of range.", key.text); }
+
+  const char* required(const parameter_key& key) {
+    const char* value = get_parameter(key.text);
+    if (value == nullptr) must_be_set(key);
+    return value;
+  }
+
+  // The subpopulation numbered from 1 in `value`, counted from 0; -1 when it
+  // does not exist (not reported here).
+  int subpop_number(const char* value) const {
+    long number = decimal_value(value) - 1;
+    return number >= 0 && number < subpops_ ? static_cast<int>(number) : -1;
+  }
+
+  int source_subpop(const parameter_key& key, const char* value) {
+    int number = subpop_number(value);
+    if (number < 0) out_of_range(key);
+    return number;
+  }
+
+  const char* known_method(const parameter_key& key, const char* method) {
+    if (!is_selection_method(method))
+      report("\"%s\": \"%s\" is not a selection method.", key.text, method);
+    return method;
+  }
+
+  void read_destination() {
+    const parameter_key key = make_key("exch[%d].to", n_);
+    const char* value = required(key);
+    if (value == nullptr) return;
+    e_.to = subpop_number(value);
+    // Unlike the other range messages, this one carries a line break of its own.
+    if (e_.to < 0) report("\"%s\" is out of range.\n", key.text);
+  }
+
+  void read_destination_method() {
+    const parameter_key key = make_key("exch[%d].toselect", n_);
+    if (const char* value = required(key)) e_.to_select = known_method(key, value);
+  }
+
+  void read_count() {
+    const parameter_key key = make_key("exch[%d].count", n_);
+    const char* value = required(key);
+    if (value == nullptr) return;
+    long count = decimal_value(value);
+    if (count < 0)
+      report("\"%s\" must be nonnegative.", key.text);
+    else
+      e_.replace_count = static_cast<int>(count);
+  }
+
+  void read_whole_source(const parameter_key& key, const char* value) {
+    e_.from = source_subpop(key, value);
+    e_.from_select = new_array<const char*>(1, nullptr);
+    const parameter_key method_key = make_key("exch[%d].fromselect", n_);
+    if (const char* method = required(method_key))
+      e_.from_select[0] = known_method(method_key, method);
+  }
+
+  void read_tree_sources() {
+    e_.from = -1;
+    e_.from_tree = new_array(tree_count, -1);
+    e_.tree_link = new_array(tree_count, -1);
+    e_.from_select = new_array<const char*>(tree_count, nullptr);
+    const char* default_method = get_parameter(make_key("exch[%d].fromselect", n_).text);
+    for (int t = 0; t < tree_count; ++t) read_tree_source(t, default_method);
+    resolve_links();
+  }
+
+  void read_tree_source(int t, const char* default_method) {
+    const parameter_key source_key = make_key("exch[%d].from.tree[%d]", n_, t);
+    const parameter_key method_key = make_key("exch[%d].fromselect.tree[%d]", n_, t);
+    const char* source = get_parameter(source_key.text);
+    const char* method = get_parameter(method_key.text);
+    if (source == nullptr && method == nullptr) return;
+    if (source == nullptr) {
+      read_tree_link(t, method_key, method);
+      return;
+    }
+    e_.from_tree[t] = source_subpop(source_key, source);
+    if (method != nullptr)
+      e_.from_select[t] = known_method(method_key, method);
+    else if (default_method != nullptr)
+      e_.from_select[t] = known_method(source_key, default_method);
+    else
+      must_be_set(method_key);
+  }
+
+  void read_tree_link(int t, const parameter_key& key, const char* method) {
+    if (std::strncmp(method, "as_", 3) != 0) {
+      report("\"%s\" must be \"as_#\".", key.text);
+      return;
+    }
+    long linked = decimal_value(method + 3);
+    if (linked < 0 || linked >= tree_count)
+      out_of_range(key);
+    else
+      e_.tree_link[t] = static_cast<int>(linked);
+  }
+
+  // Replaces each link by the last tree of its chain, or by -1 when that tree
+  // has no source (a tree tied to a tree that stays as it is stays too). A
+  // chain longer than the number of trees has entered a cycle, whether or not
+  // the cycle holds the tree being resolved.
+  void resolve_links() {
+    for (int t = 0; t < tree_count; ++t) {
+      if (e_.tree_link[t] == -1) continue;
+      int last = t;
+      int steps = 0;
+      bool circular = false;
+      while (e_.tree_link[last] != -1 && !circular) {
+        last = e_.tree_link[last];
+        circular = last == t || ++steps > tree_count;
+      }
+      if (circular) {
+        report("Circular reference resolving \"exch[%d].fromselect.tree[%d]\".", n_, t);
+        return;
+      }
+      e_.tree_link[t] = e_.from_tree[last] == -1 ? -1 : last;
+    }
+  }
+
+  int n_;
+  int subpops_;
+  exchange& e_;
+  int errors_ = 0;
+};
+
+void print_tree_sources(const exchange& e) {
+  for (int t = 0; t < tree_count; ++t) {
+    if (e.tree_link[t] != -1)
+      write_message(out_sys, plan_detail, "        tree %d: from same individual as tree %d\n", t,
+                    e.tree_link[t]);
+    else if (e.from_tree[t] == -1)
+      write_message(out_sys, plan_detail, "        tree %d: leaving original tree\n", t);
+    else
+      write_message(out_sys, plan_detail, "        tree %d: from subpop %d (selected by %s)\n", t,
+                    e.from_tree[t] + 1, e.from_select[t]);
+  }
+}
+
+void print_plan(const subpop_set& set) {
+  write_message(out_sys, plan_detail, "    %d exchange(s) total.\n", set.exchange_count);
+  for (int i = 0; i < set.exchange_count; ++i) {
+    const exchange& e = set.exchanges[i];
+    write_message(out_sys, plan_detail, "    exchange %d:\n", i + 1);
+    write_message(out_sys, plan_detail,
+                  "        replace %d individual(s) in subpop %d (selected by %s)\n",
+                  e.replace_count, e.to + 1, e.to_select);
+    if (e.from >= 0)
+      write_message(out_sys, plan_detail,
+                    "        with individual(s) from subpop %d (selected by %s)\n", e.from + 1,
+                    e.from_select[0]);
+    else
+      print_tree_sources(e);
+  }
+}
+
+}  // namespace
+
+void build_exchange_plan(subpop_set* set) {
+  set->exchanges = nullptr;
+  if (set->subpop_count <= 1) {
+    set->exchange_count = -1;
+    return;
+  }
+  write_message(out_sys, plan_detail, "building subpopulation exchange topology:\n");
+  set->exchange_count = 0;
+  const char* count_text = get_parameter("multiple.exchanges");
+  if (count_text == nullptr) return;
+  long count = decimal_value(count_text);
+  if (count < 0) {
+    signal_error(msg_fatal, "\"exchanges\" must be nonnegative.");
+    return;
+  }
+
+  set->exchange_count = static_cast<int>(count);
+  if (count > 0) set->exchanges = new_array(set->exchange_count, exchange{});
+  int errors = 0;
+  for (int i = 0; i < set->exchange_count; ++i)
+    errors += exchange_reader(i + 1, set->subpop_count, set->exchanges[i]).read();
+  if (errors > 0) {
+    signal_error(msg_fatal, "Errors occurred while building topology.  Aborting.");
+    return;
+  }
+  print_plan(*set);
+}
+
+void free_exchange_plan(subpop_set* set) {
+  for (int i = 0; i < set->exchange_count; ++i) {
+    exchange& e = set->exchanges[i];
+    mem_free(e.from_tree);
+    mem_free(e.tree_link);
+    mem_free(e.from_select);
+  }
+  mem_free(set->exchanges);
+  set->exchanges = nullptr;
+}
+
+}  // namespace vorlo
