@@ -23,13 +23,21 @@ enum init_method : int {
 // afterwards by their own subsystems.
 subpop_set* create_initial_populations();
 
-// One population of pop_size individuals, filled. Each array has tree_count
-// entries; files[t] is the open replacement file of tree t, or null.
-population* create_population(const int* min_depths, const int* max_depths,
-                              const init_method* methods, std::FILE* const* files);
+// How tree t of every individual is made: its depth range, its method and,
+// for "load", the open replacement file with its name (for messages).
+struct tree_init {
+  int min_depth = 0;
+  int max_depth = 0;
+  init_method method = init_half_and_half;
+  std::FILE* file = nullptr;
+  const char* file_name = nullptr;
+};
+
+// One population of pop_size individuals, filled. `plan` has tree_count
+// entries.
+population* create_population(const tree_init* plan);
 
 // Generates the trees of every individual of p.
-void fill_population(population* p, const int* min_depths, const int* max_depths,
-                     const init_method* methods, std::FILE* const* files);
+void fill_population(population* p, const tree_init* plan);
 
 }  // namespace vorlo

@@ -1,0 +1,250 @@
+// Initial populations: reads the per-tree depth ranges, methods and
+// replacement files once, then fills every subpopulation tree by tree. The
+// order of random draws is fixed: per tree attempt the depth, then (for
+// half_and_half) the method, then the generator's own draws.
+#include "kernel/population/initial.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/generate.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+
+namespace {
+
+// The standard decimal conversion of a parameter text (no digits give 0),
+// with values beyond an int clamped so that they stay out of every valid
+// range instead of wrapping.
+int decimal_value(const char* text) {
+  long v = std::strtol(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// Reads "init.tree[%d].<key>", else "init.<key>".
+const char* per_tree_parameter(int t, const char* key) {
+  char name[64];
+  std::snprintf(name, sizeof name, "init.tree[%d].%s", t, key);
+  const char* value = get_parameter(name);
+  if (value != nullptr) return value;
+  std::snprintf(name, sizeof name, "init.%s", key);
+  return get_parameter(name);
+}
+
+// One integer of a depth range: leading white space and a sign allowed.
+// False when the value does not fit.
+bool depth_number(const char* text, long& value, const char*& end) {
+  char* stop = nullptr;
+  errno = 0;
+  value = std::strtol(text, &stop, 10);
+  end = stop;
+  return errno != ERANGE;
+}
+
+// "min-max" or a single number. Negative depths are refused with the
+// malformed message too: no generator can build a tree of negative depth.
+void read_depth_range(int t, int& min_depth, int& max_depth) {
+  const char* text = per_tree_parameter(t, "depth");
+  if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].depth\" must be specified.", t);
+  long low = 0;
+  const char* rest = nullptr;
+  bool fits = depth_number(text, low, rest);
+  long high = low;
+  if (*rest == '-') fits = depth_number(rest + 1, high, rest) && fits;
+  if (*rest != '\0' || !fits || low < 0 || low > high || high >= INT_MAX)
+    signal_error(msg_fatal, "\"init.tree[%d].depth\" is malformed.", t);
+  min_depth = static_cast<int>(low);
+  max_depth = static_cast<int>(high);
+}
+
+init_method read_method(int t) {
+  const char* text = per_tree_parameter(t, "method");
+  if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].method\" must be set.", t);
+  static const struct {
+    const char* name;
+    init_method method;
+  } methods[] = {
+      {"half_and_half", init_half_and_half},
+      {"full", init_full},
+      {"grow", init_grow},
+      {"load", init_load},
+  };
+  for (const auto& m : methods)
+    if (std::strcmp(text, m.name) == 0) return m.method;
+  signal_error(msg_fatal, "\"init.tree[%d].method\": \"%s\" is not a known generation method.", t,
+               text);
+  return init_half_and_half;
+}
+
+// Step 3 of the set-up: the replacement file of every tree that names one.
+void open_replacement_files(vector<tree_init>& plan) {
+  for (int t = 0; t < tree_count; ++t) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tree-replace[%d]", t);
+    const char* file_name = get_parameter(name);
+    if (file_name == nullptr) continue;
+    plan[t].file_name = file_name;
+    plan[t].file = std::fopen(file_name, "r");
+    if (plan[t].file == nullptr) signal_error(msg_fatal, "Unable to open file %s\n", file_name);
+  }
+}
+
+void close_replacement_files(vector<tree_init>& plan) {
+  for (tree_init& p : plan)
+    if (p.file != nullptr) std::fclose(p.file);
+}
+
+vector<tree_init> read_tree_plan() {
+  vector<tree_init> plan(tree_count);
+  open_replacement_files(plan);
+  for (int t = 0; t < tree_count; ++t) {
+    read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
+    plan[t].method = read_method(t);
+    if (plan[t].method == init_load && plan[t].file == nullptr)
+      signal_error(msg_fatal, "tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.",
+                   t, t);
+  }
+  return plan;
+}
+
+// Parameter `name` as a decimal integer of at least 1; anything else is
+// fatal, naming the text.
+int positive_count(const char* name) {
+  const char* text = get_parameter(name);
+  if (text == nullptr) text = "";
+  int n = decimal_value(text);
+  if (n <= 0) signal_error(msg_fatal, "\"%s\" is not a valid value for \"%s\".", text, name);
+  return n;
+}
+
+// One attempt at tree t in generation space 0. False when the generator
+// failed or the tree breaks the tree's limits.
+bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
+  int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
+  reset_space(0);
+  const tree_spec& spec = tree_specs[t];
+  int failed = 0;
+  switch (how.method) {
+    case init_full:
+      failed = generate_full(0, depth, spec.function_set, spec.return_type);
+      break;
+    case init_grow:
+      failed = generate_grow(0, depth, spec.function_set, spec.return_type);
+      break;
+    case init_half_and_half:
+      failed = random_double(run_random) < 0.5
+                   ? generate_full(0, depth, spec.function_set, spec.return_type)
+                   : generate_grow(0, depth, spec.function_set, spec.return_type);
+      break;
+    case init_load:
+      reset_space(0);
+      read_saved_tree(0, how.file, how.file_name, t, token, load_token_length, true);
+      break;
+  }
+  if (failed != 0) return false;
+  const tree_cell* cells = generation_spaces[0].cells;
+  nodes = count_nodes(cells);
+  if (how.method == init_load) return true;
+  if (spec.max_nodes != -1 && nodes > spec.max_nodes) return false;
+  if (spec.max_depth != -1 && tree_depth(cells) > spec.max_depth) return false;
+  return true;
+}
+
+void free_trees(vector<tree>& trees) {
+  for (tree& t : trees) free_tree(t);
+}
+
+bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
+  for (int j = 0; j < i; ++j) {
+    const tree* other = p->individuals[j].trees;
+    bool same = true;
+    for (int t = 0; t < tree_count && same; ++t) same = same_cells(other[t], trees[t]);
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+subpop_set* create_initial_populations() {
+  write_text(out_sys, 10, "creating initial population(s):\n");
+  int count = positive_count("multiple.subpops");
+  subpop_set* set = allocate_subpop_set(count);
+  vector<tree_init> plan = read_tree_plan();
+  for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.data());
+  close_replacement_files(plan);
+  write_text(out_sys, 10, "    initial population(s) complete.\n");
+  return set;
+}
+
+population* create_population(const tree_init* plan) {
+  if (get_parameter("pop_size") == nullptr)
+    signal_error(msg_fatal, "no value specified for \"pop_size\".");
+  population* p = allocate_population(positive_count("pop_size"));
+  fill_population(p, plan);
+  return p;
+}
+
+void fill_population(population* p, const tree_init* plan) {
+  const char* attempts_text = get_parameter("init.random_attempts");
+  int attempts = decimal_value(attempts_text != nullptr ? attempts_text : "");
+  if (attempts <= 0) signal_error(msg_fatal, "\"init.random_attempts\" must be positive.");
+  const bool ignore_limits = get_parameter("init.ignore_limits") != nullptr;
+  int generated = 0;
+  int remaining = attempts;
+  vector<tree> scratch(tree_count);
+  char token[load_token_length + 1];
+
+  for (int i = 0; i < p->size;) {
+    int total_nodes = 0;
+    for (int t = 0; t < tree_count;) {
+      if (remaining <= 0)
+        signal_error(msg_fatal, "The last %d trees generated have been bad.  Giving up.", attempts);
+      --remaining;
+      ++generated;
+      int nodes = 0;
+      if (!generate_tree(t, plan[t], token, nodes)) continue;
+      total_nodes += nodes;
+      tree_from_space(0, scratch[t]);
+      ++t;
+    }
+    if (!ignore_limits) {
+      if (individual_max_nodes != -1 && total_nodes > individual_max_nodes) {
+        free_trees(scratch);
+        continue;
+      }
+      if (duplicates_earlier(p, i, scratch)) {
+        --remaining;
+        free_trees(scratch);
+        continue;
+      }
+    }
+    individual& ind = p->individuals[i];
+    for (int t = 0; t < tree_count; ++t) {
+      ind.trees[t] = scratch[t];
+      scratch[t] = tree{};
+      erc_ref_tree(ind.trees[t].cells, +1);
+    }
+    ind.needs_evaluation = 1;
+    ind.flags = 0;
+    remaining = attempts;
+    ++i;
+  }
+  write_message(out_sys, 10, "    %d trees were generated to fill the population of %d (%d trees).\n",
+                generated, p->size, p->size * tree_count);
+}
+
+}  // namespace vorlo

@@ -1,0 +1,93 @@
+// Creating, copying, measuring and freeing individuals and populations.
+#include "kernel/population/population.h"
+
+#include <algorithm>
+#include <new>
+
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+
+namespace vorlo {
+
+namespace {
+
+template <class T>
+T* allocate_array(int n) {
+  return static_cast<T*>(mem_alloc(sizeof(T) * static_cast<std::size_t>(std::max(n, 0))));
+}
+
+tree* allocate_trees() {
+  tree* trees = allocate_array<tree>(tree_count);
+  for (int t = 0; t < tree_count; ++t) ::new (&trees[t]) tree{};
+  return trees;
+}
+
+}  // namespace
+
+population* allocate_population(int n) {
+  auto* p = mem_new<population>();
+  p->size = n;
+  p->individuals = allocate_array<individual>(n);
+  for (int i = 0; i < n; ++i) {
+    individual* ind = ::new (&p->individuals[i]) individual{};
+    ind->trees = allocate_trees();
+  }
+  return p;
+}
+
+void free_population(population* p) {
+  if (p == nullptr) return;
+  for (int i = 0; i < p->size; ++i) {
+    tree* trees = p->individuals[i].trees;
+    for (int t = 0; t < tree_count; ++t) {
+      if (trees[t].cells == nullptr) continue;  // a slot breeding never filled
+      erc_ref_tree(trees[t].cells, -1);
+      free_tree(trees[t]);
+    }
+    mem_free(trees);
+  }
+  mem_free(p->individuals);
+  mem_delete(p);
+}
+
+subpop_set* allocate_subpop_set(int subpop_count) {
+  auto* set = mem_new<subpop_set>();
+  set->subpop_count = subpop_count;
+  set->populations = allocate_array<population*>(subpop_count);
+  for (int i = 0; i < subpop_count; ++i) set->populations[i] = nullptr;
+  return set;
+}
+
+void free_subpop_set(subpop_set* set) {
+  if (set == nullptr) return;
+  for (int i = 0; i < set->subpop_count; ++i) free_population(set->populations[i]);
+  mem_free(set->populations);
+  mem_delete(set);
+}
+
+int individual_size(const individual& ind) {
+  int nodes = 0;
+  for (int t = 0; t < tree_count; ++t) nodes += ind.trees[t].node_count;
+  return nodes;
+}
+
+int individual_depth(const individual& ind) {
+  int depth = 0;
+  for (int t = 0; t < tree_count; ++t) depth = std::max(depth, tree_depth(ind.trees[t].cells));
+  return depth;
+}
+
+void duplicate_individual(individual& destination, const individual& source) {
+  for (int t = 0; t < tree_count; ++t) copy_tree(destination.trees[t], source.trees[t]);
+  destination.raw_fitness = source.raw_fitness;
+  destination.standardized_fitness = source.standardized_fitness;
+  destination.adjusted_fitness = source.adjusted_fitness;
+  destination.hits = source.hits;
+  destination.needs_evaluation = source.needs_evaluation;
+  destination.flags = source.flags;
+}
+
+}  // namespace vorlo
