@@ -1,0 +1,18 @@
+// The program's start-up and tear-down sequence and its command line.
+#pragma once
+
+namespace vorlo {
+
+struct subpop_set;
+
+// The whole run: start-up, generation loop, tear-down. 0 after a completed
+// run; fatal errors and the usage text end the process with status 1.
+int run_main(int argc, char** argv);
+
+// Enters the defaults and processes the options in order. Returns 1 when a
+// checkpoint was loaded (it then fills *start_generation and *subpops), else 0.
+int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops);
+
+void print_banner();
+
+}  // namespace vorlo

@@ -1,0 +1,60 @@
+// The output streams of a run and the one message routine.
+//
+// Each stream is a file named by the base name ("output.basename") and the
+// stream's extension. Every text carries a detail level and is written only
+// when "output.detail" is at least that level; the .sys stream is echoed to
+// standard output unless -q was given. Text written before the files are
+// opened is held and written first when they open. Warnings, errors and
+// fatal errors all go through signal_error.
+#pragma once
+
+#include <cstdio>
+
+namespace vorlo {
+
+enum output_stream_id : int {
+  out_sys = 0,  // run log, echoed to standard output
+  out_gen = 1,
+  out_prg = 2,
+  out_stt = 3,
+  out_bst = 4,  // may be closed and reopened to rewrite it
+  out_his = 5,
+};
+
+enum message_kind : int {
+  msg_warning = 0,
+  msg_error = 1,
+  msg_fatal = 2,
+};
+
+void initialize_output_streams();
+// Opens every stream's file (reporting each one that cannot be opened),
+// writes its held text, then reads "output.detail".
+void open_output_streams();
+void close_output_streams();
+void flush_output_streams();
+
+void write_text(int id, int level, const char* text);
+void write_message(int id, int level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Writes "WARNING: ", "ERROR: " or "FATAL ERROR: " and the message on .sys;
+// a fatal error then ends the process with status 1 without tear-down.
+void signal_error(message_kind kind, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The open file of a stream, or null.
+std::FILE* output_stream_file(int id);
+// Only for streams that allow it (out_bst): close, and reopen truncating.
+void close_output_stream(int id);
+void reopen_output_stream(int id);
+
+// Accepts 1 to 100; anything else leaves the level unchanged.
+void set_detail_level(int level);
+int detail_at_least(int level);
+void set_quiet_mode(int quiet);
+
+// Every end of the process (fatal error, usage text, --help) goes through
+// here, so that a build which must survive fatal errors can unwind instead.
+[[noreturn]] void end_process(int status);
+
+}  // namespace vorlo

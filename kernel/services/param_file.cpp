@@ -1,0 +1,160 @@
+// The parameter file reader: strips comments, obeys the directives, joins
+// continued assignments and hands every complete assignment to the
+// parameter database. Lines of any length are read whole.
+#include "kernel/services/param_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+struct reader_state {
+  const char* path;
+  int line_number = 0;
+  bool active = true;
+  bool failed = false;
+  vorlo::string assignment;  // the continued assignment being built
+};
+
+// Reads one line without its newline; false at the end of the file.
+bool read_line(std::FILE* file, vorlo::string& line) {
+  line.clear();
+  int c = std::fgetc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(file)) line.push_back(static_cast<char>(c));
+  return true;
+}
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool all_blank(const vorlo::string& text) {
+  for (char c : text) {
+    if (!is_blank(c)) return false;
+  }
+  return true;
+}
+
+void strip_comment(vorlo::string& line) {
+  std::size_t comment = line.find_first_of("#;");
+  if (comment != vorlo::string::npos) line.resize(comment);
+}
+
+// A directive's word is recognised by its first letters; the rest of the
+// line after the word is its symbol.
+bool directive_is(const vorlo::string& line, const char* word, vorlo::string& symbol) {
+  std::size_t length = std::strlen(word);
+  if (line.compare(1, length, word) != 0) return false;
+  symbol.assign(line, 1 + length);
+  symbol.resize(static_cast<std::size_t>(trim_whitespace(symbol.data())));
+  return true;
+}
+
+void handle_directive(reader_state& state, const vorlo::string& line) {
+  vorlo::string symbol;
+  if (directive_is(line, "ifdef", symbol)) {
+    state.active = symbol_defined(symbol.c_str()) != 0;
+  } else if (directive_is(line, "ifndef", symbol)) {
+    state.active = symbol_defined(symbol.c_str()) == 0;
+  } else if (directive_is(line, "endif", symbol)) {
+    state.active = true;
+  } else if (!state.active) {
+    return;
+  } else if (directive_is(line, "define", symbol)) {
+    define_symbol(symbol.c_str());
+  } else if (directive_is(line, "undefine", symbol)) {
+    undefine_symbol(symbol.c_str());
+  } else {
+    signal_error(msg_error, "%s line %d: unknown directive.", state.path, state.line_number);
+  }
+}
+
+void syntax_error(reader_state& state) {
+  state.failed = true;
+  signal_error(msg_error, "%s line %d: syntax error.", state.path, state.line_number);
+}
+
+// A final backslash continues the assignment: it becomes a newline and
+// whatever follows it is dropped. Returns whether the line was continued.
+bool take_continuation(vorlo::string& line) {
+  std::size_t last = line.find_last_not_of(" \t\n\v\f\r");
+  if (last == vorlo::string::npos || line[last] != '\\') return false;
+  line.resize(last);
+  line.push_back('\n');
+  return true;
+}
+
+void handle_assignment_line(reader_state& state, vorlo::string& line) {
+  bool continued = take_continuation(line);
+  state.assignment += line;
+  if (continued) return;
+  if (parse_parameter_assignment(state.assignment.c_str()) != 0) syntax_error(state);
+  state.assignment.clear();
+}
+
+void handle_line(reader_state& state, vorlo::string& line) {
+  if (line.find('\0') != vorlo::string::npos) {
+    // Not text: nothing on such a line can be trusted, nor the assignment it
+    // would complete.
+    if (state.active) {
+      state.assignment.clear();
+      syntax_error(state);
+    }
+    return;
+  }
+  strip_comment(line);
+  if (all_blank(line)) return;
+  if (line[0] == '%') {
+    handle_directive(state, line);
+    return;
+  }
+  if (!state.active) return;
+  handle_assignment_line(state, line);
+}
+
+// Directories and devices are not parameter files; reading them would fail
+// or never end.
+bool readable_kind(const char* path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return true;  // let the open report it
+  return status.type() != std::filesystem::file_type::directory &&
+         status.type() != std::filesystem::file_type::character &&
+         status.type() != std::filesystem::file_type::block;
+}
+
+}  // namespace
+
+void read_parameter_file(const char* path) {
+  std::unique_ptr<std::FILE, file_closer> file(readable_kind(path) ? std::fopen(path, "r") : nullptr);
+  if (file == nullptr) signal_error(msg_fatal, "can't open parameter file \"%s\".", path);
+
+  reader_state state;
+  state.path = path;
+  vorlo::string line;
+  while (read_line(file.get(), line)) {
+    state.line_number += 1;
+    handle_line(state, line);
+  }
+  bool read_failed = std::ferror(file.get()) != 0;
+  file.reset();
+  if (read_failed) signal_error(msg_fatal, "can't read parameter file \"%s\".", path);
+  if (!state.assignment.empty()) {
+    state.failed = true;
+    signal_error(msg_error, "unexpected EOF.");
+  }
+  if (state.failed) signal_error(msg_fatal, "some syntax errors occurred parsing \"%s\".", path);
+}
+
+}  // namespace vorlo

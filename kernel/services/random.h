@@ -1,0 +1,49 @@
+// The run's random number generator: a subtractive lagged-Fibonacci generator
+// over 55 whole numbers below 10000000. Every random decision of a run draws
+// from run_random in a fixed order, and checkpoints save and restore its
+// state, so a run is reproducible from its seed and resumable exactly.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace vorlo {
+
+inline constexpr int random_table_size = 55;
+// Size of the saved form: every field but the mutex.
+inline constexpr std::size_t random_saved_size = 472;
+
+struct random_state {
+  double modulus = 10000000.0;
+  double seed_base = 1618033.0;
+  double floor_value = 0.0;  // a value below it has modulus added
+  double table[random_table_size] = {};
+  int next_index = 0;
+  int lag_index = 31;
+  std::mutex mutex;  // held during each draw
+};
+
+extern random_state run_random;
+
+// Seeds for which every draw lies in [0, 1): those whose reduced difference
+// from seed_base is not negative. Every seed from 0 to 1618033 qualifies.
+bool random_seed_valid(int seed);
+void seed_random(random_state& state, int seed);
+// The next value in [0, 1).
+double random_double(random_state& state);
+// random_double * n truncated: 0 .. n-1 for n >= 1.
+int random_int(random_state& state, int n);
+void close_random(random_state& state);
+
+// A new counted block holding the saved form (*size = 472); the caller
+// releases it with mem_free.
+void* copy_random_state(random_state& state, std::size_t* size);
+// Installs a saved form; the destination's mutex is left alone. A saved form
+// that no seed could produce (values out of range, bad indexes) is a fatal
+// error.
+void restore_random_state(random_state& destination, const void* saved);
+
+// Seeds run_random from "random_seed", entering "1" when it is absent.
+void initialize_random_seed();
+
+}  // namespace vorlo
