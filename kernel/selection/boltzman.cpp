@@ -1,0 +1,88 @@
+// "boltzman": a roulette wheel over e^(adjusted fitness / temperature), where
+// the temperature is the run-wide one of boltzman.h, so that selection grows
+// sharper as the run goes on.
+#include "kernel/selection/boltzman.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "kernel/selection/methods.h"
+#include "kernel/selection/roulette.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+namespace {
+
+// e to twelve decimals; the weights are defined with this base rather than
+// the library's e.
+constexpr double boltzman_base = 2.718281828459;
+
+struct boltzman_state {
+  bool initialised = false;
+  double temperature = 0.0;
+  double high = 0.0;
+  double low = 0.0;
+  double step = 0.0;
+};
+
+boltzman_state state;
+
+double numeric_parameter(const char* name, const char* fallback) {
+  const char* value = get_parameter(name);
+  return std::strtod(value != nullptr ? value : fallback, nullptr);
+}
+
+void read_boltzman_settings() {
+  const char* high = get_parameter("boltzman_hi");
+  if (high == nullptr) high = get_parameter("max_generations");
+  state.high = std::strtod(high != nullptr ? high : "51.0", nullptr);
+  state.low = numeric_parameter("boltzman_low", "0.0");
+  state.step = numeric_parameter("boltzman_step", "1.0");
+  state.temperature = state.high;
+  state.initialised = true;
+}
+
+// At temperature 0, or one so close to 0 that a weight overflows, the
+// weights cannot be formed; the wheel then takes their limit: an equal
+// share for each individual of the greatest adjusted fitness.
+roulette_table* fittest_only_table(const population& source) {
+  double greatest = -HUGE_VAL;
+  for (int i = 0; i < source.size; ++i) {
+    greatest = std::max(greatest, source.individuals[i].adjusted_fitness);
+  }
+  return weighted_roulette_table(source,
+                                 [&](double adjusted) { return adjusted == greatest ? 1.0 : 0.0; });
+}
+
+roulette_table* boltzman_table(population& source, const char*) {
+  const double temperature = boltzman_temperature();
+  state.temperature = std::max(temperature - state.step, state.low);
+
+  if (temperature != 0.0) {
+    roulette_table* table = weighted_roulette_table(source, [&](double adjusted) {
+      return std::pow(boltzman_base, adjusted / temperature);
+    });
+    if (std::isfinite(table->total_weight)) return table;
+    mem_delete(table);
+  }
+  return fittest_only_table(source);
+}
+
+}  // namespace
+
+double boltzman_temperature() {
+  if (!state.initialised) read_boltzman_settings();
+  return state.temperature;
+}
+
+void reset_boltzman_temperature() { state = boltzman_state{}; }
+
+selector* boltzman_selection(selector_request request, selector* sel, population* source,
+                             const char* options) {
+  return answer_roulette_request(request, sel, source, options, boltzman_selection,
+                                 boltzman_table);
+}
+
+}  // namespace vorlo

@@ -1,0 +1,61 @@
+// The table of selection methods and the lookup of a method by its name.
+//
+// Every method plugs in here with one entry; the methods themselves live in
+// their own files and share the selector record declared in selection.h.
+#include "kernel/selection/selection.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "kernel/selection/methods.h"
+
+namespace vorlo {
+
+const selection_method selection_methods[] = {
+    {"fitness", fitness_selection},
+    {"fitness_overselect", fitness_overselect_selection},
+    {"tournament", tournament_selection},
+    {"inverse_fitness", inverse_fitness_selection},
+    {"best", best_selection},
+    {"worst", worst_selection},
+    {"random", random_selection},
+    {"boltzman", boltzman_selection},
+    {"sigma", sigma_selection},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+// True if the method name `name` equals the head of `text` (up to the first
+// ',' or newline) with its white space removed.
+bool head_names(const char* text, const char* name) {
+  for (; *text != '\0' && *text != ',' && *text != '\n'; ++text) {
+    if (std::isspace(static_cast<unsigned char>(*text))) continue;
+    if (*name != *text) return false;
+    ++name;
+  }
+  return *name == '\0';
+}
+
+}  // namespace
+
+selection_method_function find_selection_method(const char* text) {
+  if (text == nullptr) return nullptr;
+  for (const selection_method* m = selection_methods; m->name != nullptr; ++m) {
+    if (head_names(text, m->name)) return m->method;
+  }
+  return nullptr;
+}
+
+bool is_selection_method(const char* text) { return find_selection_method(text) != nullptr; }
+
+selector* create_selector(const char* method_text, population* source) {
+  selection_method_function method = find_selection_method(method_text);
+  return method != nullptr ? method(selector_create, nullptr, source, method_text) : nullptr;
+}
+
+void end_selector(selector* sel) {
+  if (sel != nullptr) sel->method(selector_end, sel, nullptr, nullptr);
+}
+
+}  // namespace vorlo
