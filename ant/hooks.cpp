@@ -1,0 +1,34 @@
+// The ant's remaining hooks: its best-of-run report, and the hooks in which
+// it has nothing to do (no streams of its own, no work after breeding, no
+// state in checkpoints beyond what set-up rebuilds).
+#include "ant/world.h"
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/population/population.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+
+namespace vorlo {
+
+int app_create_output_streams() { return 0; }
+
+// Runs the best individual of the run once more, through a record that shares
+// its trees so the saved copy keeps its own fields, and shows its path.
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
+  if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
+  individual replay = *run[0].bestn[0]->individual_copy;
+  app_evaluate_individual(&replay);
+  write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL:\n");
+  write_message(out_bst, 50, "   time taken: %d/%d\n", world.time, world.max_time);
+  write_message(out_bst, 50, "food consumed: %d/%d\n", world.eaten, world.food_total);
+  write_text(out_bst, 50, "path: \n");
+  print_grid(out_bst, world.grid, world.width, world.height);
+  return 0;
+}
+
+void app_after_breeding(int, subpop_set*) {}
+
+void app_save_state(std::FILE*) {}
+
+void app_restore_state(std::FILE*) {}
+
+}  // namespace vorlo

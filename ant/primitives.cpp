@@ -1,0 +1,95 @@
+// Routines of the ant's primitives. The time rule: the actions, the sensors
+// and `if` do nothing (and report no food) once the ant's time is used up;
+// only move, left and right take time, one step each. The logical
+// primitives and the progn sequences never look at the time: their
+// arguments have already been evaluated, in order.
+#include "ant/primitives.h"
+
+#include "ant/world.h"
+#include "kernel/programs/interpreter.h"
+
+namespace vorlo {
+
+namespace {
+
+bool out_of_time() { return world.time >= world.max_time; }
+
+// 1 if the cell next to the ant in direction heading + turn holds uneaten
+// food.
+gp_value food_towards(int turn) {
+  if (out_of_time()) return 0;
+  int x = world.x;
+  int y = world.y;
+  neighbour(world.heading + turn, x, y);
+  return world.grid[y][x] == cell_food ? 1 : 0;
+}
+
+gp_value food_ahead(int, const call_argument*) { return food_towards(0); }
+gp_value food_left(int, const call_argument*) { return food_towards(1); }
+gp_value food_behind(int, const call_argument*) { return food_towards(2); }
+gp_value food_right(int, const call_argument*) { return food_towards(3); }
+
+gp_value move_ahead(int, const call_argument*) {
+  if (out_of_time()) return 0;
+  ++world.time;
+  world.grid[world.y][world.x] = cell_visited;
+  neighbour(world.heading, world.x, world.y);
+  unsigned char& cell = world.grid[world.y][world.x];
+  if (cell == cell_food) ++world.eaten;
+  cell = static_cast<unsigned char>(cell_ant_east + world.heading);
+  return 0;
+}
+
+gp_value turn(int by) {
+  if (out_of_time()) return 0;
+  ++world.time;
+  world.heading = (world.heading + by) & 3;
+  return 0;
+}
+
+gp_value turn_left(int, const call_argument*) { return turn(1); }
+gp_value turn_right(int, const call_argument*) { return turn(3); }
+
+// Lazy: only the branch chosen by the condition runs.
+gp_value if_food(int tree, const call_argument* args) {
+  if (out_of_time()) return 0;
+  const tree_cell* branch = evaluate_tree(args[0].subtree, tree) != 0 ? args[1].subtree : args[2].subtree;
+  evaluate_tree(branch, tree);
+  return 0;
+}
+
+gp_value and_(int, const call_argument* args) { return args[0].value != 0 && args[1].value != 0; }
+gp_value or_(int, const call_argument* args) { return args[0].value != 0 || args[1].value != 0; }
+gp_value not_(int, const call_argument* args) { return args[0].value == 0; }
+gp_value progn(int, const call_argument*) { return 0; }
+
+constexpr function_def terminal(primitive_code code, const char* name, int type) {
+  return {code, nullptr, nullptr, 0, name, normal_terminal, -1, 0, type, {0, 0, 0, 0}};
+}
+
+constexpr function_def function(primitive_code code, const char* name, int kind, int arity,
+                                int type, int a0, int a1 = 0, int a2 = 0, int a3 = 0) {
+  return {code, nullptr, nullptr, arity, name, kind, -1, 0, type, {a0, a1, a2, a3}};
+}
+
+}  // namespace
+
+const function_def ant_primitives[ant_primitive_count] = {
+    function(if_food, "if", lazy_function, 3, type_action, type_boolean, type_action, type_action),
+    terminal(food_ahead, "food-ahead", type_boolean),
+    terminal(food_behind, "food-behind", type_boolean),
+    terminal(food_left, "food-left", type_boolean),
+    terminal(food_right, "food-right", type_boolean),
+    function(and_, "and", eager_function, 2, type_boolean, type_boolean, type_boolean),
+    function(or_, "or", eager_function, 2, type_boolean, type_boolean, type_boolean),
+    function(not_, "not", eager_function, 1, type_boolean, type_boolean),
+    function(progn, "progn2", eager_function, 2, type_action, type_action, type_action),
+    function(progn, "progn3", eager_function, 3, type_action, type_action, type_action, type_action),
+    terminal(move_ahead, "move", type_action),
+    terminal(turn_right, "right", type_action),
+    terminal(turn_left, "left", type_action),
+    function(progn, "progn4", eager_function, 4, type_action, type_action, type_action, type_action,
+             type_action),
+};
+
+}  // namespace vorlo

@@ -1,0 +1,17 @@
+// The ant's primitives: the static table from which ant programs are built
+// and the routine of each entry. Every routine acts on the one ant_world.
+#pragma once
+
+#include "kernel/programs/function_sets.h"
+
+namespace vorlo {
+
+// Value types of ant programs.
+enum ant_type : int { type_action = 0, type_boolean = 1 };
+
+// The table in its declared order; the last entry, progn4, takes part only
+// when "app.use_progn4" is true.
+inline constexpr int ant_primitive_count = 14;
+extern const function_def ant_primitives[ant_primitive_count];
+
+}  // namespace vorlo

@@ -1,0 +1,155 @@
+// The trail world: reading the trail file at set-up, printing grids, and
+// releasing the grids at tear-down (the app_initialize and app_uninitialize
+// hooks).
+#include "ant/world.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+ant_world world;
+
+namespace {
+
+// Larger grids are refused: two of them are kept and one is refilled for
+// every evaluation, so a trail this size is far beyond any useful run.
+constexpr long long max_trail_cells = 1LL << 26;
+
+unsigned char** allocate_rows(int width, int height) {
+  auto** rows = static_cast<unsigned char**>(mem_alloc(sizeof(unsigned char*) * height));
+  for (int r = 0; r < height; ++r) {
+    rows[r] = static_cast<unsigned char*>(mem_alloc(width));
+    for (int c = 0; c < width; ++c) rows[r][c] = cell_empty;
+  }
+  return rows;
+}
+
+void free_rows(unsigned char**& rows, int height) {
+  if (rows == nullptr) return;
+  for (int r = 0; r < height; ++r) mem_free(rows[r]);
+  mem_free(rows);
+  rows = nullptr;
+}
+
+// Reads one decimal integer after optional white space and sign, as the
+// standard conversion does. False when there are no digits or the value does
+// not fit an int.
+bool read_int(std::FILE* file, int& value) {
+  int c = std::fgetc(file);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = std::fgetc(file);
+  }
+  if (c == EOF || !std::isdigit(c)) {
+    if (c != EOF) std::ungetc(c, file);
+    return false;
+  }
+  long long v = 0;
+  bool overflow = false;
+  while (c != EOF && std::isdigit(c)) {
+    v = v * 10 + (c - '0');
+    if (v > 0x7fffffffLL + 1) {
+      overflow = true;
+      v = 0x7fffffffLL + 1;
+    }
+    c = std::fgetc(file);
+  }
+  if (c != EOF) std::ungetc(c, file);
+  if (negative) v = -v;
+  if (overflow || v > 0x7fffffffLL || v < -0x7fffffffLL - 1) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+void skip_line(std::FILE* file) {
+  int c;
+  do c = std::fgetc(file);
+  while (c != EOF && c != '\n');
+}
+
+// Row lines: '#' within the width is food, anything else an empty cell, so a
+// carriage return before the line feed of a file written elsewhere never
+// becomes food; it is simply part of the line end.
+void read_rows(std::FILE* file) {
+  int row = 0;
+  int column = 0;
+  for (int c = std::fgetc(file); c != EOF && row < world.height; c = std::fgetc(file)) {
+    if (c == '\n') {
+      ++row;
+      column = 0;
+      continue;
+    }
+    if (c == '#' && column < world.width) {
+      world.trail[row][column] = cell_food;
+      ++world.food_total;
+    }
+    ++column;
+  }
+}
+
+void read_max_time() {
+  world.max_time = 400;
+  const char* text = get_parameter("app.maxtime");
+  if (text == nullptr) return;
+  world.max_time = std::atoi(text);
+  if (world.max_time < 1) signal_error(msg_fatal, "\"app.maxtime\" must be positive.");
+}
+
+void read_trail() {
+  const char* name = get_parameter("app.trail");
+  if (name == nullptr) signal_error(msg_fatal, "\"app.trail\" not specified.");
+  std::FILE* file = std::fopen(name, "r");
+  if (file == nullptr) signal_error(msg_fatal, "can't open \"%s\".", name);
+  int width = 0;
+  int height = 0;
+  if (!read_int(file, width) || !read_int(file, height) || width < 1 || height < 1 ||
+      static_cast<long long>(width) * height > max_trail_cells) {
+    std::fclose(file);
+    signal_error(msg_fatal, "bad trail size.");
+  }
+  world.width = width;
+  world.height = height;
+  world.trail = allocate_rows(width, height);
+  world.grid = allocate_rows(width, height);
+  world.food_total = 0;
+  skip_line(file);
+  read_rows(file);
+  std::fclose(file);
+  print_grid(out_prg, world.trail, world.width, world.height);
+}
+
+}  // namespace
+
+void print_grid(int stream, unsigned char* const* rows, int width, int height) {
+  if (!detail_at_least(50)) return;
+  static const char symbols[] = ".#xENWS";
+  string line;
+  for (int r = 0; r < height; ++r) {
+    line.assign("     ");
+    for (int c = 0; c < width; ++c) line.push_back(symbols[rows[r][c]]);
+    line.push_back('\n');
+    write_text(stream, 50, line.c_str());
+  }
+}
+
+int app_initialize(int /*restarted*/) {
+  read_max_time();
+  read_trail();
+  return 0;
+}
+
+void app_uninitialize() {
+  free_rows(world.trail, world.height);
+  free_rows(world.grid, world.height);
+}
+
+}  // namespace vorlo
