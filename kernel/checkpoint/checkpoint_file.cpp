@@ -1,0 +1,231 @@
+// The checkpoint file as a whole: header, global section (generation and
+// generator state), parameter, erc, population, application and statistics
+// sections in that order, and what a restart restores in which order.
+//
+// The parameter and erc sections are written and read by the parameter
+// database and the constant pool, the application section by the
+// application's hooks; the population and statistics sections live beside
+// this file.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/checkpoint/population_section.h"
+#include "kernel/checkpoint/statistics_section.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/tree.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+
+namespace {
+
+constexpr const char* magic_line = "vorlo1.0\n";
+constexpr const char* id_line = "id: vorlo v1.0 checkpoint file\n";
+
+void write_time_stamp(std::FILE* file) {
+  std::time_t now = std::time(nullptr);
+  char text[64] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", local);
+  }
+  std::fprintf(file, "checkpoint-written: %s\n", text);
+}
+
+void write_random_state(std::FILE* file) {
+  std::size_t size = 0;
+  void* saved = copy_random_state(run_random, &size);
+  std::fprintf(file, "random-state: %d ", static_cast<int>(size));
+  write_hex(file, saved, size);
+  std::fputc('\n', file);
+  mem_free(saved);
+}
+
+void write_contents(std::FILE* file, int generation, const subpop_set& subpops) {
+  std::fputs(magic_line, file);
+  std::fputs(id_line, file);
+  write_time_stamp(file);
+  std::fputs("section: global\n", file);
+  std::fprintf(file, "generation: %d\n", generation);
+  write_random_state(file);
+  std::fputs("section: parameter\n", file);
+  write_parameter_section(file);
+  std::fputs("section: erc\n", file);
+  erc_index_table constants = erc_write_section(file);
+  std::fputs("section: population\n", file);
+  std::fprintf(file, "subpop-count: %d\n", subpops.subpop_count);
+  for (int i = 0; i < subpops.subpop_count; ++i) {
+    std::fprintf(file, "subpop: %d\n", i);
+    write_subpopulation(file, *subpops.populations[i], constants);
+  }
+  std::fputs("section: application\n", file);
+  app_save_state(file);
+  std::fputs("section: statistics\n", file);
+  write_statistics_section(file, subpops.subpop_count, constants);
+  erc_free_index_table(constants);
+}
+
+// Sections are entered by their header line; the name is what a corruption
+// message reports.
+void enter_section(checkpoint_reader& reader, const char* name) {
+  expect_text(reader, "section: ");
+  reader.section = name;
+  expect_text(reader, name);
+  expect_char(reader, '\n');
+}
+
+void read_header(checkpoint_reader& reader) {
+  // The magic line is compared whole, newline included, within the length of
+  // a line the format allows.
+  char line[256];
+  int length = 0;
+  for (int c = std::getc(reader.file); c != EOF && length < 254; c = std::getc(reader.file)) {
+    line[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  line[length] = '\0';
+  if (vorlo::string(line) != magic_line) {
+    signal_error(msg_fatal, "\"%s\" is not a vorlo v1.0 checkpoint file.", reader.file_name);
+  }
+  reader.section = "header";
+  expect_text(reader, id_line);
+  expect_text(reader, "checkpoint-written:");
+  int c = read_char(reader);
+  while (c == ' ') c = read_char(reader);
+  std::ungetc(c, reader.file);
+  vorlo::string stamp = read_line(reader);
+  write_message(out_sys, 30, "    checkpoint timestamp: [%s].\n", stamp.c_str());
+}
+
+int read_global_section(checkpoint_reader& reader) {
+  enter_section(reader, "global");
+  int generation = read_keyed_int(reader, "generation:");
+  if (generation < 0) checkpoint_corrupted(reader);
+  expect_text(reader, "random-state: ");
+  if (read_int(reader) != static_cast<int>(random_saved_size)) checkpoint_corrupted(reader);
+  expect_char(reader, ' ');
+  unsigned char saved[random_saved_size];
+  read_hex(reader, saved, sizeof saved);
+  expect_char(reader, '\n');
+  restore_random_state(run_random, saved);
+  return generation;
+}
+
+void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
+  enter_section(reader, "parameter");
+  read_parameter_section(reader.file);
+  if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
+}
+
+subpop_set* read_population_section(checkpoint_reader& reader, const erc_blocks* constants) {
+  enter_section(reader, "population");
+  int count = read_keyed_int(reader, "subpop-count:");
+  // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
+  if (count < 1 || static_cast<long long>(count) * 24 > bytes_left(reader)) checkpoint_corrupted(reader);
+  // The exchange plan and the breeding tables are built from the parameters,
+  // so they must describe the same number of subpopulations.
+  const char* declared = get_parameter("multiple.subpops");
+  if (declared != nullptr && std::atoi(declared) != count) checkpoint_corrupted(reader);
+  subpop_set* subpops = allocate_subpop_set(count);
+  for (int i = 0; i < count; ++i) {
+    if (read_keyed_int(reader, "subpop:") != i) checkpoint_corrupted(reader);
+    subpops->populations[i] = read_subpopulation(reader, constants);
+  }
+  return subpops;
+}
+
+void count_tree_references(const individual& ind) {
+  for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, 1);
+}
+
+// The counts in the erc section must be the number of stored trees that
+// refer to each constant; recounting them from the trees just read catches a
+// file whose counts would free a constant still in use, or keep one forever.
+// Constants that no tree refers to are collected at once, so that a
+// checkpoint written right after the restart is complete.
+void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constants,
+                           const subpop_set& subpops) {
+  if (constants.count == 0) return;
+  reader.section = "erc";
+  vorlo::vector<int> file_counts;
+  for (int k = 0; k < constants.count; ++k) {
+    erc_block* block = constants.blocks[k];
+    if (block == nullptr) checkpoint_corrupted(reader);
+    file_counts.push_back(block->refcount);
+    block->refcount = 0;
+  }
+  for (int i = 0; i < subpops.subpop_count; ++i) {
+    const population& pop = *subpops.populations[i];
+    for (int j = 0; j < pop.size; ++j) count_tree_references(pop.individuals[j]);
+  }
+  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {
+    count_tree_references(*s->individual_copy);
+  }
+  for (int k = 0; k < constants.count; ++k) {
+    if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
+  }
+  erc_collect();
+}
+
+}  // namespace
+
+void checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
+  // Written under a temporary name and renamed when complete, so that an
+  // interrupted run leaves no half-written file under a checkpoint's name.
+  vorlo::string temporary = vorlo::string(file_name) + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
+    return;
+  }
+  write_contents(file, generation, *subpops);
+  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  written = std::fclose(file) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), file_name) != 0) {
+    std::remove(temporary.c_str());
+    signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
+    return;
+  }
+  write_message(out_sys, 20, "    population checkpointed: \"%s\".\n", file_name);
+  if (get_parameter("checkpoint.compress") != nullptr) {
+    write_message(out_sys, 20, "    checkpoint compression unavailable.\n");
+  }
+}
+
+int checkpoint_read(const char* file_name, subpop_set** subpops) {
+  checkpoint_reader reader;
+  if (open_checkpoint_input(reader, file_name) == nullptr) {
+    signal_error(msg_fatal, "couldn't read checkpoint \"%s\".", file_name);
+  }
+  write_message(out_sys, 30, "reading from checkpoint \"%s\".\n", file_name);
+  read_header(reader);
+  int generation = read_global_section(reader);
+  read_parameters_and_build_function_sets(reader);
+
+  enter_section(reader, "erc");
+  erc_blocks constants = erc_read_section(reader.file, file_name);
+  subpop_set* set = read_population_section(reader, &constants);
+
+  enter_section(reader, "application");
+  app_restore_state(reader.file);
+
+  enter_section(reader, "statistics");
+  read_statistics_section(reader, set->subpop_count, &constants);
+  if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
+
+  check_constant_counts(reader, constants, *set);
+  erc_free_blocks(constants);
+  std::fclose(reader.file);
+  write_message(out_sys, 30, "population read from checkpoint \"%s\".\n", file_name);
+  *subpops = set;
+  return generation;
+}
+
+}  // namespace vorlo

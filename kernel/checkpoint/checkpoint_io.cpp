@@ -1,0 +1,130 @@
+// Byte-level reading and writing of checkpoint files (see checkpoint_io.h).
+#include "kernel/checkpoint/checkpoint_io.h"
+
+#include <climits>
+#include <cstring>
+
+#include "kernel/services/output.h"
+
+namespace vorlo {
+
+namespace {
+
+int hex_digit_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+void write_hex(std::FILE* file, const void* bytes, std::size_t count) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < count; ++i) std::fprintf(file, "%02x", p[i]);
+}
+
+std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_name) {
+  reader.file_name = file_name;
+  reader.file = std::fopen(file_name, "rb");
+  if (reader.file == nullptr) return nullptr;
+  if (std::fseek(reader.file, 0, SEEK_END) == 0) reader.file_size = std::ftell(reader.file);
+  if (reader.file_size < 0) reader.file_size = LONG_MAX;
+  std::rewind(reader.file);
+  return reader.file;
+}
+
+void checkpoint_corrupted(const checkpoint_reader& reader) {
+  signal_error(msg_fatal, "checkpoint file corrupted in %s section.  (\"%s\")", reader.section,
+               reader.file_name);
+  end_process(1);  // not reached: a fatal error ends the process
+}
+
+long bytes_left(const checkpoint_reader& reader) {
+  long here = std::ftell(reader.file);
+  if (here < 0 || here > reader.file_size) return 0;
+  return reader.file_size - here;
+}
+
+int read_count(checkpoint_reader& reader, int min_bytes) {
+  int n = read_int(reader);
+  if (n < 0 || static_cast<long long>(n) * min_bytes > bytes_left(reader)) checkpoint_corrupted(reader);
+  return n;
+}
+
+int read_char(checkpoint_reader& reader) {
+  int c = std::getc(reader.file);
+  if (c == EOF) checkpoint_corrupted(reader);
+  return c;
+}
+
+void expect_char(checkpoint_reader& reader, char expected) {
+  if (read_char(reader) != static_cast<unsigned char>(expected)) checkpoint_corrupted(reader);
+}
+
+void expect_text(checkpoint_reader& reader, const char* expected) {
+  for (const char* p = expected; *p != '\0'; ++p) expect_char(reader, *p);
+}
+
+vorlo::string read_line(checkpoint_reader& reader) {
+  vorlo::string line;
+  for (int c = read_char(reader); c != '\n'; c = read_char(reader)) line.push_back(static_cast<char>(c));
+  return line;
+}
+
+int read_int(checkpoint_reader& reader) {
+  int c = read_char(reader);
+  bool negative = c == '-';
+  if (negative) c = read_char(reader);
+  if (c < '0' || c > '9') checkpoint_corrupted(reader);
+  long long value = 0;
+  while (c >= '0' && c <= '9') {
+    value = value * 10 + (c - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) checkpoint_corrupted(reader);
+    c = std::getc(reader.file);
+  }
+  if (c != EOF) std::ungetc(c, reader.file);
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) checkpoint_corrupted(reader);
+  return static_cast<int>(value);
+}
+
+int read_keyed_int(checkpoint_reader& reader, const char* key) {
+  expect_text(reader, key);
+  expect_char(reader, ' ');
+  int value = read_int(reader);
+  expect_char(reader, '\n');
+  return value;
+}
+
+void skip_decimal(checkpoint_reader& reader) {
+  // Written with "%lf" or "%f": sign, digits, point, digits; or inf / nan.
+  int c = read_char(reader);
+  int length = 0;
+  while (!is_blank(c)) {
+    if (std::strchr("+-.0123456789eEinfatyINFATY", c) == nullptr) checkpoint_corrupted(reader);
+    ++length;
+    c = read_char(reader);
+  }
+  if (length == 0) checkpoint_corrupted(reader);
+  std::ungetc(c, reader.file);
+}
+
+void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count) {
+  auto* p = static_cast<unsigned char*>(bytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    int high = hex_digit_value(read_char(reader));
+    int low = hex_digit_value(read_char(reader));
+    if (high < 0 || low < 0) checkpoint_corrupted(reader);
+    p[i] = static_cast<unsigned char>(high * 16 + low);
+  }
+}
+
+double read_hex_double(checkpoint_reader& reader) {
+  double value;
+  read_hex(reader, &value, sizeof value);
+  return value;
+}
+
+}  // namespace vorlo

@@ -1,0 +1,54 @@
+// Byte-level reading and writing of checkpoint files, shared by every section.
+//
+// Binary values travel as lowercase hex, two digits per byte in memory order.
+// The reader works character by character on the same FILE that the other
+// subsystems' section readers use, so nothing is buffered behind their backs.
+// It is strict: every separator the writer puts down must be there, lines may
+// be of any length, and any deviation is a fatal error that names the file and
+// the section being read.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "kernel/run/memory.h"
+
+namespace vorlo {
+
+void write_hex(std::FILE* file, const void* bytes, std::size_t count);
+
+struct checkpoint_reader {
+  std::FILE* file = nullptr;
+  const char* file_name = "";
+  const char* section = "global";  // named in the corruption message
+  long file_size = 0;
+};
+
+// Opens `file_name` for reading; null when it cannot be opened.
+std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_name);
+
+// Fatal error "checkpoint file corrupted in <section> section." naming the file.
+[[noreturn]] void checkpoint_corrupted(const checkpoint_reader& reader);
+
+// Bytes left after the current position: an upper bound for any count read
+// from the file, so a corrupted count never makes the reader allocate wildly.
+long bytes_left(const checkpoint_reader& reader);
+// A count of items that each take at least `min_bytes` bytes of what is left.
+int read_count(checkpoint_reader& reader, int min_bytes);
+
+// The next character; the end of the file is corruption.
+int read_char(checkpoint_reader& reader);
+void expect_char(checkpoint_reader& reader, char expected);
+void expect_text(checkpoint_reader& reader, const char* expected);
+// The rest of the line, without its newline (which is consumed).
+vorlo::string read_line(checkpoint_reader& reader);
+// A decimal int: optional '-', then digits, within the range of int.
+int read_int(checkpoint_reader& reader);
+// "<key> <int>\n" with the key word checked.
+int read_keyed_int(checkpoint_reader& reader, const char* key);
+// A decimal number written for people, checked for shape and skipped.
+void skip_decimal(checkpoint_reader& reader);
+void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count);
+double read_hex_double(checkpoint_reader& reader);
+
+}  // namespace vorlo

@@ -1,0 +1,110 @@
+// The population section of a checkpoint (see population_section.h).
+//
+// An individual takes 1 + tree_count lines: "needs_evaluation flags", then,
+// for an evaluated individual, the three fitness values in decimal (for
+// people) and hits, then the same three values in hex (what is read back);
+// then per tree "t cell_count node_count" and the tree text. The three
+// numbers before each tree check what the tree text reads back to.
+#include "kernel/checkpoint/population_section.h"
+
+#include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+
+namespace vorlo {
+
+namespace {
+
+// Smallest number of bytes an individual can take in the file: the first
+// line "0 0 \n" and one line per tree " 0 1 1  x\n".
+int min_individual_bytes() { return 5 + 9 * tree_count; }
+
+void read_fitness(checkpoint_reader& reader, individual& ind) {
+  for (int i = 0; i < 3; ++i) {
+    skip_decimal(reader);
+    expect_char(reader, ' ');
+  }
+  ind.hits = read_int(reader);
+  expect_char(reader, ' ');
+  ind.raw_fitness = read_hex_double(reader);
+  expect_char(reader, ' ');
+  ind.standardized_fitness = read_hex_double(reader);
+  expect_char(reader, ' ');
+  ind.adjusted_fitness = read_hex_double(reader);
+}
+
+void read_tree(checkpoint_reader& reader, int t, tree& result, const erc_blocks* constants,
+               char* buffer) {
+  int number = read_int(reader);
+  expect_char(reader, ' ');
+  int cells = read_int(reader);
+  expect_char(reader, ' ');
+  int nodes = read_int(reader);
+  expect_char(reader, ' ');
+  reset_space(0);
+  read_tree_text(0, constants, reader.file, reader.file_name, t, buffer, checkpoint_token_length);
+  tree_from_space(0, result);
+  if (number != t || cells != result.cell_count || nodes != result.node_count) {
+    checkpoint_corrupted(reader);
+  }
+  expect_char(reader, '\n');
+}
+
+}  // namespace
+
+void write_individual(std::FILE* file, const individual& ind, const erc_index_table& constants) {
+  std::fprintf(file, "%d %d ", ind.needs_evaluation, ind.flags);
+  if (ind.needs_evaluation == 0) {
+    std::fprintf(file, "%lf %lf %lf %d ", ind.raw_fitness, ind.standardized_fitness,
+                 ind.adjusted_fitness, ind.hits);
+    write_hex(file, &ind.raw_fitness, sizeof ind.raw_fitness);
+    std::fputc(' ', file);
+    write_hex(file, &ind.standardized_fitness, sizeof ind.standardized_fitness);
+    std::fputc(' ', file);
+    write_hex(file, &ind.adjusted_fitness, sizeof ind.adjusted_fitness);
+  }
+  std::fputc('\n', file);
+  for (int t = 0; t < tree_count; ++t) {
+    const tree& tr = ind.trees[t];
+    std::fprintf(file, "%d %d %d ", t, tr.cell_count, tr.node_count);
+    write_tree_text(tr.cells, constants, file);
+    std::fputc('\n', file);
+  }
+}
+
+void write_subpopulation(std::FILE* file, const population& pop, const erc_index_table& constants) {
+  std::fprintf(file, "size: %d\n", pop.size);
+  std::fprintf(file, "next: %d\n", pop.next);
+  for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
+}
+
+void read_individual(checkpoint_reader& reader, individual& ind, const erc_blocks* constants,
+                     char* buffer) {
+  ind.needs_evaluation = read_int(reader);
+  expect_char(reader, ' ');
+  ind.flags = read_int(reader);
+  expect_char(reader, ' ');
+  // An individual still to be evaluated carries no fitness: it keeps the
+  // zeros of a new individual until its evaluation.
+  if (ind.needs_evaluation == 0) read_fitness(reader, ind);
+  expect_char(reader, '\n');
+  for (int t = 0; t < tree_count; ++t) read_tree(reader, t, ind.trees[t], constants, buffer);
+}
+
+population* read_subpopulation(checkpoint_reader& reader, const erc_blocks* constants) {
+  int size = read_keyed_int(reader, "size:");
+  if (size < 1 || static_cast<long long>(size) * min_individual_bytes() > bytes_left(reader)) {
+    checkpoint_corrupted(reader);
+  }
+  int next = read_keyed_int(reader, "next:");
+  if (next < 0 || next > size) checkpoint_corrupted(reader);
+  population* pop = allocate_population(size);
+  pop->next = next;
+  vorlo::vector<char> buffer(checkpoint_token_length + 1);
+  for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], constants, buffer.data());
+  return pop;
+}
+
+}  // namespace vorlo

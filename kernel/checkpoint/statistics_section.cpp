@@ -1,0 +1,147 @@
+// The statistics section of a checkpoint (see statistics_section.h).
+//
+// Layout: "saved-individual-count: n", then per saved individual its refcount
+// and the individual; then per run_stats record three lines: the sixteen
+// counts, the three fitness figures in hex (and in decimal for people), and
+// the generations, subpopulations and bestn positions.
+#include "kernel/checkpoint/statistics_section.h"
+
+#include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/checkpoint/population_section.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+
+namespace vorlo {
+
+namespace {
+
+using saved_positions = vorlo::vector<saved_individual*>;
+
+int position_of(const saved_positions& saved, const saved_individual* s) {
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    if (saved[k] == s) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+void write_record(std::FILE* file, const stats_record& r, const saved_positions& saved) {
+  std::fprintf(file, "%d  %d %d %d %d %d  %d %d %d %d %d  %d %d %d %d %d\n", r.count, r.nodes_max,
+               r.nodes_min, r.nodes_total, r.nodes_best, r.nodes_worst, r.depth_max, r.depth_min,
+               r.depth_total, r.depth_best, r.depth_worst, r.hits_max, r.hits_min, r.hits_total,
+               r.hits_best, r.hits_worst);
+  write_hex(file, &r.fitness_best, sizeof r.fitness_best);
+  std::fputc(' ', file);
+  write_hex(file, &r.fitness_worst, sizeof r.fitness_worst);
+  std::fputc(' ', file);
+  write_hex(file, &r.fitness_total, sizeof r.fitness_total);
+  std::fprintf(file, " %f %f %f\n", r.fitness_best, r.fitness_worst, r.fitness_total);
+  std::fprintf(file, "%d %d %d %d %d ", r.best_generation, r.worst_generation, r.best_subpop,
+               r.worst_subpop, r.bestn_count);
+  for (int j = 0; j < r.bestn_count; ++j) {
+    int position = position_of(saved, r.bestn[j]);
+    if (position < 0) signal_error(msg_warning, "bestn pointer is bad.");
+    std::fprintf(file, " %d", position);
+  }
+  std::fputc('\n', file);
+}
+
+// `count` ints, each preceded by `separator` except the first.
+void read_ints(checkpoint_reader& reader, int* const* fields, int count, const char* separator) {
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) expect_text(reader, separator);
+    *fields[i] = read_int(reader);
+  }
+}
+
+void read_record(checkpoint_reader& reader, stats_record& r, const saved_positions& saved,
+                 int subpop_count) {
+  r.count = read_int(reader);
+  int* const nodes[] = {&r.nodes_max, &r.nodes_min, &r.nodes_total, &r.nodes_best, &r.nodes_worst};
+  int* const depth[] = {&r.depth_max, &r.depth_min, &r.depth_total, &r.depth_best, &r.depth_worst};
+  int* const hits[] = {&r.hits_max, &r.hits_min, &r.hits_total, &r.hits_best, &r.hits_worst};
+  for (int* const* group : {nodes, depth, hits}) {
+    expect_text(reader, "  ");
+    read_ints(reader, group, 5, " ");
+  }
+  expect_char(reader, '\n');
+
+  r.fitness_best = read_hex_double(reader);
+  expect_char(reader, ' ');
+  r.fitness_worst = read_hex_double(reader);
+  expect_char(reader, ' ');
+  r.fitness_total = read_hex_double(reader);
+  for (int i = 0; i < 3; ++i) {
+    expect_char(reader, ' ');
+    skip_decimal(reader);
+  }
+  expect_char(reader, '\n');
+
+  int* const places[] = {&r.best_generation, &r.worst_generation, &r.best_subpop, &r.worst_subpop};
+  read_ints(reader, places, 4, " ");
+  expect_char(reader, ' ');
+  r.bestn_count = read_count(reader, 2);
+  expect_char(reader, ' ');
+  if (r.count < 1 || r.bestn_count < 1 || r.best_subpop < 0 || r.best_subpop >= subpop_count ||
+      r.worst_subpop < 0 || r.worst_subpop >= subpop_count) {
+    checkpoint_corrupted(reader);
+  }
+  r.bestn = allocate_bestn(r.bestn_count);
+  for (int j = 0; j < r.bestn_count; ++j) {
+    expect_char(reader, ' ');
+    int position = read_int(reader);
+    if (position < 0 || position >= static_cast<int>(saved.size())) checkpoint_corrupted(reader);
+    r.bestn[j] = saved[position];
+  }
+  expect_char(reader, '\n');
+}
+
+// Every saved individual's count must be the number of bestn entries that
+// hold it: a count that is too low would free it while still in use.
+void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved, int record_count) {
+  vorlo::vector<int> holders(saved.size(), 0);
+  for (int i = 0; i < record_count; ++i) {
+    for (int j = 0; j < run_stats[i].bestn_count; ++j) ++holders[position_of(saved, run_stats[i].bestn[j])];
+  }
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    if (saved[k]->refcount != holders[k]) checkpoint_corrupted(reader);
+  }
+}
+
+}  // namespace
+
+void write_statistics_section(std::FILE* file, int subpop_count, const erc_index_table& constants) {
+  std::fprintf(file, "saved-individual-count: %d\n", saved_list->refcount);
+  saved_positions saved;
+  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {
+    saved.push_back(s);
+    std::fprintf(file, "%d ", s->refcount);
+    write_individual(file, *s->individual_copy, constants);
+  }
+  for (int i = 0; i <= subpop_count; ++i) write_record(file, run_stats[i], saved);
+}
+
+void read_statistics_section(checkpoint_reader& reader, int subpop_count, const erc_blocks* constants) {
+  int n = read_keyed_int(reader, "saved-individual-count:");
+  if (n < 0 || static_cast<long long>(n) * (7 + 9 * tree_count) > bytes_left(reader)) {
+    checkpoint_corrupted(reader);
+  }
+  saved_list_create();
+  saved_positions saved;
+  vorlo::vector<char> buffer(checkpoint_token_length + 1);
+  for (int k = 0; k < n; ++k) {
+    saved_individual* s = saved_list_append_new();
+    saved.push_back(s);
+    s->refcount = read_int(reader);
+    expect_char(reader, ' ');
+    read_individual(reader, *s->individual_copy, constants, buffer.data());
+  }
+  int record_count = subpop_count + 1;
+  run_stats = allocate_stats_records(record_count, 0);
+  for (int i = 0; i < record_count; ++i) read_record(reader, run_stats[i], saved, subpop_count);
+  check_saved_counts(reader, saved, record_count);
+}
+
+}  // namespace vorlo
