@@ -1,0 +1,91 @@
+// Breeding one generation: every next slot of the new population goes to the
+// phase whose cumulative rate band holds the slot's draw (or, without
+// probabilistic operators, the fraction of slots already filled).
+#include <cstdlib>
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+
+namespace {
+
+// Start-up stores "probabilistic_operators" as "0" or "1"; on by default.
+bool probabilistic_operators() {
+  const char* value = get_parameter("probabilistic_operators");
+  return value == nullptr || std::strtol(value, nullptr, 10) != 0;
+}
+
+double total_rate(const breed_table& table) {
+  double total = 0.0;
+  for (int k = 0; k < table.phase_count; ++k) total += table.phases[k].rate;
+  return total;
+}
+
+// The first phase whose cumulative rate is not less than target; the scan
+// stops at the last phase.
+int choose_phase(const breed_table& table, double target) {
+  double cumulative = 0.0;
+  int k = 0;
+  for (; k < table.phase_count - 1; ++k) {
+    cumulative += table.phases[k].rate;
+    if (!(cumulative < target)) break;
+  }
+  return k;
+}
+
+void start_phases(const breed_table& table, population* old_pop) {
+  for (int k = 0; k < table.phase_count; ++k) {
+    const breed_phase& phase = table.phases[k];
+    if (phase.start != nullptr) phase.start(old_pop, phase.context);
+  }
+}
+
+void end_phases(const breed_table& table) {
+  for (int k = 0; k < table.phase_count; ++k) {
+    const breed_phase& phase = table.phases[k];
+    if (phase.end != nullptr) phase.end(phase.context);
+  }
+}
+
+// The new population's trees each take one reference on their constants.
+void reference_constants(const population& pop) {
+  for (int i = 0; i < pop.size; ++i)
+    for (int t = 0; t < tree_count; ++t) erc_ref_tree(pop.individuals[i].trees[t].cells, +1);
+}
+
+}  // namespace
+
+population* breed_generation(population* old_pop, breed_table* table) {
+  bool probabilistic = probabilistic_operators();
+  population* new_pop = allocate_population(old_pop->size);
+  double total = total_rate(*table);
+  start_phases(*table, old_pop);
+
+  while (new_pop->next < new_pop->size) {
+    double r = probabilistic ? random_double(run_random)
+                             : static_cast<double>(new_pop->next) / new_pop->size;
+    int k = choose_phase(*table, r * total);
+    const breed_phase& phase = table->phases[k];
+    int before = new_pop->next;
+    if (phase.operate != nullptr) phase.operate(old_pop, new_pop, phase.context);
+    // A phase that adds nobody would never let the population fill.
+    if (new_pop->next <= before) {
+      signal_error(msg_fatal, "breeding phase %d added no individual.", k + 1);
+      break;
+    }
+  }
+
+  end_phases(*table);
+  reference_constants(*new_pop);
+  free_population(old_pop);
+  return new_pop;
+}
+
+}  // namespace vorlo

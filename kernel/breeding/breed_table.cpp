@@ -1,0 +1,206 @@
+// Building and freeing the breeding tables, and the table of operators.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/breeding/crossover.h"
+#include "kernel/breeding/mutation.h"
+#include "kernel/breeding/reproduction.h"
+#include "kernel/population/population.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+const breed_operator breed_operators[] = {
+    {"crossover", parse_crossover},
+    {"reproduction", parse_reproduction},
+    {"mutation", parse_mutation},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+string vformat(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+string format_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  string text = vformat(format, args);
+  va_end(args);
+  return text;
+}
+
+// A breeding parameter found under `name`, the full name it was found under.
+struct found_parameter {
+  const char* value = nullptr;
+  string name;
+};
+
+found_parameter find_breed_parameter(const char* prefix, const string& name) {
+  found_parameter found;
+  found.name = prefix;
+  found.name += name;
+  found.value = get_parameter(found.name.c_str());
+  if (found.value == nullptr) {
+    found.name = name;
+    found.value = get_parameter(found.name.c_str());
+  }
+  return found;
+}
+
+// The standard decimal conversion, kept within the range of int.
+int read_decimal_int(const char* text) {
+  errno = 0;
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+struct breed_table_deleter {
+  void operator()(breed_table* table) const { free_breed_table(table); }
+};
+
+breed_table* allocate_breed_table(int phase_count) {
+  auto* table = mem_new<breed_table>();
+  table->phase_count = phase_count;
+  table->phases = static_cast<breed_phase*>(mem_alloc(sizeof(breed_phase) * phase_count));
+  std::uninitialized_value_construct_n(table->phases, phase_count);
+  return table;
+}
+
+const breed_operator* find_breed_operator(const string& name) {
+  for (const breed_operator* op = breed_operators; op->name != nullptr; ++op)
+    if (name == op->name) return op;
+  return nullptr;
+}
+
+// Reads "breed[k].operator" into phase k, adding the errors reported to
+// `errors`; false when the phase names no operator.
+bool read_phase_operator(const char* prefix, int k, breed_phase& phase, int& errors) {
+  found_parameter found = find_breed_parameter(prefix, format_text("breed[%d].operator", k));
+  if (found.value == nullptr) {
+    signal_error(msg_error, "no value specifed for \"%sbreed[%d].operator\".", prefix, k);
+    errors += 1;
+    return false;
+  }
+  // The name runs to the first comma or newline; the options follow it.
+  const char* value = found.value;
+  std::size_t head = std::strcspn(value, ",\n");
+  const char* options = value[head] == '\0' ? "" : value + head + 1;
+  string name;
+  for (std::size_t i = 0; i < head; ++i)
+    if (!std::isspace(static_cast<unsigned char>(value[i]))) name += value[i];
+
+  const breed_operator* op = find_breed_operator(name);
+  if (op == nullptr) {
+    signal_error(msg_fatal, "%s: \"%s\" is not a known operator.", found.name.c_str(), value);
+    return false;
+  }
+  errors += op->parse(options, &phase);
+  return true;
+}
+
+// Reads "breed[k].rate" into phase k; returns the errors counted.
+int read_phase_rate(const char* prefix, int k, breed_phase& phase) {
+  const char* value = breed_parameter(prefix, "breed[%d].rate", k);
+  if (value == nullptr) {
+    signal_error(msg_error, "no value specified for \"%sbreed[%d].rate\".", prefix, k);
+    return 1;
+  }
+  double rate = std::strtod(value, nullptr);
+  if (rate < 0.0) {
+    signal_error(msg_fatal, "\"%sbreed[%d].rate\" must be nonnegative.", prefix, k);
+    return 1;
+  }
+  if (!std::isfinite(rate)) {
+    signal_error(msg_error, "\"%sbreed[%d].rate\" must be a finite number.", prefix, k);
+    return 1;
+  }
+  if (rate == 0.0)
+    signal_error(msg_warning, "\"%sbreed[%d].rate\" is zero; is this correct?", prefix, k);
+  phase.rate = rate;
+  return 0;
+}
+
+}  // namespace
+
+const char* breed_parameter(const char* prefix, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  string name = vformat(format, args);
+  va_end(args);
+  return find_breed_parameter(prefix, name).value;
+}
+
+breed_table* build_breed_table(const char* prefix) {
+  const char* value = breed_parameter(prefix, "breed_phases");
+  if (value == nullptr) {
+    signal_error(msg_fatal, "no value specified for \"%sbreed_phases\".", prefix);
+    return nullptr;
+  }
+  int phase_count = read_decimal_int(value);
+  if (phase_count <= 0) {
+    signal_error(msg_fatal, "\"%sbreed_phases\" must be greater than zero.", prefix);
+    return nullptr;
+  }
+
+  // Released if the run ends while the table is read.
+  std::unique_ptr<breed_table, breed_table_deleter> table(allocate_breed_table(phase_count));
+  int errors = 0;
+  for (int k = 1; k <= phase_count; ++k) {
+    breed_phase& phase = table->phases[k - 1];
+    if (read_phase_operator(prefix, k, phase, errors)) errors += read_phase_rate(prefix, k, phase);
+  }
+  if (errors > 0) {
+    table.reset();
+    signal_error(msg_fatal, "Errors have occurred, aborting.");
+    return nullptr;
+  }
+  return table.release();
+}
+
+void build_breed_tables(subpop_set* set) {
+  set->breed_tables =
+      static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * set->subpop_count));
+  for (int i = 0; i < set->subpop_count; ++i) set->breed_tables[i] = nullptr;
+  for (int i = 0; i < set->subpop_count; ++i)
+    set->breed_tables[i] = build_breed_table(format_text("subpop[%d].", i + 1).c_str());
+}
+
+void free_breed_table(breed_table* table) {
+  if (table == nullptr) return;
+  for (int k = 0; k < table->phase_count; ++k) {
+    breed_phase& phase = table->phases[k];
+    if (phase.free_context != nullptr) phase.free_context(phase.context);
+  }
+  mem_free(table->phases);
+  mem_delete(table);
+}
+
+void free_breed_tables(subpop_set* set) {
+  if (set == nullptr || set->breed_tables == nullptr) return;
+  for (int i = 0; i < set->subpop_count; ++i) free_breed_table(set->breed_tables[i]);
+  mem_free(set->breed_tables);
+  set->breed_tables = nullptr;
+}
+
+}  // namespace vorlo

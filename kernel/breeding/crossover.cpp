@@ -1,0 +1,167 @@
+// Crossover: subtree exchange between two parents, with its option parser.
+#include "kernel/breeding/crossover.h"
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/breeding/point_choice.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/selection/selection.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+
+namespace {
+
+crossover_context& context_of(void* context) { return *static_cast<crossover_context*>(context); }
+
+void start_crossover(population* old_pop, void* context) {
+  crossover_context& c = context_of(context);
+  c.selector = create_selector(c.select_text.c_str(), old_pop);
+  c.selector2 = c.select2_separate ? create_selector(c.select2_text.c_str(), old_pop) : c.selector;
+}
+
+void end_crossover(void* context) {
+  crossover_context& c = context_of(context);
+  end_selector(c.selector);
+  if (c.select2_separate) end_selector(c.selector2);
+  c.selector = c.selector2 = nullptr;
+}
+
+// Draws a function set by its share of the tree weights, then fills
+// tree_scratch with the cumulative weights of that set's trees and returns
+// their sum.
+double weigh_trees_of_drawn_set(crossover_context& c) {
+  double x = random_double(run_random) * c.tree_weight_total;
+  int set = first_above(c.function_set_weights.data(), function_set_count, x);
+  double running = 0.0;
+  for (int t = 0; t < tree_count; ++t) {
+    if (tree_specs[t].function_set == set) running += c.options.tree_weights[t];
+    c.tree_scratch[t] = running;
+  }
+  return running;
+}
+
+int draw_tree(const crossover_context& c, double total) {
+  return first_above(c.tree_scratch.data(), tree_count, random_double(run_random) * total);
+}
+
+struct crossover_points {
+  const tree_cell* point1;
+  const tree_cell* point2;
+  bool reject1;
+  bool reject2;
+};
+
+// Draws the two points, retrying as the options allow, and decides which
+// child may be changed.
+crossover_points choose_points(const point_options& options, const individual& parent1, int t1,
+                               const individual& parent2, int t2) {
+  point_tree tree1 = make_point_tree(parent1.trees[t1], options);
+  point_tree tree2 = make_point_tree(parent2.trees[t2], options);
+  crossover_points result{};
+  for (int attempts = 1;; ++attempts) {
+    result.point1 = draw_point(tree1, options);
+    result.point2 = draw_point(tree2, options);
+    result.reject1 = result.reject2 = false;
+    if (result.point1->node->return_type != result.point2->node->return_type) {
+      result.reject1 = result.reject2 = true;
+      if (may_retry(options, attempts)) continue;
+      return result;
+    }
+    int s1 = count_nodes(result.point1);
+    int s2 = count_nodes(result.point2);
+    int size1 = tree1.nodes - s1 + s2;
+    int size2 = tree2.nodes - s2 + s1;
+    result.reject1 = breaks_tree_limits(t1, size1, [&] {
+      return tree_depth(result.point2) + node_depth(tree1.cells, result.point1);
+    });
+    if (result.reject1 && may_retry(options, attempts)) continue;
+    result.reject2 = breaks_tree_limits(t2, size2, [&] {
+      return tree_depth(result.point1) + node_depth(tree2.cells, result.point2);
+    });
+    if (result.reject2 && may_retry(options, attempts)) continue;
+    if (individual_max_nodes >= 0) {
+      result.reject1 |= breaks_individual_limit(parent1, t1, size1);
+      result.reject2 |= breaks_individual_limit(parent2, t2, size2);
+      if ((result.reject1 || result.reject2) && may_retry(options, attempts)) continue;
+    }
+    return result;
+  }
+}
+
+void cross(population* old_pop, population* new_pop, void* context) {
+  crossover_context& c = context_of(context);
+  double set_total = weigh_trees_of_drawn_set(c);
+  int t1 = draw_tree(c, set_total);
+  int t2 = draw_tree(c, set_total);
+  const individual& parent1 = old_pop->individuals[c.selector->pick(c.selector)];
+  const individual& parent2 = old_pop->individuals[c.selector2->pick(c.selector2)];
+
+  crossover_points points = choose_points(c.options, parent1, t1, parent2, t2);
+  write_child(new_pop, parent1, t1, points.point1, points.reject1 ? nullptr : points.point2,
+              "botched crossover:  this can't happen");
+  if (new_pop->next < new_pop->size)
+    write_child(new_pop, parent2, t2, points.point2, points.reject2 ? nullptr : points.point1,
+                "bad crossover:  this can't happen");
+}
+
+void free_crossover(void* context) { mem_delete(&context_of(context)); }
+
+// "select" replaces select_text; parent 2 keeps the text it shared so far.
+void read_select(option_reader& reader, crossover_context& c) {
+  if (c.select_given && !c.select2_separate) {
+    c.select2_text = std::move(c.select_text);
+    c.select2_separate = true;
+  }
+  read_method_text(reader, reader.value(), c.select_text);
+  c.select_given = true;
+}
+
+void read_select2(option_reader& reader, crossover_context& c) {
+  read_method_text(reader, reader.value(), c.select2_text);
+  c.select2_separate = true;
+}
+
+// Cumulative weight of each function set over the trees that use it.
+void weigh_function_sets(crossover_context& c) {
+  c.function_set_weights.assign(function_set_count, 0.0);
+  for (int t = 0; t < tree_count; ++t)
+    c.function_set_weights[tree_specs[t].function_set] += c.options.tree_weights[t];
+  for (int f = 1; f < function_set_count; ++f)
+    c.function_set_weights[f] += c.function_set_weights[f - 1];
+}
+
+}  // namespace
+
+int parse_crossover(const char* options, breed_phase* phase) {
+  auto* c = mem_new<crossover_context>();
+  phase->context = c;
+  phase->start = start_crossover;
+  phase->end = end_crossover;
+  phase->operate = cross;
+  phase->free_context = free_crossover;
+  init_point_options(c->options);
+  c->tree_scratch.assign(tree_count, 0.0);
+
+  option_reader reader("crossover", options);
+  while (!reader.done()) {
+    if (read_point_option(reader, c->options)) continue;
+    if (reader.at("select")) {
+      read_select(reader, *c);
+    } else if (reader.at("select2")) {
+      read_select2(reader, *c);
+    } else {
+      reader.reject_unknown();
+      continue;
+    }
+    reader.consume_pair();
+  }
+
+  c->tree_weight_total = finish_point_options(c->options);
+  if (!c->select_given) reader.error("no selection method specified.");
+  weigh_function_sets(*c);
+  return reader.errors();
+}
+
+}  // namespace vorlo

@@ -1,0 +1,194 @@
+// Mutation: a random subtree grown in place of a chosen point, with its
+// option parser.
+#include "kernel/breeding/mutation.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/breeding/point_choice.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/generate.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/selection/selection.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+
+namespace {
+
+constexpr int subtree_space = 1;
+constexpr int default_depth_min = 0;
+constexpr int default_depth_max = 4;
+
+mutation_context& context_of(void* context) { return *static_cast<mutation_context*>(context); }
+
+void start_mutation(population* old_pop, void* context) {
+  mutation_context& c = context_of(context);
+  c.selector = create_selector(c.select_text.c_str(), old_pop);
+}
+
+void end_mutation(void* context) {
+  mutation_context& c = context_of(context);
+  end_selector(c.selector);
+  c.selector = nullptr;
+}
+
+// Grows a subtree of `type` and depth `depth` into the subtree space; false
+// when the function set cannot build one.
+bool grow_subtree(const mutation_context& c, int depth, int function_set, int type) {
+  bool grow = c.generation_method == generate_by_grow;
+  if (c.generation_method == generate_half_and_half) grow = random_double(run_random) < 0.5;
+  int failed = grow ? generate_grow(subtree_space, depth, function_set, type)
+                    : generate_full(subtree_space, depth, function_set, type);
+  return failed == 0;
+}
+
+struct mutation_choice {
+  const tree_cell* point;
+  bool reject;
+};
+
+// Draws point, depth and subtree, retrying as the options allow. The
+// accepted subtree is left in the subtree space.
+mutation_choice choose_mutation(const mutation_context& c, const individual& parent, int t) {
+  point_tree target = make_point_tree(parent.trees[t], c.options);
+  int function_set = tree_specs[t].function_set;
+  mutation_choice result{};
+  for (int attempts = 1;; ++attempts) {
+    result.point = draw_point(target, c.options);
+    result.reject = false;
+    reset_space(subtree_space);
+    int depth = random_int(run_random, c.depth_max - c.depth_min + 1) + c.depth_min;
+    if (!grow_subtree(c, depth, function_set, result.point->node->return_type)) {
+      result.reject = true;
+      if (may_retry(c.options, attempts)) continue;
+      return result;
+    }
+    const tree_cell* subtree = generation_spaces[subtree_space].cells;
+    int size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
+    result.reject = breaks_tree_limits(t, size, [&] {
+      return tree_depth(subtree) + node_depth(target.cells, result.point);
+    });
+    if (result.reject && may_retry(c.options, attempts)) continue;
+    if (individual_max_nodes >= 0) {
+      result.reject |= breaks_individual_limit(parent, t, size);
+      if (result.reject && may_retry(c.options, attempts)) continue;
+    }
+    return result;
+  }
+}
+
+void mutate(population* old_pop, population* new_pop, void* context) {
+  mutation_context& c = context_of(context);
+  double x = random_double(run_random) * c.tree_weight_total;
+  int t = first_above(c.tree_cumulative.data(), tree_count, x);
+  const individual& parent = old_pop->individuals[c.selector->pick(c.selector)];
+
+  mutation_choice choice = choose_mutation(c, parent, t);
+  const tree_cell* subtree = choice.reject ? nullptr : generation_spaces[subtree_space].cells;
+  write_child(new_pop, parent, t, choice.point, subtree, "botched mutation:  this can't happen.");
+}
+
+void free_mutation(void* context) { mem_delete(&context_of(context)); }
+
+void read_method(option_reader& reader, mutation_context& c) {
+  const char* value = reader.value();
+  if (std::strcmp(value, "half_and_half") == 0)
+    c.generation_method = generate_half_and_half;
+  else if (std::strcmp(value, "grow") == 0)
+    c.generation_method = generate_by_grow;
+  else if (std::strcmp(value, "full") == 0)
+    c.generation_method = generate_by_full;
+  else
+    reader.error("\"%s\" is not a known generation method.", value);
+}
+
+// A decimal int at the start of `text`; *end receives where it stops.
+bool read_leading_int(const char* text, const char** end, int* result) {
+  char* stop = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &stop, 10);
+  if (stop == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  *end = stop;
+  *result = static_cast<int>(value);
+  return true;
+}
+
+// "N" (both bounds N) or "N-M".
+void read_depth(option_reader& reader, mutation_context& c) {
+  const char* value = reader.value();
+  const char* end = nullptr;
+  int low = 0;
+  int high = 0;
+  bool well_formed = read_leading_int(value, &end, &low);
+  if (well_formed && *end == '\0') {
+    high = low;
+  } else if (well_formed && *end == '-') {
+    well_formed = read_leading_int(end + 1, &end, &high) && *end == '\0';
+  } else {
+    well_formed = false;
+  }
+  if (!well_formed) {
+    reader.error("malformed depth string \"%s\".", value);
+    return;
+  }
+  c.depth_min = low;
+  c.depth_max = high;
+}
+
+void finish_depth_range(option_reader& reader, mutation_context& c) {
+  if (c.depth_min == -1 && c.depth_max == -1) {
+    c.depth_min = default_depth_min;
+    c.depth_max = default_depth_max;
+  }
+  // A range of INT_MAX + 1 depths could not be drawn from.
+  bool too_wide = c.depth_min == 0 && c.depth_max == INT_MAX;
+  if (c.depth_min < 0 || c.depth_max < 0 || c.depth_max < c.depth_min || too_wide)
+    reader.error("bad depth range.\n");
+}
+
+void accumulate_tree_weights(mutation_context& c) {
+  c.tree_cumulative = c.options.tree_weights;
+  for (int t = 1; t < tree_count; ++t) c.tree_cumulative[t] += c.tree_cumulative[t - 1];
+}
+
+}  // namespace
+
+int parse_mutation(const char* options, breed_phase* phase) {
+  auto* c = mem_new<mutation_context>();
+  phase->context = c;
+  phase->start = start_mutation;
+  phase->end = end_mutation;
+  phase->operate = mutate;
+  phase->free_context = free_mutation;
+  init_point_options(c->options);
+
+  option_reader reader("mutation", options);
+  while (!reader.done()) {
+    if (read_point_option(reader, c->options)) continue;
+    if (reader.at("select")) {
+      read_method_text(reader, reader.value(), c->select_text);
+      c->select_given = true;
+    } else if (reader.at("method")) {
+      read_method(reader, *c);
+    } else if (reader.at("depth")) {
+      read_depth(reader, *c);
+    } else {
+      reader.reject_unknown();
+      continue;
+    }
+    reader.consume_pair();
+  }
+
+  c->tree_weight_total = finish_point_options(c->options);
+  if (!c->select_given) reader.error("no selection method specified.");
+  finish_depth_range(reader, *c);
+  accumulate_tree_weights(*c);
+  return reader.errors();
+}
+
+}  // namespace vorlo

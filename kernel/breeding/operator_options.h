@@ -1,0 +1,81 @@
+// Reading the option texts of the breeding operators.
+//
+// An operator's options are split with split_options and read from token 0
+// as name/value pairs. A token that is not one of the operator's option names
+// (or a name with nothing after it) is reported as "<op>: unknown option" and
+// only that token is consumed, so the next token is read as a name. Every
+// problem is an error counted in the reader; reading always goes on to the
+// end. The options crossover and mutation share ("keep_trying", "num_times",
+// "internal", "external", "tree", "tree<n>") and the selection-method texts
+// of all three operators are read here, with the operator's name as the
+// prefix of every message.
+#pragma once
+
+#include "kernel/run/memory.h"
+
+namespace vorlo {
+
+class option_reader {
+ public:
+  // Splits `text` (null counts as empty). A text that cannot be split is a
+  // counted error naming the text, and is read as having no options.
+  option_reader(const char* operator_name, const char* text);
+  ~option_reader();
+  option_reader(const option_reader&) = delete;
+  option_reader& operator=(const option_reader&) = delete;
+
+  bool done() const { return position_ >= count_; }
+  const char* name() const { return tokens_[position_]; }
+  bool has_value() const { return position_ + 1 < count_; }
+  const char* value() const { return tokens_[position_ + 1]; }
+  // True (without consuming anything) when the current token is `option`
+  // and a value follows it.
+  bool at(const char* option) const;
+
+  void consume_name() { position_ += 1; }
+  void consume_pair() { position_ += 2; }
+
+  // Reports the current token as an unknown option and consumes it.
+  void reject_unknown();
+  // Reports "<operator>: " + the formatted message as a counted error.
+  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  const char* operator_name() const { return operator_name_; }
+  int errors() const { return errors_; }
+
+ private:
+  const char* operator_name_;
+  char** tokens_ = nullptr;
+  int count_ = 0;
+  int position_ = 0;
+  int errors_ = 0;
+};
+
+// Settings shared by crossover and mutation: the retry rule, the weights of
+// function and terminal points, and one weight per tree.
+struct point_options {
+  int keep_trying = 0;
+  int num_times = 0;  // greatest number of attempts; 0 means no limit
+  double internal = 0.9;
+  double external = 0.1;
+  bool internal_given = false;
+  bool external_given = false;
+  vector<double> tree_weights;  // tree_count entries
+};
+
+// Prepares `options` for tree_count trees with the defaults.
+void init_point_options(point_options& options);
+
+// Reads the option at the reader's position if it is one of the shared ones
+// (consuming it, reporting its problems) and returns true; false otherwise.
+bool read_point_option(option_reader& reader, point_options& options);
+
+// After the last option: "internal" alone makes external 0 and vice versa;
+// weights that sum to 0 all become 1. Returns the sum of the tree weights.
+double finish_point_options(point_options& options);
+
+// Stores a selection-method text, reporting it when no such method exists
+// (the text is stored all the same).
+void read_method_text(option_reader& reader, const char* value, string& text);
+
+}  // namespace vorlo

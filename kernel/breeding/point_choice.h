@@ -1,0 +1,66 @@
+// The draws and checks that crossover and mutation share: choosing a tree by
+// cumulative weights, choosing a point in a tree by the internal/external
+// weights, the tree and individual size and depth limits, and the retry rule
+// of "keep_trying"/"num_times".
+#pragma once
+
+#include "kernel/breeding/operator_options.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+
+namespace vorlo {
+
+struct individual;
+struct population;
+
+// With keep_trying on and num_times 0, retrying stops after this many
+// attempts; the children that still fail are then plain copies.
+inline constexpr int unlimited_attempts_cap = 10000;
+
+// Whether another attempt follows a failed check after `attempts` attempts.
+bool may_retry(const point_options& options, int attempts);
+
+// The first index whose cumulative value is greater than x; the scan stops at
+// the last index.
+int first_above(const double* cumulative, int count, double x);
+
+// One tree in which points are drawn; the function and terminal counts are
+// taken once, on first need.
+struct point_tree {
+  const tree_cell* cells;
+  int nodes;
+  bool any;  // every node is equally likely (one node, or no point weights)
+  int functions = -1;
+  int terminals = -1;
+};
+
+point_tree make_point_tree(const tree& t, const point_options& options);
+
+// Draws one point: any node, or a function node with weight `internal` and a
+// terminal node with weight `external`.
+const tree_cell* draw_point(point_tree& t, const point_options& options);
+
+// Whether a changed tree `tree_number` of `size` nodes breaks its node limit
+// or, when that holds, its depth limit; `new_depth()` (the depth of the point
+// plus the depth of the inserted subtree) is measured only when needed.
+template <class Depth>
+bool breaks_tree_limits(int tree_number, int size, Depth new_depth) {
+  const tree_spec& spec = tree_specs[tree_number];
+  if (spec.max_nodes >= 0 && size > spec.max_nodes) return true;
+  return spec.max_depth >= 0 && new_depth() > spec.max_depth;
+}
+
+// Whether an individual whose tree `tree_number` gets `size` nodes, its other
+// trees unchanged, breaks the individual's total node limit.
+bool breaks_individual_limit(const individual& parent, int tree_number, int size);
+
+// Writes the child of `parent` at new_pop->next and advances next. Without a
+// replacement (a rejected change) the child is a plain copy of the parent;
+// otherwise its tree `tree_number` is the parent's with the subtree at
+// `point` replaced by the one at `replacement`, and it needs evaluation. A
+// replacement that does not happen exactly once ends the run with
+// `botched_message`.
+void write_child(population* new_pop, const individual& parent, int tree_number,
+                 const tree_cell* point, const tree_cell* replacement, const char* botched_message);
+
+}  // namespace vorlo

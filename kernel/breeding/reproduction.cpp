@@ -1,0 +1,61 @@
+// Reproduction: a chosen parent copied unchanged.
+#include "kernel/breeding/reproduction.h"
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/breeding/operator_options.h"
+#include "kernel/population/population.h"
+#include "kernel/selection/selection.h"
+
+namespace vorlo {
+
+namespace {
+
+reproduction_context& context_of(void* context) { return *static_cast<reproduction_context*>(context); }
+
+void start_reproduction(population* old_pop, void* context) {
+  reproduction_context& c = context_of(context);
+  c.selector = create_selector(c.select_text.c_str(), old_pop);
+}
+
+void end_reproduction(void* context) {
+  reproduction_context& c = context_of(context);
+  end_selector(c.selector);
+  c.selector = nullptr;
+}
+
+void reproduce(population* old_pop, population* new_pop, void* context) {
+  reproduction_context& c = context_of(context);
+  int parent = c.selector->pick(c.selector);
+  individual& child = new_pop->individuals[new_pop->next];
+  duplicate_individual(child, old_pop->individuals[parent]);
+  child.flags = 0;
+  new_pop->next += 1;
+}
+
+void free_reproduction(void* context) { mem_delete(&context_of(context)); }
+
+}  // namespace
+
+int parse_reproduction(const char* options, breed_phase* phase) {
+  auto* c = mem_new<reproduction_context>();
+  phase->context = c;
+  phase->start = start_reproduction;
+  phase->end = end_reproduction;
+  phase->operate = reproduce;
+  phase->free_context = free_reproduction;
+
+  option_reader reader("reproduction", options);
+  while (!reader.done()) {
+    if (reader.at("select")) {
+      read_method_text(reader, reader.value(), c->select_text);
+      c->select_given = true;
+      reader.consume_pair();
+    } else {
+      reader.reject_unknown();
+    }
+  }
+  if (!c->select_given) reader.error("no selection method specified.");
+  return reader.errors();
+}
+
+}  // namespace vorlo

@@ -1,0 +1,23 @@
+// The "reproduction" breeding operator: each call copies one individual,
+// chosen by the phase's selection method, unchanged into the new population
+// (with its fitness values, so an evaluated parent is not evaluated again).
+#pragma once
+
+#include "kernel/run/memory.h"
+
+namespace vorlo {
+
+struct breed_phase;
+struct selector;
+
+struct reproduction_context {
+  string select_text;  // the method text of option "select"
+  bool select_given = false;
+  vorlo::selector* selector = nullptr;  // made from select_text each generation
+};
+
+// Reads "select=<method text>" into a new context of `phase`; returns the
+// number of errors reported.
+int parse_reproduction(const char* options, breed_phase* phase);
+
+}  // namespace vorlo
