@@ -1,0 +1,399 @@
+// Building the function sets and tree records from the application's tables,
+// the tree limits, and the lookup of a primitive by name.
+//
+// Every problem in an entry is reported and counted, and one fatal error
+// follows after all sets, so the user sees every problem at once.
+#include "kernel/programs/function_sets.h"
+
+#include <cctype>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/programs/erc.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+
+function_set* function_sets = nullptr;
+int function_set_count = 0;
+tree_spec* tree_specs = nullptr;
+int tree_count = 0;
+int individual_max_nodes = -1;
+
+namespace {
+
+constexpr int progress_level = 30;
+
+// Longest name that still fits the checkpoint reader's token buffer together
+// with a constant number and a closing parenthesis.
+constexpr std::size_t max_name_length = 200;
+
+// The standard decimal conversion: leading white space and sign, digits, no
+// digits give 0, trailing text ignored; saturates instead of overflowing.
+int decimal_value(const char* text) {
+  const long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int decimal_parameter(const char* name, int absent) {
+  const char* value = get_parameter(name);
+  return value == nullptr ? absent : decimal_value(value);
+}
+
+char* copy_text(const char* text) {
+  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+  auto* copy = static_cast<char*>(mem_alloc(length + 1));
+  if (length > 0) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+bool is_function_kind(int kind) {
+  return kind == eager_function || kind == lazy_function || kind == eager_eval || kind == lazy_eval;
+}
+
+bool is_eval_kind(int kind) { return kind == eager_eval || kind == lazy_eval; }
+
+bool is_valid_type(int type) { return type == 0 || type == 1; }
+
+// Function names appear in the text forms, where blanks, ':' , '(' , ')',
+// '[' and ']' would break the reading back.
+char* repaired_function_name(const char* name) {
+  char* copy = copy_text(name);
+  for (char* p = copy; *p != '\0'; ++p) {
+    if (std::isspace(static_cast<unsigned char>(*p)) || std::strchr(":)([]", *p) != nullptr) {
+      *p = '_';
+      signal_error(msg_warning, "illegal character(s) in function name changed to '_'.");
+    }
+  }
+  return copy;
+}
+
+function_def built_entry(const function_def& given, int index) {
+  function_def entry{};
+  entry.code = given.code;
+  entry.ephem_gen = given.ephem_gen;
+  entry.ephem_str = given.ephem_str;
+  entry.arity = given.arity;
+  entry.kind = given.kind;
+  entry.evaltree = given.evaltree;
+  entry.index = index;
+  entry.return_type = given.return_type;
+  entry.name = is_function_kind(given.kind) ? repaired_function_name(given.name) : copy_text(given.name);
+  // An eval function's arity is only known once every set is built, so it
+  // keeps all its argument types; other functions keep their first `arity`.
+  const int kept = is_eval_kind(given.kind) ? max_arity : given.arity;
+  for (int i = 0; i < max_arity && i < kept; ++i) entry.arg_types[i] = given.arg_types[i];
+  return entry;
+}
+
+// The checks of one entry, in the order of the message table; returns the
+// number of counted errors. Argument terminals also count toward the set.
+int validate_entry(const function_def& f, function_set& set) {
+  int errors = 0;
+  auto error = [&errors](const char* message) {
+    signal_error(msg_error, "%s", message);
+    ++errors;
+  };
+  const bool has_ephemeral = f.ephem_gen != nullptr || f.ephem_str != nullptr;
+  switch (f.kind) {
+    case eager_function:
+    case lazy_function:
+      if (has_ephemeral) error("function has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.code == nullptr) error("ordinary function has NULL code field.");
+      if (f.arity < 1) {
+        signal_error(msg_error, "ordinary function has arity of %d.", f.arity);
+        ++errors;
+      }
+      if (f.evaltree != -1)
+        signal_error(msg_warning, "ordinary function has evaltree field of %d; this will be ignored.",
+                     f.evaltree);
+      break;
+    case eager_eval:
+    case lazy_eval:
+      if (has_ephemeral) error("function has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.code != nullptr) error("eval function function has non-NULL code field.");
+      if (f.arity != -1)
+        signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.", f.arity);
+      if (f.evaltree < 0 || f.evaltree >= tree_count)
+        signal_error(msg_fatal, "eval function refers to nonexistent tree (%d).", f.evaltree);
+      break;
+    case normal_terminal:
+    case erc_terminal:
+    case argument_terminal:
+      if (f.arity != 0) error("terminal has nonzero arity.");
+      break;
+    default:
+      break;
+  }
+  switch (f.kind) {
+    case normal_terminal:
+      if (f.code == nullptr) error("normal terminal has NULL code field.");
+      if (has_ephemeral) error("normal terminal has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.evaltree != -1)
+        signal_error(msg_warning, "normal terminal has evaltree field of %d; this will be ignored.",
+                     f.evaltree);
+      break;
+    case erc_terminal:
+      if (f.code != nullptr) error("ERC terminal has non-NULL code field.");
+      if (f.ephem_gen == nullptr || f.ephem_str == nullptr)
+        error("ERC terminal has NULL ephem_hen and/or ephem_str field(s).");
+      if (f.evaltree != -1)
+        signal_error(msg_warning, "ERC terminal has evaltree field of %d; this will be ignored.",
+                     f.evaltree);
+      break;
+    case argument_terminal:
+      ++set.argument_count;
+      if (f.code != nullptr) error("argument terminal has non-NULL code field.");
+      if (has_ephemeral) error("argument terminal has non-NULL ephem_hen and/or ephem_str field(s).");
+      if (f.evaltree < 0) error("argument terminal should have nonnegative evaltree field.");
+      break;
+    default:
+      break;
+  }
+  // Bounds the rest of the kernel relies on (argument arrays, typed arrays,
+  // token buffers).
+  if (std::strlen(f.name) > max_name_length) {
+    signal_error(msg_error, "function name \"%.40s...\" is longer than %d characters.", f.name,
+                 static_cast<int>(max_name_length));
+    ++errors;
+  }
+  if (f.arity > max_arity) {
+    signal_error(msg_error, "function \"%s\" has arity %d; at most %d arguments are supported.",
+                 f.name, f.arity, max_arity);
+    ++errors;
+  }
+  if (!is_valid_type(f.return_type)) {
+    signal_error(msg_error, "function \"%s\" has return type %d; types are 0 and 1.", f.name,
+                 f.return_type);
+    ++errors;
+  }
+  for (int i = 0; !is_eval_kind(f.kind) && i < f.arity && i < max_arity; ++i) {
+    if (is_valid_type(f.arg_types[i])) continue;
+    signal_error(msg_error, "function \"%s\" has argument %d of type %d; types are 0 and 1.", f.name,
+                 i, f.arg_types[i]);
+    ++errors;
+  }
+  return errors;
+}
+
+void append_typed(function_set& set, const function_def& entry) {
+  if (!is_valid_type(entry.return_type)) return;
+  const int type = entry.return_type;
+  set.typed_entries[type][set.typed_function_count[type]++] = entry;
+}
+
+function_def* allocate_entries(int size) {
+  return static_cast<function_def*>(mem_alloc(sizeof(function_def) * size));
+}
+
+// Builds set `number` from the application's set; returns the counted errors.
+int build_set(int number, const function_set& given) {
+  function_set& set = function_sets[number];
+  set.entries = allocate_entries(given.size);
+  for (function_def*& typed : set.typed_entries) typed = allocate_entries(given.size);
+  write_message(out_sys, progress_level, "    set %d:", number);
+  int errors = 0;
+  // typed_function_count holds the fill level of each typed array until the
+  // counts are taken after all sets are built.
+  for (int i = 0; i < given.size; ++i) {
+    const function_def& app = given.entries[i];
+    if (app.kind < eager_function || app.kind > lazy_eval) {
+      signal_error(msg_error, "unknown function type %d.", app.kind);
+      ++errors;
+      continue;
+    }
+    function_def& entry = set.entries[set.size];
+    entry = built_entry(app, set.size);
+    ++set.size;
+    errors += validate_entry(entry, set);
+    write_message(out_sys, progress_level, " %s", entry.name);
+    append_typed(set, entry);
+  }
+  write_text(out_sys, progress_level, "\n");
+  return errors;
+}
+
+void build_tree_specs(const tree_request* trees) {
+  for (int t = 0; t < tree_count; ++t) {
+    const tree_request& request = trees[t];
+    if (request.function_set < 0 || request.function_set >= function_set_count)
+      signal_error(msg_fatal, "tree %d uses a nonexistent function set.\n", t);
+    if (!is_valid_type(request.return_type))
+      signal_error(msg_fatal, "tree %d uses an invalid return type: %d.\n", t, request.return_type);
+    write_message(out_sys, progress_level, "    tree %d uses function set %d.\n", t,
+                  request.function_set);
+    tree_spec& spec = tree_specs[t];
+    spec.function_set = request.function_set;
+    spec.return_type = request.return_type;
+    spec.max_nodes = -1;
+    spec.max_depth = -1;
+    spec.name = copy_text(request.name);
+  }
+}
+
+void resolve_eval_arity(function_def& f) {
+  if (!is_eval_kind(f.kind)) return;
+  f.arity = function_sets[tree_specs[f.evaltree].function_set].argument_count;
+  if (f.arity == 0) f.kind = argless_eval;
+}
+
+void check_eval_arity(const function_def& f) {
+  if (f.arity > max_arity)
+    signal_error(msg_fatal,
+                 "eval function \"%s\" calls tree %d, whose %d argument terminals exceed the %d "
+                 "arguments supported.",
+                 f.name, f.evaltree, f.arity, max_arity);
+  for (int i = 0; is_eval_kind(f.kind) && i < f.arity; ++i)
+    if (!is_valid_type(f.arg_types[i]))
+      signal_error(msg_fatal, "function \"%s\" has argument %d of type %d; types are 0 and 1.",
+                   f.name, i, f.arg_types[i]);
+}
+
+// Functions first, then terminals, each group in its given order.
+void sort_functions_first(function_def* entries, int size, int* function_count,
+                          int* terminal_count) {
+  if (size == 0) {
+    *function_count = *terminal_count = 0;
+    return;
+  }
+  function_def* sorted = allocate_entries(size);
+  int next = 0;
+  for (int i = 0; i < size; ++i)
+    if (entries[i].arity != 0) sorted[next++] = entries[i];
+  *function_count = next;
+  for (int i = 0; i < size; ++i)
+    if (entries[i].arity == 0) sorted[next++] = entries[i];
+  *terminal_count = size - *function_count;
+  std::memcpy(static_cast<void*>(entries), sorted, sizeof(function_def) * size);
+  mem_free(sorted);
+}
+
+void finish_set(function_set& set) {
+  int typed_size[value_type_count];
+  for (int t = 0; t < value_type_count; ++t) typed_size[t] = set.typed_function_count[t];
+  for (int i = 0; i < set.size; ++i) {
+    resolve_eval_arity(set.entries[i]);
+    check_eval_arity(set.entries[i]);
+  }
+  for (int t = 0; t < value_type_count; ++t)
+    for (int i = 0; i < typed_size[t]; ++i) resolve_eval_arity(set.typed_entries[t][i]);
+  sort_functions_first(set.entries, set.size, &set.function_count, &set.terminal_count);
+  for (int t = 0; t < value_type_count; ++t)
+    sort_functions_first(set.typed_entries[t], typed_size[t], &set.typed_function_count[t],
+                         &set.typed_terminal_count[t]);
+}
+
+}  // namespace
+
+void remove_unused_functions(function_set& set) {
+  int i = 0;
+  while (i < set.size) {
+    vorlo::string key = "app.use_";
+    key += set.entries[i].name == nullptr ? "" : set.entries[i].name;
+    const char* value = get_parameter(key.c_str());
+    if (value == nullptr || decimal_value(value) > 0) {
+      ++i;
+      continue;
+    }
+    write_message(out_sys, progress_level, " %s", set.entries[i].name);
+    for (int j = i + 1; j < set.size; ++j) set.entries[j - 1] = set.entries[j];
+    --set.size;
+  }
+}
+
+int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
+                        int requested_trees) {
+  function_set_count = set_count;
+  tree_count = requested_trees;
+  function_sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
+  for (int i = 0; i < set_count; ++i) new (&function_sets[i]) function_set();
+  tree_specs = static_cast<tree_spec*>(mem_alloc(sizeof(tree_spec) * requested_trees));
+  for (int t = 0; t < requested_trees; ++t) new (&tree_specs[t]) tree_spec();
+
+  write_text(out_sys, progress_level, "updating function set(s):\n");
+  for (int i = 0; i < set_count; ++i) {
+    write_message(out_sys, progress_level, "    set %d:", i);
+    remove_unused_functions(sets[i]);
+    write_text(out_sys, progress_level, " removed.\n");
+  }
+
+  write_text(out_sys, progress_level, "building function set(s):\n");
+  int errors = 0;
+  for (int i = 0; i < set_count; ++i) errors += build_set(i, sets[i]);
+  if (errors > 0) signal_error(msg_fatal, "error(s) occurred while processing function set(s).");
+
+  build_tree_specs(trees);
+  for (int i = 0; i < set_count; ++i) finish_set(function_sets[i]);
+  write_text(out_sys, progress_level, "    function set complete.\n");
+  return 0;
+}
+
+void read_tree_limits() {
+  char name[64];
+  for (int t = 0; t < tree_count; ++t) {
+    std::snprintf(name, sizeof name, "tree[%d].max_nodes", t);
+    tree_specs[t].max_nodes = decimal_parameter(name, -1);
+    std::snprintf(name, sizeof name, "tree[%d].max_depth", t);
+    tree_specs[t].max_depth = decimal_parameter(name, -1);
+  }
+  individual_max_nodes = decimal_parameter("max_nodes", -1);
+  const int max_depth = decimal_parameter("max_depth", -1);
+  if (max_depth < 0) return;
+  for (int t = 0; t < tree_count; ++t)
+    if (tree_specs[t].max_depth < 0 || tree_specs[t].max_depth > max_depth)
+      tree_specs[t].max_depth = max_depth;
+}
+
+const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
+                                         const erc_blocks* constants) {
+  if (tree < 0 || tree >= tree_count) return nullptr;
+  int number = 0;
+  for (char* p = token; *p != '\0'; ++p) {
+    if (*p == ':') {
+      *p = '\0';
+      number = decimal_value(p + 1);
+      break;
+    }
+    if (*p == ')') {
+      *p = '\0';
+      break;
+    }
+  }
+  const function_set& set = function_sets[tree_specs[tree].function_set];
+  for (int i = 0; i < set.size; ++i) {
+    const function_def& f = set.entries[i];
+    if (std::strcmp(f.name, token) != 0) continue;
+    if (f.kind == erc_terminal && constant != nullptr) {
+      const bool known = constants != nullptr && number >= 0 && number < constants->count;
+      *constant = known ? constants->blocks[number] : nullptr;
+      if (*constant != nullptr) (*constant)->function = &f;
+    }
+    return &f;
+  }
+  return nullptr;
+}
+
+void free_function_sets() {
+  for (int i = 0; i < function_set_count && function_sets != nullptr; ++i) {
+    function_set& set = function_sets[i];
+    for (int j = 0; j < set.size; ++j) mem_free(const_cast<char*>(set.entries[j].name));
+    mem_free(set.entries);
+    for (function_def* typed : set.typed_entries) mem_free(typed);
+  }
+  mem_free(function_sets);
+  function_sets = nullptr;
+  function_set_count = 0;
+  for (int t = 0; t < tree_count && tree_specs != nullptr; ++t) mem_free(tree_specs[t].name);
+  mem_free(tree_specs);
+  tree_specs = nullptr;
+  tree_count = 0;
+}
+
+}  // namespace vorlo

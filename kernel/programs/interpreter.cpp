@@ -1,0 +1,126 @@
+// The tree interpreter. It runs a subtree in place from its cells: eager
+// nodes evaluate their arguments first, lazy nodes hand their argument
+// subtrees to the primitive, and eval nodes run another tree of the current
+// individual with the call state of that tree saved and restored around the
+// call, so trees may call each other and themselves. Nothing is allocated.
+#include "kernel/programs/interpreter.h"
+
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+
+namespace vorlo {
+
+// The call state of a tree that a newer call of the same tree hides.
+struct tree_call {
+  const call_argument* call_arguments;
+  int arg_mode;
+  int caller_tree;
+  const tree_call* enclosing_call;
+};
+
+namespace {
+
+const individual* current_individual = nullptr;
+
+gp_value evaluate_node(const tree_cell*& cursor, int context);
+
+void evaluate_arguments(const tree_cell*& cursor, int arity, int context, call_argument* args) {
+  for (int i = 0; i < arity; ++i) args[i].value = evaluate_node(cursor, context);
+}
+
+void collect_subtrees(const tree_cell*& cursor, int arity, call_argument* args) {
+  for (int i = 0; i < arity; ++i) {
+    const std::intptr_t skip = cursor->skip;
+    ++cursor;
+    args[i].subtree = cursor;
+    cursor += skip;
+  }
+}
+
+tree_call call_state(const tree_spec& s) {
+  return {s.call_arguments, s.arg_mode, s.caller_tree, s.enclosing_call};
+}
+
+void install_call_state(tree_spec& s, const tree_call& call) {
+  s.call_arguments = call.call_arguments;
+  s.arg_mode = call.arg_mode;
+  s.caller_tree = call.caller_tree;
+  s.enclosing_call = call.enclosing_call;
+}
+
+gp_value call_tree(int called, const call_argument* args, int mode, int caller) {
+  if (current_individual == nullptr) return 0;
+  const tree_cell* cells = current_individual->trees[called].cells;
+  if (cells == nullptr) return 0;
+  tree_spec& s = tree_specs[called];
+  const tree_call saved = call_state(s);
+  install_call_state(s, {args, mode, caller, &saved});
+  const gp_value value = evaluate_node(cells, called);
+  install_call_state(s, saved);
+  return value;
+}
+
+// An argument passed by subtree runs in its caller's context. The caller may
+// be this same tree (a self-call), so the call state of the tree goes back to
+// what it was before this call while the argument runs: argument terminals in
+// the subtree then read the caller's own arguments.
+gp_value lazy_argument(tree_spec& s, const tree_cell* subtree) {
+  const tree_call current = call_state(s);
+  if (current.enclosing_call != nullptr) install_call_state(s, *current.enclosing_call);
+  const gp_value value = evaluate_tree(subtree, current.caller_tree);
+  install_call_state(s, current);
+  return value;
+}
+
+// Arguments outside the calling node's arity, and argument terminals reached
+// outside any call, yield 0.
+gp_value argument_value(int number, int context) {
+  tree_spec& s = tree_specs[context];
+  if (number < 0 || number >= function_sets[s.function_set].argument_count) return 0;
+  switch (s.arg_mode) {
+    case eager_eval: return s.call_arguments[number].value;
+    case lazy_eval: return lazy_argument(s, s.call_arguments[number].subtree);
+    default: return 0;
+  }
+}
+
+gp_value evaluate_node(const tree_cell*& cursor, int context) {
+  const function_def& f = *cursor->node;
+  ++cursor;
+  call_argument args[max_arity];
+  switch (f.kind) {
+    case eager_function:
+      evaluate_arguments(cursor, f.arity, context, args);
+      return f.code(context, args);
+    case lazy_function:
+      collect_subtrees(cursor, f.arity, args);
+      return f.code(context, args);
+    case erc_terminal: {
+      const erc_block* constant = cursor->constant;
+      ++cursor;
+      return constant->erc_value;
+    }
+    case argument_terminal:
+      return argument_value(f.evaltree, context);
+    case eager_eval:
+      evaluate_arguments(cursor, f.arity, context, args);
+      return call_tree(f.evaltree, args, eager_eval, context);
+    case lazy_eval:
+      collect_subtrees(cursor, f.arity, args);
+      return call_tree(f.evaltree, args, lazy_eval, context);
+    case argless_eval:
+      return call_tree(f.evaltree, nullptr, argless_eval, context);
+    default:
+      return f.code(context, nullptr);
+  }
+}
+
+}  // namespace
+
+void set_current_individual(const individual* ind) { current_individual = ind; }
+
+gp_value evaluate_tree(const tree_cell* first, int tree) {
+  return evaluate_node(first, tree);
+}
+
+}  // namespace vorlo

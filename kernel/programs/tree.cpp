@@ -1,0 +1,96 @@
+// The two generation spaces and the tree records: every new tree is appended
+// cell by cell to a reusable space and then copied into an exactly sized,
+// owned array.
+#include "kernel/programs/tree.h"
+
+#include <cstring>
+
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+
+namespace vorlo {
+
+generation_space generation_spaces[generation_space_count];
+
+namespace {
+
+constexpr int space_growth = 100;
+
+tree_cell* copy_cells(const tree_cell* source, int count) {
+  if (count <= 0) return nullptr;
+  auto* cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * count));
+  std::memcpy(cells, source, sizeof(tree_cell) * count);
+  return cells;
+}
+
+}  // namespace
+
+void init_generation_spaces() {
+  write_text(out_sys, 30, "    generation spaces.\n");
+  for (generation_space& s : generation_spaces) {
+    s.capacity = space_growth;
+    s.cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * s.capacity));
+    std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
+    s.used = 0;
+  }
+}
+
+void free_generation_spaces() {
+  for (generation_space& s : generation_spaces) {
+    mem_free(s.cells);
+    s.cells = nullptr;
+    s.used = 0;
+  }
+}
+
+int next_cell_index(int space) {
+  generation_space& s = generation_spaces[space];
+  while (s.used >= s.capacity) {
+    const int old_capacity = s.capacity;
+    s.capacity += space_growth;
+    s.cells = static_cast<tree_cell*>(mem_realloc(s.cells, sizeof(tree_cell) * s.capacity));
+    std::memset(static_cast<void*>(s.cells + old_capacity), 0,
+                sizeof(tree_cell) * (s.capacity - old_capacity));
+  }
+  return s.used++;
+}
+
+tree_cell* next_cell(int space) {
+  const int index = next_cell_index(space);
+  return &generation_spaces[space].cells[index];
+}
+
+void reset_space(int space) {
+  generation_space& s = generation_spaces[space];
+  s.used = 0;
+  if (s.cells != nullptr) std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
+}
+
+void tree_from_space(int space, tree& result) {
+  const generation_space& s = generation_spaces[space];
+  result.cell_count = s.used;
+  result.node_count = s.used > 0 ? count_nodes(s.cells) : 0;
+  result.cells = copy_cells(s.cells, s.used);
+}
+
+void copy_tree(tree& destination, const tree& source) {
+  destination.cells = copy_cells(source.cells, source.cell_count);
+  destination.cell_count = source.cell_count;
+  destination.node_count = source.node_count;
+}
+
+void free_tree(tree& t) {
+  mem_free(t.cells);
+  t.cells = nullptr;
+  t.cell_count = -1;
+  t.node_count = -1;
+}
+
+bool same_cells(const tree& a, const tree& b) {
+  if (a.cell_count != b.cell_count) return false;
+  if (a.cell_count <= 0) return true;
+  return std::memcmp(a.cells, b.cells, sizeof(tree_cell) * a.cell_count) == 0;
+}
+
+}  // namespace vorlo

@@ -1,0 +1,136 @@
+// Reading trees from text: checkpoint trees in the tree text form, and the
+// "load" files of saved trees (tree text or printed form). Both rebuild the
+// tree node by node in a generation space; the structure comes from the
+// arities of the names read. Every malformed input ends the run with a fatal
+// error naming the file; no node is ever appended without an entry.
+#include <cctype>
+
+#include "kernel/programs/cell_walk.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/services/output.h"
+
+namespace vorlo {
+namespace {
+
+// Deeper trees would exhaust the stack of the recursive readers and walkers.
+constexpr int max_read_depth = 10000;
+
+struct tree_reader {
+  int space;
+  const erc_blocks* constants;
+  std::FILE* file;
+  const char* file_name;
+  int tree;
+  char* buffer;
+  int buffer_length;
+  bool load;  // "load" file: trace lines, type checks, no constants
+};
+
+// A token: after white space, the characters up to the next white space or
+// the end of the file, without a leading "(". Nothing after the first ")" is
+// kept, since the lookup cuts the token there anyway: a deep tree's run of
+// closing parentheses never overflows the buffer.
+void read_token(const tree_reader& r) {
+  int c;
+  while ((c = std::getc(r.file)) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF)
+    signal_error(msg_fatal, "unexpected end of file in a tree in \"%s\".", r.file_name);
+  if (c == '(') c = std::getc(r.file);
+  int length = 0;
+  bool closed = false;
+  for (; c != EOF && !std::isspace(c); c = std::getc(r.file)) {
+    if (closed) continue;
+    if (length == r.buffer_length) {
+      r.buffer[length] = '\0';
+      signal_error(msg_fatal, "name \"%.40s...\" in \"%s\" is longer than %d characters.", r.buffer,
+                   r.file_name, r.buffer_length);
+    }
+    r.buffer[length++] = static_cast<char>(c);
+    closed = c == ')';
+  }
+  r.buffer[length] = '\0';
+}
+
+int entry_position(int tree, const function_def* f) {
+  if (f == nullptr) return 0;
+  const function_set& set = function_sets[tree_specs[tree].function_set];
+  for (int i = 0; i < set.size; ++i)
+    if (&set.entries[i] == f) return i + 1;
+  return 0;
+}
+
+void check_loaded_node(const tree_reader& r, const function_def& f, int required_type) {
+  if (f.kind == erc_terminal)
+    signal_error(msg_fatal,
+                 "\"%s\" in \"%s\" is an ephemeral random constant, which a file of saved trees "
+                 "cannot hold.",
+                 f.name, r.file_name);
+  if (f.return_type != required_type)
+    signal_error(msg_fatal, "\"%s\" in \"%s\" returns type %d where type %d is required.", f.name,
+                 r.file_name, f.return_type, required_type);
+}
+
+void read_node(const tree_reader& r, int required_type, int depth) {
+  if (depth > max_read_depth)
+    signal_error(msg_fatal, "tree in \"%s\" is deeper than %d levels.", r.file_name, max_read_depth);
+  read_token(r);
+  if (r.load) std::fprintf(stderr, "Just before get_function_by_name: %s.\n", r.buffer);
+  erc_block* constant = nullptr;
+  const function_def* f = get_function_by_name(r.tree, r.buffer, &constant, r.constants);
+  if (r.load) std::fprintf(stderr, "after get_function_by_name: %d.\n", entry_position(r.tree, f));
+  if (f == nullptr)
+    signal_error(msg_fatal, "unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree,
+                 r.file_name);
+  if (r.load) check_loaded_node(r, *f, required_type);
+
+  next_cell(r.space)->node = f;
+  if (f->kind == erc_terminal) {
+    if (constant == nullptr)
+      signal_error(msg_fatal, "constant \"%s\" in \"%s\" is not in the file's constant section.",
+                   f->name, r.file_name);
+    next_cell(r.space)->constant = constant;
+    return;
+  }
+  if (!has_argument_cells(*f)) return;
+  const bool lazy = has_skip_cells(*f);
+  for (int i = 0; i < f->arity; ++i) {
+    const int skip = lazy ? next_cell_index(r.space) : -1;
+    read_node(r, f->arg_types[i], depth + 1);
+    if (lazy) {
+      generation_space& s = generation_spaces[r.space];
+      s.cells[skip].skip = s.used - skip - 1;
+    }
+  }
+}
+
+// Skips to just past the next "(", going back to the start of the file once.
+void find_tree_start(std::FILE* file) {
+  bool started_over = false;
+  for (;;) {
+    const int c = std::getc(file);
+    if (c == '(') return;
+    if (c != EOF) continue;
+    if (started_over) signal_error(msg_fatal, "Ran out of file space while reading in saved tree");
+    std::rewind(file);
+    started_over = true;
+  }
+}
+
+}  // namespace
+
+void read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
+                    int tree, char* buffer, int buffer_length) {
+  const tree_reader r{space, constants, file, file_name, tree, buffer, buffer_length, false};
+  read_node(r, -1, 0);
+}
+
+void read_saved_tree(int space, std::FILE* file, const char* file_name, int tree, char* buffer,
+                     int buffer_length, bool first_call) {
+  if (first_call) find_tree_start(file);
+  const tree_reader r{space, nullptr, file, file_name, tree, buffer, buffer_length, true};
+  read_node(r, tree_specs[tree].return_type, 0);
+}
+
+}  // namespace vorlo
