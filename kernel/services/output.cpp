@@ -36,7 +36,6 @@ output_stream stream_table[stream_count] = {
 constexpr int default_detail_level = 50;
 int detail_level = default_detail_level;
 int quiet_mode = 0;
-vorlo::string base_name;
 
 const char* const message_prefix[] = {"WARNING: ", "ERROR: ", "FATAL ERROR: "};
 
@@ -49,7 +48,11 @@ output_stream* find_stream(int id) {
 
 void release_text(vorlo::string& text) { vorlo::string().swap(text); }
 
-vorlo::string stream_path(const output_stream& s) {
+// The base name is read from the database whenever a path is needed instead
+// of being kept in a private copy: "output.basename" does not change once the
+// files are open, and no copy is left over when the memory statistics are
+// printed.
+vorlo::string stream_path(const char* base_name, const output_stream& s) {
   vorlo::string path = base_name;
   path += s.extension;
   return path;
@@ -103,11 +106,11 @@ void initialize_output_streams() {
 }
 
 void open_output_streams() {
-  const char* name = get_parameter("output.basename");
-  base_name = name != nullptr ? name : "";
+  const char* base_name = get_parameter("output.basename");
+  if (base_name == nullptr) base_name = "";
   for (output_stream& s : stream_table) {
     if (s.is_open) continue;
-    vorlo::string path = stream_path(s);
+    vorlo::string path = stream_path(base_name, s);
     s.file = std::fopen(path.c_str(), s.mode);
     if (s.file == nullptr) {
       signal_error(msg_error, "can't open output file \"%s\".", path.c_str());
@@ -131,7 +134,6 @@ void close_output_streams() {
     s.is_open = 0;
     release_text(s.pending_text);
   }
-  release_text(base_name);
 }
 
 void flush_output_streams() {
@@ -193,8 +195,9 @@ void close_output_stream(int id) {
 
 void reopen_output_stream(int id) {
   output_stream* s = find_stream(id);
-  if (s == nullptr || !s->reset_allowed || s->is_open) return;
-  vorlo::string path = stream_path(*s);
+  const char* base_name = get_parameter("output.basename");
+  if (s == nullptr || !s->reset_allowed || s->is_open || base_name == nullptr) return;
+  vorlo::string path = stream_path(base_name, *s);
   s->file = std::fopen(path.c_str(), s->mode);
   s->is_open = s->file != nullptr;
 }
