@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
@@ -51,7 +52,7 @@ long decimal_value(const char* text) {
 template <class T>
 T* new_array(int count, T initial) {
   T* array = static_cast<T*>(mem_alloc(sizeof(T) * static_cast<std::size_t>(count)));
-  for (int i = 0; i < count; ++i) array[i] = initial;
+  for (int i = 0; i < count; ++i) ::new (&array[i]) T(initial);
   return array;
 }
 
