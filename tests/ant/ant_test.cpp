@@ -1,0 +1,248 @@
+// The ant's primitives, function set, fitness and best-of-run report, held
+// to hand-worked small trails and to the reference ant of the fixture.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ant/primitives.h"
+#include "kernel/programs/generate.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/report/stats.h"
+#include "tests/ant/ant_fixture.h"
+
+namespace vorlo::testing {
+namespace {
+
+const char* const classic_program =
+    " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
+    "left right))) (progn2 (if food-ahead move left) move)))";
+
+individual& evaluate(population_ptr& p) {
+  app_evaluate_individual(&p->individuals[0]);
+  return p->individuals[0];
+}
+
+std::string grid_text() {
+  static const char symbols[] = ".#xENWS";
+  std::string text;
+  for (int r = 0; r < world.height; ++r) {
+    text += "     ";
+    for (int c = 0; c < world.width; ++c) text += symbols[world.grid[r][c]];
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> santa_fe_rows() {
+  std::string text = read_file(std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl");
+  std::vector<std::string> rows;
+  std::size_t at = text.find('\n') + 1;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
+  start("3 1\n.##\n");
+  auto p = individual_of({" move"});
+  individual& ind = evaluate(p);
+  EXPECT_EQ(world.time, 2);
+  EXPECT_EQ(world.eaten, 2);
+  EXPECT_EQ(ind.hits, 2);
+  EXPECT_EQ(ind.raw_fitness, 2.0);
+  EXPECT_EQ(ind.standardized_fitness, 0.0);
+  EXPECT_EQ(ind.adjusted_fitness, 1.0);
+  EXPECT_EQ(ind.needs_evaluation, 0);
+  EXPECT_EQ(grid_text(), "     xxE\n");
+  print_grid(out_prg, world.grid, world.width, world.height);
+  EXPECT_NE(session().report(".prg").find("     xxE\n"), std::string::npos);
+}
+
+TEST_F(AntTest, TurningForeverUsesAllTheTime) {
+  start("3 1\n.##\n");
+  auto p = individual_of({" right"});
+  individual& ind = evaluate(p);
+  EXPECT_EQ(world.time, 400);
+  EXPECT_EQ(ind.standardized_fitness, 2.0);
+  EXPECT_DOUBLE_EQ(ind.adjusted_fitness, 1.0 / 3.0);
+  EXPECT_EQ(world.heading, heading_east);  // 400 quarter turns
+}
+
+struct run_case {
+  const char* what;
+  std::string trail;
+  const char* program;
+  int max_time;
+  int time, eaten, x, y, heading;
+};
+
+class SmallTrails : public AntTest, public ::testing::WithParamInterface<run_case> {};
+
+TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
+  const run_case& c = GetParam();
+  start(c.trail, {{"app.maxtime", std::to_string(c.max_time).c_str()}});
+  auto p = individual_of({c.program});
+  evaluate(p);
+  EXPECT_EQ(world.time, c.time);
+  EXPECT_EQ(world.eaten, c.eaten);
+  EXPECT_EQ(world.x, c.x);
+  EXPECT_EQ(world.y, c.y);
+  EXPECT_EQ(world.heading, c.heading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ant, SmallTrails,
+    ::testing::Values(
+        run_case{"if takes the move branch while food lies ahead", "3 1\n.##\n",
+                 " (if food-ahead move right)", 400, 2, 2, 2, 0, heading_east},
+        run_case{"heading north from row 0 looks at and steps to the last row",
+                 "1 3\n.\n.\n#\n", " (progn2 left (if food-ahead move right))", 400, 2, 1, 0, 2,
+                 heading_north},
+        run_case{"and evaluates its second argument after a false first one", "3 1\n..#\n",
+                 " (if (and food-ahead move) left right)", 2, 2, 0, 1, 0, heading_south},
+        run_case{"out of time inside progn3: the rest does nothing", "5 1\n.####\n",
+                 " (progn3 move move move)", 2, 2, 2, 2, 0, heading_east},
+        run_case{"a pass that takes no step ends the evaluation", "2 1\n.#\n",
+                 " (progn2 food-ahead food-left)", 400, 0, 0, 0, 0, heading_east},
+        run_case{"food on the start cell is lost when the ant first leaves it", "3 1\n#..\n",
+                 " move", 400, 400, 0, 1, 0, heading_east},
+        run_case{"food-behind looks west when facing east", "3 3\n..#\n...\n...\n",
+                 " (if food-behind left right)", 1, 1, 0, 0, 0, heading_north},
+        run_case{"food-left looks north", "3 3\n...\n...\n#..\n", " (if food-left left right)", 1, 1,
+                 0, 0, 0, heading_north},
+        run_case{"food-right looks south", "3 3\n...\n#..\n...\n", " (if food-right left right)", 1,
+                 1, 0, 0, 0, heading_north},
+        run_case{"a sensor with no food beside it", "3 3\n.#.\n...\n...\n",
+                 " (if food-right left right)", 1, 1, 0, 0, 0, heading_south},
+        run_case{"eaten food is gone for the sensors", "4 1\n.#.#\n",
+                 " (progn3 move move (if food-behind left right))", 3, 3, 1, 2, 0, heading_south},
+        run_case{"or and not", "3 1\n..#\n", " (if (or food-ahead (not food-ahead)) left right)", 1,
+                 1, 0, 0, 0, heading_north}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
+  for (int max_time : {400, 600}) {
+    SCOPED_TRACE(max_time);
+    set_parameters({{"app.trail", santa_fe().c_str()}});
+    if (max_time == 400) start_with({});
+    world.max_time = max_time;
+    auto p = individual_of({classic_program});
+    individual& ind = evaluate(p);
+    reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, max_time).run(classic_program);
+    EXPECT_EQ(world.eaten, expected.eaten);
+    EXPECT_EQ(world.time, expected.time);
+    EXPECT_EQ(ind.hits, expected.eaten);
+    EXPECT_EQ(ind.standardized_fitness, 89.0 - expected.eaten);
+  }
+}
+
+TEST_F(AntTest, RandomProgramsOnSantaFeMatchTheReferenceAnt) {
+  set_parameters({{"app.trail", santa_fe().c_str()}});
+  start_with({});
+  seed_random(run_random, 7);
+  reference_ant reference(santa_fe_rows(), 32, 400);
+  for (int i = 0; i < 300; ++i) {
+    reset_space(0);
+    ASSERT_EQ(generate_grow(0, 2 + i % 6, 0, 0), 0);
+    population_ptr p(allocate_population(1));
+    tree_from_space(0, p->individuals[0].trees[0]);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    write_tree_text(p->individuals[0].trees[0].cells, erc_index_table{}, out);
+    std::fclose(out);
+    std::string program(text, size);
+    std::free(text);
+    SCOPED_TRACE(program);
+    evaluate(p);
+    reference_ant::outcome expected = reference.run(program);
+    ASSERT_EQ(world.eaten, expected.eaten);
+    ASSERT_EQ(world.time, expected.time);
+  }
+}
+
+TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
+  start("1 1\n#\n");
+  const function_set& set = function_sets[0];
+  EXPECT_EQ(set.size, 13);
+  EXPECT_EQ(set.function_count, 6);
+  EXPECT_EQ(set.terminal_count, 7);
+  EXPECT_EQ(set.typed_function_count[type_action], 3);
+  EXPECT_EQ(set.typed_terminal_count[type_action], 3);
+  EXPECT_EQ(set.typed_function_count[type_boolean], 3);
+  EXPECT_EQ(set.typed_terminal_count[type_boolean], 4);
+  EXPECT_EQ(tree_count, 1);
+  EXPECT_STREQ(tree_specs[0].name, "TREE");
+  EXPECT_EQ(tree_specs[0].return_type, type_action);
+  EXPECT_STREQ(get_parameter("app.use_progn4"), "0");
+  EXPECT_NE(session().report(".sys").find(
+                "    set 0: if food-ahead food-behind food-left food-right and or not progn2 progn3 "
+                "move right left\n"),
+            std::string::npos);
+}
+
+TEST_F(AntTest, Progn4JoinsTheSetOnRequest) {
+  start("1 1\n#\n", {{"app.use_progn4", "yes"}});
+  EXPECT_EQ(function_sets[0].size, 14);
+  EXPECT_EQ(function_sets[0].typed_function_count[type_action], 4);
+  EXPECT_NE(session().report(".sys").find("move right left progn4\n"), std::string::npos);
+}
+
+TEST_F(AntTest, Progn4RunsItsFourActions) {
+  start("3 2\n.##\n..#\n", {{"app.use_progn4", "1"}, {"app.maxtime", "4"}});
+  auto p = individual_of({" (progn4 move move right move)"});
+  evaluate(p);
+  EXPECT_EQ(world.eaten, 3);
+  EXPECT_EQ(world.y, 1);
+}
+
+TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {
+  start("1 1\n#\n", {{"app.use_food-behind", "0"}, {"app.use_progn4", "on"}});
+  EXPECT_EQ(function_sets[0].size, 13);
+  EXPECT_EQ(function_sets[0].typed_terminal_count[type_boolean], 3);
+}
+
+TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
+  set_parameters({{"app.trail", santa_fe().c_str()}});
+  start_with({});
+  auto p = individual_of({classic_program});
+  individual& best = p->individuals[0];
+  best.raw_fitness = -1;
+  best.hits = -1;
+  best.needs_evaluation = 7;
+  saved_individual saved{&best, 1, nullptr};
+  saved_individual* bestn[] = {&saved};
+  stats_record run{};
+  run.bestn_count = 1;
+  run.bestn = bestn;
+
+  EXPECT_EQ(app_end_of_generation(3, nullptr, 1, nullptr, &run), 0);
+
+  reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, 400).run(classic_program);
+  std::string report = session().report(".bst");
+  std::string head = "BEST OF RUN INDIVIDUAL:\n   time taken: " + std::to_string(expected.time) +
+                     "/400\nfood consumed: " + std::to_string(expected.eaten) + "/89\npath: \n";
+  EXPECT_EQ(report, head + grid_text());
+  EXPECT_EQ(report.size(), head.size() + 32 * 38);
+  EXPECT_EQ(best.raw_fitness, -1);
+  EXPECT_EQ(best.hits, -1);
+  EXPECT_EQ(best.needs_evaluation, 7);
+}
+
+TEST_F(AntTest, QuietHooksDoNothing) {
+  start("1 1\n#\n");
+  EXPECT_EQ(app_create_output_streams(), 0);
+  app_after_breeding(0, nullptr);
+  std::FILE* file = std::tmpfile();
+  app_save_state(file);
+  EXPECT_EQ(std::ftell(file), 0);
+  app_restore_state(file);
+  EXPECT_EQ(std::ftell(file), 0);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace vorlo::testing

@@ -1,0 +1,140 @@
+// Test support shared by the population and ant tests: brings up the
+// services a run has before its populations exist (output streams into a
+// private folder, parameters, constant pool, generation spaces), and checks
+// fatal errors by their message.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::testing {
+
+using settings = std::initializer_list<std::pair<const char*, const char*>>;
+
+inline void set_parameters(settings values) {
+  for (const auto& [name, value] : values) add_parameter(name, value, copy_name | copy_value);
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A regular expression matching `text` literally.
+inline std::string literally(const std::string& text) {
+  std::string r;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) r += '\\';
+    r += c;
+  }
+  return r;
+}
+
+// Output streams, parameters, constant pool and generation spaces of one
+// test, with the report files in a folder of its own.
+class kernel_session {
+ public:
+  kernel_session() {
+    char pattern[] = "/tmp/vorlo_test_XXXXXX";
+    folder_ = mkdtemp(pattern);
+    initialize_output_streams();
+    set_quiet_mode(1);
+    initialize_parameters();
+    erc_pool_init();
+    init_generation_spaces();
+    set_parameters({{"output.basename", base().c_str()}, {"output.detail", "50"}});
+  }
+  ~kernel_session() {
+    free_function_sets();
+    free_generation_spaces();
+    erc_pool_free();
+    free_parameters();
+    close_output_streams();
+    std::string command = "rm -rf '" + folder_ + "'";
+    if (std::system(command.c_str()) != 0) std::perror("rm");
+  }
+
+  void open_streams() { open_output_streams(); }
+
+  const std::string& folder() const { return folder_; }
+  std::string base() const { return folder_ + "/run"; }
+  std::string path(const char* name) const { return folder_ + "/" + name; }
+  // The text written so far to the report file with this extension.
+  std::string report(const char* extension) const {
+    flush_output_streams();
+    return read_file(base() + extension);
+  }
+
+ private:
+  std::string folder_;
+};
+
+// Tree number t read from its text form, e.g. " (if food-ahead move left)".
+inline tree parse_tree(int t, const std::string& text) {
+  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  char buffer[checkpoint_token_length + 1];
+  reset_space(0);
+  read_tree_text(0, nullptr, file, "test tree", t, buffer, checkpoint_token_length);
+  std::fclose(file);
+  tree result;
+  tree_from_space(0, result);
+  return result;
+}
+
+struct population_deleter {
+  void operator()(population* p) const { free_population(p); }
+};
+using population_ptr = std::unique_ptr<population, population_deleter>;
+
+// A population of one individual whose trees are read from `texts`, stored
+// with their constant references as a population holds them.
+inline population_ptr individual_of(std::initializer_list<const char*> texts) {
+  population_ptr p(allocate_population(1));
+  int t = 0;
+  for (const char* text : texts) {
+    p->individuals[0].trees[t] = parse_tree(t, text);
+    erc_ref_tree(p->individuals[0].trees[t].cells, +1);
+    ++t;
+  }
+  return p;
+}
+
+}  // namespace vorlo::testing
+
+// The statement ends the process with a fatal error whose message contains
+// `message`. The message goes to standard output, so the child sends its
+// standard output to standard error, where the death test looks.
+#define EXPECT_FATAL(statement, message)                                          \
+  EXPECT_EXIT(                                                                    \
+      {                                                                           \
+        ::vorlo::set_quiet_mode(0);                                               \
+        std::fflush(stdout);                                                      \
+        dup2(2, 1);                                                               \
+        statement;                                                                \
+      },                                                                          \
+      ::testing::ExitedWithCode(1),                                               \
+      ::vorlo::testing::literally(std::string("FATAL ERROR: ") + (message)))
