@@ -1,0 +1,108 @@
+// Shared set-up of the selection tests: populations built by hand from a list
+// of adjusted fitness values, the run's generator seeded afresh with a twin
+// generator that predicts its draws, and a check that every selector a test
+// makes gives its memory back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "kernel/population/population.h"
+#include "kernel/run/memory.h"
+#include "kernel/selection/boltzman.h"
+#include "kernel/selection/roulette.h"
+#include "kernel/selection/selection.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::testing {
+
+// A population whose individuals carry only adjusted fitness values.
+struct hand_population {
+  explicit hand_population(std::initializer_list<double> adjusted) : members(adjusted.size()) {
+    int i = 0;
+    for (double a : adjusted) members[i++].adjusted_fitness = a;
+    pop.individuals = members.data();
+    pop.size = static_cast<int>(members.size());
+  }
+  explicit hand_population(int n, double adjusted = 1.0) : members(n) {
+    for (individual& ind : members) ind.adjusted_fitness = adjusted;
+    pop.individuals = members.data();
+    pop.size = n;
+  }
+  hand_population(const hand_population&) = delete;
+  hand_population& operator=(const hand_population&) = delete;
+
+  vector<individual> members;
+  population pop;
+};
+
+class SelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initialize_output_streams();
+    set_quiet_mode(1);
+    initialize_parameters();
+    seed_random(run_random, 1);
+    seed_random(twin, 1);
+    reset_boltzman_temperature();
+    in_use_at_start = memory_statistics().in_use;
+  }
+  void TearDown() override {
+    EXPECT_EQ(memory_statistics().in_use, in_use_at_start) << "a selector kept memory";
+    free_parameters();
+    close_random(twin);
+    close_random(run_random);
+  }
+
+  selector* make(const char* method_text, hand_population& p) {
+    selector* sel = create_selector(method_text, &p.pop);
+    EXPECT_NE(sel, nullptr) << method_text;
+    return sel;
+  }
+
+  static int pick(selector* sel) { return sel->pick(sel); }
+
+  static const roulette_table& table_of(selector* sel) {
+    return *static_cast<const roulette_table*>(sel->data);
+  }
+
+  // True if the run's generator has made exactly the draws the twin made.
+  bool in_step_with_twin() {
+    return random_double(run_random) == random_double(twin) &&
+           run_random.next_index == twin.next_index;
+  }
+
+  random_state twin;
+  std::int64_t in_use_at_start = 0;
+};
+
+// Regular expression matching `text` literally.
+inline std::string literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Expects `statement` to end the process with status 1 after reporting the
+// fatal error `message`. The console echo of the run log is turned on and
+// sent to standard error so that the death test can read it.
+#define EXPECT_FATAL(statement, message)                                                    \
+  EXPECT_EXIT(                                                                              \
+      {                                                                                     \
+        set_quiet_mode(0);                                                                  \
+        dup2(2, 1);                                                                         \
+        statement;                                                                          \
+      },                                                                                    \
+      ::testing::ExitedWithCode(1),                                                         \
+      ::vorlo::testing::literal(std::string("FATAL ERROR: ") + (message) +                  \
+                                "\nexiting due to fatal error.\n"))
+
+}  // namespace vorlo::testing
