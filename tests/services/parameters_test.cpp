@@ -1,0 +1,210 @@
+// The parameter database: storage order, assignments, symbols, booleans and
+// the checkpoint section.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo {
+namespace {
+
+class Parameters : public testing::Test {
+ protected:
+  void SetUp() override { initialize_parameters(); }
+  void TearDown() override { free_parameters(); }
+
+  static std::vector<std::string> names() {
+    std::vector<std::string> result;
+    for (int i = 0; i < parameter_count(); ++i) result.push_back(parameter_at(i).name);
+    return result;
+  }
+};
+
+using ParametersDeathTest = Parameters;
+
+TEST_F(Parameters, DeletingMovesTheLastEntryIntoTheGap) {
+  add_parameter("a", "1", 0);
+  add_parameter("b", "2", 0);
+  add_parameter("c", "3", 0);
+  EXPECT_EQ(delete_parameter("a"), 1);
+  EXPECT_EQ(delete_parameter("a"), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"c", "b"}));
+  add_parameter("b", "new", copy_name | copy_value);
+  EXPECT_EQ(names(), (std::vector<std::string>{"c", "b"}));
+  EXPECT_STREQ(get_parameter("b"), "new");
+  EXPECT_EQ(get_parameter("B"), nullptr);
+}
+
+TEST_F(Parameters, GrowsPastItsFirstRoom) {
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%d", i);
+    add_parameter(name, name, copy_name | copy_value);
+  }
+  EXPECT_EQ(parameter_count(), 100);
+  EXPECT_STREQ(get_parameter("p0"), "p0");
+  EXPECT_STREQ(get_parameter("p99"), "p99");
+}
+
+TEST_F(Parameters, ReplacingAnEntryWithItsOwnTextsIsSafe) {
+  add_parameter("x", "1", copy_name | copy_value);
+  const parameter& entry = parameter_at(0);
+  add_parameter(entry.name, entry.value, copy_name | copy_value);
+  EXPECT_STREQ(get_parameter("x"), "1");
+}
+
+TEST_F(Parameters, Assignments) {
+  struct {
+    const char* text;
+    int result;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"x = 1 = 2", 0, "x", "1 = 2"},
+      {"  pop_size\t=  500 \n", 0, "pop_size", "500"},
+      {"joined = first\n  second", 0, "joined", "first\n  second"},
+      {"   = 5", 1, nullptr, nullptr},
+      {"name =   ", 1, "name", nullptr},
+      {"word", 1, nullptr, nullptr},
+      {" \t\n ", 0, nullptr, nullptr},
+      {"", 0, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_parameter_assignment(c.text), c.result) << c.text;
+    if (c.name != nullptr) {
+      if (c.value == nullptr) {
+        EXPECT_EQ(get_parameter(c.name), nullptr) << c.text;
+      } else {
+        EXPECT_STREQ(get_parameter(c.name), c.value) << c.text;
+      }
+    }
+  }
+  EXPECT_EQ(parameter_count(), 3);
+}
+
+TEST_F(Parameters, LongNamesAndValuesAreKeptWhole) {
+  std::string name(1000, 'n');
+  std::string value(5000, 'v');
+  EXPECT_EQ(parse_parameter_assignment((name + " = " + value).c_str()), 0);
+  EXPECT_EQ(get_parameter(name.c_str()), value);
+}
+
+TEST_F(Parameters, TrimWhitespace) {
+  char text[] = " \t\na b\n\t ";
+  EXPECT_EQ(trim_whitespace(text), 3);
+  EXPECT_STREQ(text, "a b");
+  char blank[] = "  \n";
+  EXPECT_EQ(trim_whitespace(blank), 0);
+}
+
+TEST_F(Parameters, Symbols) {
+  define_symbol("  FOO \t");
+  EXPECT_EQ(symbol_defined("FOO"), 1);
+  EXPECT_STREQ(get_parameter("__define:FOO"), "1");
+  add_parameter("BAR", "1", 0);
+  EXPECT_EQ(symbol_defined("BAR"), 0);
+  undefine_symbol("FOO ");
+  EXPECT_EQ(symbol_defined("FOO"), 0);
+  define_symbol("");
+  EXPECT_NE(get_parameter("__define:"), nullptr);
+  define_symbol("two words");
+  EXPECT_EQ(symbol_defined("two words"), 1);
+  EXPECT_EQ(symbol_defined("two"), 0);
+  parse_parameter_assignment("__define:BAZ = 1");
+  EXPECT_EQ(symbol_defined("BAZ"), 1);
+}
+
+TEST_F(Parameters, ParseBoolean) {
+  for (const char* word : {"true", "t", "on", "yes", "y", "1"}) EXPECT_EQ(parse_boolean(word), 1) << word;
+  for (const char* word : {"false", "f", "off", "no", "n", "0"}) EXPECT_EQ(parse_boolean(word), 0) << word;
+  for (const char* word : {"True", "", "maybe", "yes ", "2"}) EXPECT_EQ(parse_boolean(word), -1) << word;
+}
+
+TEST_F(Parameters, NormalizeBoolean) {
+  struct {
+    const char* value;
+    int default_value;
+    const char* stored;
+  } cases[] = {{"Yes", 0, "1"}, {"ON", 0, "1"}, {"T", 0, "1"}, {"off", 1, "0"},
+               {"maybe", 1, "1"}, {"maybe", 0, "0"}, {nullptr, 1, "1"}, {nullptr, 0, "0"}};
+  for (const auto& c : cases) {
+    delete_parameter("flag");
+    if (c.value != nullptr) add_parameter("flag", c.value, 0);
+    normalize_boolean_parameter("flag", c.default_value);
+    EXPECT_STREQ(get_parameter("flag"), c.stored) << (c.value ? c.value : "(absent)");
+  }
+}
+
+TEST_F(Parameters, TextToInt) {
+  EXPECT_EQ(text_to_int("  -42xyz"), -42);
+  EXPECT_EQ(text_to_int("+7"), 7);
+  EXPECT_EQ(text_to_int("word"), 0);
+  EXPECT_EQ(text_to_int("99999999999999"), 2147483647);
+  EXPECT_EQ(text_to_int("-99999999999999"), -2147483647 - 1);
+}
+
+std::string section_text() {
+  std::FILE* file = std::tmpfile();
+  write_parameter_section(file);
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  std::fclose(file);
+  return text;
+}
+
+std::FILE* file_with(const std::string& text) {
+  std::FILE* file = std::tmpfile();
+  std::fputs(text.c_str(), file);
+  std::rewind(file);
+  return file;
+}
+
+TEST_F(Parameters, CheckpointSectionRoundTrip) {
+  add_parameter("plain", "v", 0);
+  add_parameter("multi", "line one\nline two = still value", copy_name | copy_value);
+  std::string text = section_text();
+  EXPECT_EQ(text,
+            "parameter-count: 2\n#plain = v\n#multi = line one\n+line two = still value\n");
+  free_parameters();
+  initialize_parameters();
+  add_parameter("plain", "old", 0);
+  add_parameter("kept", "yes", 0);
+  std::FILE* file = file_with(text + "section: erc\n");
+  read_parameter_section(file);
+  EXPECT_EQ(std::fgetc(file), 's');
+  std::fclose(file);
+  EXPECT_STREQ(get_parameter("plain"), "v");
+  EXPECT_STREQ(get_parameter("multi"), "line one\nline two = still value");
+  EXPECT_STREQ(get_parameter("kept"), "yes");
+}
+
+TEST_F(Parameters, CheckpointSectionWithLongEntries) {
+  std::string value(2000, 'z');
+  add_parameter("long", value.c_str(), copy_name | copy_value);
+  std::string text = section_text();
+  free_parameters();
+  initialize_parameters();
+  std::FILE* file = file_with(text);
+  read_parameter_section(file);
+  std::fclose(file);
+  EXPECT_EQ(get_parameter("long"), value);
+}
+
+TEST_F(ParametersDeathTest, DamagedCheckpointSections) {
+  for (const char* text : {"parameter-count: 1\nname = value\n", "parameter-count: 2\n#a = 1\n",
+                           "parameter-count: 1\n#no separator\n", "parameter-count: x\n"}) {
+    std::FILE* file = file_with(text);
+    EXPECT_EXIT(read_parameter_section(file), testing::ExitedWithCode(1), "exiting due to fatal error")
+        << text;
+    std::fclose(file);
+  }
+}
+
+}  // namespace
+}  // namespace vorlo
