@@ -1,0 +1,102 @@
+// The test application's hooks and tree helpers (see test_app.h).
+#include "tests/report/test_app.h"
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+
+namespace vorlo::testing {
+
+namespace {
+
+gp_value nothing(int, const call_argument*) { return 0; }
+
+const function_def pair_node{nothing, nullptr, nullptr, 2, "pair", eager_function, -1, 0, 0, {0, 0, 0, 0}};
+const function_def leaf_node{nothing, nullptr, nullptr, 0, "leaf", normal_terminal, -1, 0, 0, {0, 0, 0, 0}};
+
+char tree_name[] = "TREE";
+tree_spec layout[1];
+
+void default_evaluator(individual& ind) {
+  const int nodes = individual_size(ind);
+  ind.hits = nodes;
+  ind.raw_fitness = nodes;
+  ind.standardized_fitness = nodes;
+  ind.adjusted_fitness = 1.0 / (1.0 + nodes);
+}
+
+void append_chain(int depth) {
+  if (depth == 0) {
+    next_cell(0)->node = &leaf_node;
+    return;
+  }
+  next_cell(0)->node = &pair_node;
+  append_chain(depth - 1);
+  next_cell(0)->node = &leaf_node;
+}
+
+}  // namespace
+
+void (*evaluator)(individual& ind) = default_evaluator;
+int evaluations = 0;
+int end_of_generation_calls = 0;
+int after_breeding_calls = 0;
+int stop_at_generation = -1;
+int last_new_best = -1;
+
+void install_tree_layout() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  layout[0].name = tree_name;
+  tree_specs = layout;
+  tree_count = 1;
+  init_generation_spaces();
+}
+
+void make_chain(tree& t, int depth) {
+  reset_space(0);
+  append_chain(depth);
+  tree_from_space(0, t);
+}
+
+population* make_population(const member* members, int count) {
+  population* pop = allocate_population(count);
+  for (int j = 0; j < count; ++j) {
+    individual& ind = pop->individuals[j];
+    make_chain(ind.trees[0], members[j].depth);
+    ind.adjusted_fitness = members[j].fitness;
+    ind.raw_fitness = members[j].fitness;
+    ind.standardized_fitness = 1.0 - members[j].fitness;
+    ind.hits = members[j].hits;
+    ind.needs_evaluation = 0;
+  }
+  return pop;
+}
+
+}  // namespace vorlo::testing
+
+namespace vorlo {
+
+int app_create_output_streams() { return 0; }
+int app_build_function_sets() { return 0; }
+int app_initialize(int) { return 0; }
+void app_uninitialize() {}
+void app_save_state(std::FILE*) {}
+void app_restore_state(std::FILE*) {}
+
+void app_evaluate_individual(individual* ind) {
+  ++testing::evaluations;
+  testing::evaluator(*ind);
+  ind->needs_evaluation = 0;
+}
+
+int app_end_of_generation(int generation, subpop_set*, int new_best, stats_record*, stats_record*) {
+  ++testing::end_of_generation_calls;
+  testing::last_new_best = new_best;
+  return generation == testing::stop_at_generation ? 1 : 0;
+}
+
+void app_after_breeding(int, subpop_set*) { ++testing::after_breeding_calls; }
+
+}  // namespace vorlo
