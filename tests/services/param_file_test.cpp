@@ -1,0 +1,155 @@
+// Parameter files: comments, continuation lines, directives and the reporting
+// of every syntax error before the run ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "kernel/services/param_file.h"
+#include "tests/services/session.h"
+
+namespace vorlo {
+namespace {
+
+class ParamFile : public ServicesSession {
+ protected:
+  void SetUp() override {
+    ServicesSession::SetUp();
+    set_quiet_mode(1);
+    open_output_streams();
+  }
+  // Reads `text` as a parameter file that must end in a fatal error; returns
+  // what the run log got.
+  std::string fails(const std::string& text) {
+    write_file("bad.params", text);
+    EXPECT_EXIT(read_parameter_file("bad.params"), testing::ExitedWithCode(1),
+                "exiting due to fatal error");
+    return file_text("run.sys");
+  }
+};
+
+using ParamFileDeathTest = ParamFile;
+
+const char* value(const char* name) {
+  const char* v = get_parameter(name);
+  return v != nullptr ? v : "(absent)";
+}
+
+TEST_F(ParamFile, CommentsBlanksAndContinuations) {
+  write_file("a.params",
+             "# a comment line\n"
+             "pop_size = 500 # trailing comment\n"
+             "max_generations = 51 ; other comment\n"
+             "\n"
+             "   \t \n"
+             "list = first \\\n"
+             "# a comment inside the assignment\n"
+             "\n"
+             "      second\\  \n"
+             "\\\n"
+             "third\n"
+             "last = no newline;comment");
+  read_parameter_file("a.params");
+  EXPECT_STREQ(value("pop_size"), "500");
+  EXPECT_STREQ(value("max_generations"), "51");
+  EXPECT_STREQ(value("list"), "first \n      second\n\nthird");
+  EXPECT_STREQ(value("last"), "no newline");
+  EXPECT_EQ(file_text("run.sys"), "");
+}
+
+TEST_F(ParamFile, ConditionalDirectives) {
+  define_symbol("FROM_COMMAND_LINE");
+  write_file("d.params",
+             "%ifdef FROM_COMMAND_LINE\n"
+             "a = 1\n"
+             "%endif\n"
+             "%ifdef MISSING\n"
+             "b = 1\n"
+             "%define SKIPPED\n"
+             "%bogus directive is ignored while skipping\n"
+             "%ifndef MISSING\n"
+             "c = 1\n"
+             "%define LOCAL\n"
+             "%endif\n"
+             "%ifdefLOCAL\n"
+             "d = 1\n"
+             "%undefine LOCAL\n"
+             "%ifdef LOCAL\n"
+             "e = 1\n"
+             "%endif anything\n"
+             "f = 1\n");
+  read_parameter_file("d.params");
+  EXPECT_STREQ(value("a"), "1");
+  EXPECT_STREQ(value("b"), "(absent)");
+  EXPECT_EQ(symbol_defined("SKIPPED"), 0);
+  EXPECT_STREQ(value("c"), "1");
+  EXPECT_STREQ(value("d"), "1");
+  EXPECT_EQ(symbol_defined("LOCAL"), 0);
+  EXPECT_STREQ(value("e"), "(absent)");
+  EXPECT_STREQ(value("f"), "1");
+}
+
+TEST_F(ParamFile, UnknownDirectiveIsReportedButNotFatal) {
+  write_file("u.params", "a = 1\n%include other\nb = 2\n");
+  read_parameter_file("u.params");
+  EXPECT_STREQ(value("b"), "2");
+  EXPECT_EQ(file_text("run.sys"), "ERROR: u.params line 2: unknown directive.\n");
+}
+
+TEST_F(ParamFile, LongLinesAreReadWhole) {
+  std::string long_value(3000, 'q');
+  write_file("l.params", "long = " + long_value + "\n");
+  read_parameter_file("l.params");
+  EXPECT_EQ(std::string(value("long")), long_value);
+}
+
+TEST_F(ParamFile, LaterFilesOverrideEarlierOnes) {
+  write_file("1.params", "x = 1\n%define SHARED\n");
+  write_file("2.params", "%ifdef SHARED\nx = 2\n%endif\n");
+  read_parameter_file("1.params");
+  read_parameter_file("2.params");
+  EXPECT_STREQ(value("x"), "2");
+}
+
+TEST_F(ParamFileDeathTest, EverySyntaxErrorIsReportedThenTheRunEnds) {
+  std::string log = fails(
+      "# line 1\n"
+      "word\n"
+      "good = 1\n"
+      " %ifdef X\n"
+      "\n"
+      "= 3\n"
+      "name = \\\n"
+      "\n"
+      "  \n");
+  EXPECT_EQ(log,
+            "ERROR: bad.params line 2: syntax error.\n"
+            "ERROR: bad.params line 4: syntax error.\n"
+            "ERROR: bad.params line 6: syntax error.\n"
+            "ERROR: unexpected EOF.\n"
+            "FATAL ERROR: some syntax errors occurred parsing \"bad.params\".\n");
+}
+
+TEST_F(ParamFileDeathTest, BinaryFilesAreSyntaxErrorsNotCrashes) {
+  static const char bytes[] = "\x7f" "ELF\x02\x01\x01\0\0\0a=b\0c\n\xff\xfe=\x01\n\0\0";
+  std::string garbage(bytes, sizeof bytes - 1);
+  std::string log = fails(garbage);
+  EXPECT_EQ(log,
+            "ERROR: bad.params line 1: syntax error.\n"
+            "ERROR: bad.params line 3: syntax error.\n"
+            "FATAL ERROR: some syntax errors occurred parsing \"bad.params\".\n");
+}
+
+TEST_F(ParamFileDeathTest, MissingFilesAndFoldersCannotBeOpened) {
+  EXPECT_EXIT(read_parameter_file("no_such.params"), testing::ExitedWithCode(1),
+              "exiting due to fatal error");
+  ASSERT_EQ(mkdir("folder.params", 0700), 0);
+  EXPECT_EXIT(read_parameter_file("folder.params"), testing::ExitedWithCode(1),
+              "exiting due to fatal error");
+  EXPECT_EQ(file_text("run.sys"),
+            "FATAL ERROR: can't open parameter file \"no_such.params\".\n"
+            "FATAL ERROR: can't open parameter file \"folder.params\".\n");
+}
+
+}  // namespace
+}  // namespace vorlo
