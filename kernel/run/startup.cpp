@@ -1,0 +1,241 @@
+// The run from start to end: the start-up sequence, the command line, the
+// generation loop and the tear-down in its fixed order, ending with the
+// system statistics.
+#include "kernel/run/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/breeding/breeding.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/exchange/exchange.h"
+#include "kernel/population/initial.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/run/generation_loop.h"
+#include "kernel/run/system_statistics.h"
+#include "kernel/run/timers.h"
+#include "kernel/services/output.h"
+#include "kernel/services/param_file.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+namespace {
+
+const char* const version_line = "[ kernel version 1.0; 11 July 1995.\n";
+
+// Entered before any option, without copying, in this order.
+const char* const built_in_defaults[][2] = {
+    {"output.basename", "vorlo"},
+    {"output.stt_interval", "1"},
+    {"output.detail", "50"},
+    {"output.bestn", "1"},
+    {"output.digits", "4"},
+    {"init.method", "half_and_half"},
+    {"init.depth", "2-6"},
+    {"init.random_attempts", "100"},
+    {"checkpoint.filename", "gp%06d.ckp"},
+    {"multiple.subpops", "1"},
+};
+
+void print_usage(std::FILE* out, const char* program) {
+  std::fprintf(out, "usage: %s options\nValid options are:\n", program);
+  std::fputs("      [-f parameterfile]     read named parameter file\n", out);
+  std::fputs("      [-c checkpointfile]    restart from name checkpoint file\n", out);
+  std::fputs("      [-p name=value]        set parameter name to value\n", out);
+  std::fputs("      [-q]                   run in quiet mode\n", out);
+  std::fputs("      [-d symbol]            define symbol\n", out);
+  std::fputs("      [-u symbol]            undefine symbol\n", out);
+}
+
+const char* program_name(int argc, char** argv) {
+  return argc > 0 && argv[0] != nullptr ? argv[0] : "vorlo";
+}
+
+// --help, -h and --version as the first argument answer at once, before the
+// run starts.
+void answer_informational_option(int argc, char** argv) {
+  if (argc < 2) return;
+  const char* first = argv[1];
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+    print_usage(stdout, program_name(argc, argv));
+    end_process(0);
+  }
+  if (std::strcmp(first, "--version") == 0) {
+    std::fputs(version_line, stdout);
+    end_process(0);
+  }
+}
+
+void enter_defaults() {
+  for (const auto& entry : built_in_defaults) add_parameter(entry[0], entry[1], 0);
+}
+
+void check_hook(int result, const char* hook) {
+  if (result != 0) signal_error(msg_fatal, "%s() failure.", hook);
+}
+
+// Only 'd' and 'u' take text in the same argument; every other option is a
+// '-' and one letter.
+bool is_option(const char* argument) {
+  if (argument[0] != '-' || argument[1] == '\0') return false;
+  return argument[1] == 'd' || argument[1] == 'u' || argument[2] == '\0';
+}
+
+struct command_line {
+  int argc;
+  char** argv;
+  int next = 1;
+  bool failed = false;
+  int restarted = 0;
+};
+
+void report_unrecognized(command_line& line, const char* argument) {
+  signal_error(msg_error, "unrecognized command line option: \"%s\".", argument);
+  line.failed = true;
+}
+
+// The argument that an option consumes, or null (reported) when the option
+// is the last argument.
+const char* take_argument(command_line& line, const char* option) {
+  if (line.next < line.argc) return line.argv[line.next++];
+  signal_error(msg_error, "command line option \"%s\" needs an argument.", option);
+  line.failed = true;
+  return nullptr;
+}
+
+// -dSYM or -d SYM; likewise for -u.
+const char* symbol_argument(command_line& line, const char* option) {
+  return option[2] != '\0' ? option + 2 : take_argument(line, option);
+}
+
+void load_checkpoint(command_line& line, const char* option, int* start_generation,
+                     subpop_set** subpops) {
+  if (line.restarted) {
+    signal_error(msg_error, "can't load multiple checkpoint files.");
+    line.failed = true;
+    return;
+  }
+  const char* file = take_argument(line, option);
+  if (file == nullptr) return;
+  *start_generation = checkpoint_read(file, subpops);
+  line.restarted = 1;
+}
+
+void set_parameter_option(command_line& line, const char* option) {
+  const char* assignment = take_argument(line, option);
+  if (assignment != nullptr && parse_parameter_assignment(assignment) != 0) {
+    signal_error(msg_error, "malformed parameter: \"%s\".", assignment);
+    line.failed = true;
+  }
+}
+
+void process_option(command_line& line, const char* option, int* start_generation,
+                    subpop_set** subpops) {
+  switch (option[1]) {
+    case 'f':
+      if (const char* file = take_argument(line, option)) read_parameter_file(file);
+      break;
+    case 'c':
+      load_checkpoint(line, option, start_generation, subpops);
+      break;
+    case 'p':
+      set_parameter_option(line, option);
+      break;
+    case 'q':
+      set_quiet_mode(1);
+      break;
+    case 'd':
+      if (const char* symbol = symbol_argument(line, option)) define_symbol(symbol);
+      break;
+    case 'u':
+      if (const char* symbol = symbol_argument(line, option)) undefine_symbol(symbol);
+      break;
+    default:
+      report_unrecognized(line, option);
+  }
+}
+
+}  // namespace
+
+void print_banner() {
+  write_text(out_sys, 0, "\n[ vorlo Genetic Programming System.\n");
+  write_text(out_sys, 0, "[ kernel version 1.0; 11 July 1995.\n\n\n");
+}
+
+int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops) {
+  *start_generation = 0;
+  *subpops = nullptr;
+  if (argc < 2) {
+    print_usage(stderr, program_name(argc, argv));
+    end_process(1);
+  }
+  enter_defaults();
+  command_line line{argc, argv};
+  while (line.next < argc) {
+    const char* argument = argv[line.next++];
+    if (is_option(argument)) {
+      process_option(line, argument, start_generation, subpops);
+    } else {
+      report_unrecognized(line, argument);
+    }
+  }
+  if (line.failed) signal_error(msg_fatal, "command line errors occurred.  dying.");
+  if (!line.restarted) normalize_boolean_parameter("probabilistic_operators", 1);
+  return line.restarted;
+}
+
+int run_main(int argc, char** argv) {
+  answer_informational_option(argc, argv);
+
+  timer start_time, evaluation_time, breeding_time;
+  timer_stamp(start_time);
+  timer_clear(evaluation_time);
+  timer_clear(breeding_time);
+
+  check_hook(app_create_output_streams(), "app_create_output_streams");
+  initialize_output_streams();
+  print_banner();
+  write_message(out_sys, 30, "initialization:\n");
+  initialize_parameters();
+  erc_pool_init();
+  init_generation_spaces();
+
+  int start_generation = 0;
+  subpop_set* subpops = nullptr;
+  int restarted = process_command_line(argc, argv, &start_generation, &subpops);
+  open_output_streams();
+
+  if (!restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
+  read_tree_limits();
+  if (!restarted) initialize_random_seed();
+  check_hook(app_initialize(restarted), "app_initialize");
+  if (!restarted) subpops = create_initial_populations();
+  build_exchange_plan(subpops);
+  build_breed_tables(subpops);
+
+  run_generations(subpops, start_generation, evaluation_time, breeding_time, restarted);
+
+  app_uninitialize();
+  free_breed_tables(subpops);
+  free_exchange_plan(subpops);
+  free_subpop_set(subpops);
+  free_parameters();
+  erc_pool_free();
+  free_generation_spaces();
+  free_function_sets();
+
+  timer end_time, overall_time;
+  timer_stamp(end_time);
+  timer_elapsed(overall_time, start_time, end_time);
+  print_system_statistics(overall_time, evaluation_time, breeding_time);
+  close_output_streams();
+  close_random(run_random);
+  return 0;
+}
+
+}  // namespace vorlo

@@ -1,0 +1,11 @@
+// The closing "SYSTEM STATISTICS" report of a run: memory, times, the sizes
+// of the generation spaces and the counters of the constant pool.
+#pragma once
+
+#include "kernel/run/timers.h"
+
+namespace vorlo {
+
+void print_system_statistics(timer overall, timer evaluation, timer breeding);
+
+}  // namespace vorlo
