@@ -1,0 +1,227 @@
+// Shared set-up of the breeding tests.
+#include "tests/breeding/breeding_fixture.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+#include "tests/breeding/breeding_test_app.h"
+
+namespace vorlo::breeding_test {
+namespace {
+
+// The services live for the whole test program, as they do for a run; the
+// .sys file goes to the test's working folder and the echo is off unless a
+// test captures it.
+class services_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    initialize_output_streams();
+    initialize_parameters();
+    add_parameter("output.basename", "breeding_test", 0);
+    open_output_streams();
+    free_parameters();
+    erc_pool_init();
+    init_generation_spaces();
+    // Grown once here, so that a test's own growth does not count as memory
+    // it failed to release.
+    for (int space = 0; space < generation_space_count; ++space) {
+      for (int i = 0; i < 20000; ++i) next_cell_index(space);
+      reset_space(space);
+    }
+    set_quiet_mode(1);
+  }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new services_environment);
+
+std::string read_file(const char* path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool is_lazy(const function_def* node) {
+  return node->kind == lazy_function || node->kind == lazy_eval;
+}
+
+void append_subtree(int set, std::istringstream& names) {
+  std::string name;
+  names >> name;
+  const function_def* node = entry(set, name.c_str());
+  ASSERT_NE(node, nullptr) << "no primitive " << name;
+  next_cell(0)->node = node;
+  for (int j = 0; j < node->arity; ++j) {
+    int skip = is_lazy(node) ? next_cell_index(0) : -1;
+    append_subtree(set, names);
+    if (skip >= 0) generation_spaces[0].cells[skip].skip = generation_spaces[0].used - skip - 1;
+  }
+  if (node->ephem_gen != nullptr) next_cell(0)->constant = erc_new(node);
+}
+
+void write_text(const tree_cell*& cursor, std::string& text) {
+  const function_def* node = (cursor++)->node;
+  if (!text.empty()) text += ' ';
+  text += node->name;
+  for (int j = 0; j < node->arity; ++j) {
+    if (is_lazy(node)) ++cursor;
+    write_text(cursor, text);
+  }
+  if (node->ephem_gen != nullptr) ++cursor;
+}
+
+void count_constants(const tree_cell*& cursor, std::map<const erc_block*, int>& references) {
+  const function_def* node = (cursor++)->node;
+  for (int j = 0; j < node->arity; ++j) {
+    if (is_lazy(node)) ++cursor;
+    count_constants(cursor, references);
+  }
+  if (node->ephem_gen != nullptr) ++references[(cursor++)->constant];
+}
+
+// Checks the subtree at the cursor; returns its type, or -1 when it is not
+// well formed.
+int check_subtree(const tree_cell*& cursor, const tree_cell* end) {
+  if (cursor >= end) return -1;
+  const function_def* node = (cursor++)->node;
+  for (int j = 0; j < node->arity; ++j) {
+    const tree_cell* skip = is_lazy(node) ? cursor++ : nullptr;
+    const tree_cell* start = cursor;
+    if (check_subtree(cursor, end) != node->arg_types[j]) return -1;
+    if (skip != nullptr && skip->skip != cursor - start) return -1;
+  }
+  if (node->ephem_gen != nullptr && (cursor >= end || (cursor++)->constant == nullptr)) return -1;
+  return node->return_type;
+}
+
+}  // namespace
+
+outcome run_in_child(const std::function<void()>& code) {
+  char path[] = "/tmp/breeding_test_XXXXXX";
+  int fd = mkstemp(path);
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(fd, 1);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 2);  // the fatal-error line on standard error
+    set_quiet_mode(0);
+    code();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(fd);
+  outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(path)};
+  unlink(path);
+  return result;
+}
+
+std::string captured_output(const std::function<void()>& code) {
+  set_quiet_mode(0);
+  ::testing::internal::CaptureStdout();
+  code();
+  std::fflush(stdout);
+  std::string text = ::testing::internal::GetCapturedStdout();
+  set_quiet_mode(1);
+  return text;
+}
+
+void breeding_fixture::SetUp() {
+  memory_before_ = memory_statistics().in_use;
+  initialize_parameters();
+  seed_random(run_random, 1);
+}
+
+void breeding_fixture::use_trees(std::initializer_list<int> tree_sets) {
+  build_test_function_sets(tree_sets);
+  sets_built_ = true;
+}
+
+void breeding_fixture::TearDown() {
+  if (sets_built_) {
+    erc_collect();
+    free_function_sets();
+  }
+  free_parameters();
+  EXPECT_EQ(memory_statistics().in_use, memory_before_) << "memory not released";
+}
+
+void breeding_fixture::set(const char* name, const char* value) {
+  add_parameter(name, value, copy_name | copy_value);
+}
+
+population* breeding_fixture::make_population(const std::vector<individual_text>& individuals) {
+  population* pop = allocate_population(static_cast<int>(individuals.size()));
+  for (int i = 0; i < pop->size; ++i) {
+    individual& ind = pop->individuals[i];
+    for (int t = 0; t < tree_count; ++t) {
+      reset_space(0);
+      std::istringstream names(individuals[i].trees.at(t));
+      append_subtree(tree_specs[t].function_set, names);
+      tree_from_space(0, ind.trees[t]);
+      erc_ref_tree(ind.trees[t].cells, +1);
+    }
+    ind.adjusted_fitness = individuals[i].adjusted;
+    ind.raw_fitness = i;
+    ind.needs_evaluation = 0;
+  }
+  return pop;
+}
+
+breed_table* breeding_fixture::make_table(const std::vector<std::string>& operators,
+                                          const std::vector<double>& rates) {
+  set("breed_phases", std::to_string(operators.size()).c_str());
+  for (std::size_t k = 0; k < operators.size(); ++k) {
+    std::string base = "breed[" + std::to_string(k + 1) + "].";
+    set((base + "operator").c_str(), operators[k].c_str());
+    std::ostringstream rate;
+    rate << (k < rates.size() ? rates[k] : 1.0);
+    set((base + "rate").c_str(), rate.str().c_str());
+  }
+  return build_breed_table("");
+}
+
+std::string breeding_fixture::text_of(const tree& t) {
+  std::string text;
+  const tree_cell* cursor = t.cells;
+  write_text(cursor, text);
+  return text;
+}
+
+bool breeding_fixture::well_formed(const tree& t) {
+  const tree_cell* cursor = t.cells;
+  return check_subtree(cursor, t.cells + t.cell_count) == 0 && cursor == t.cells + t.cell_count &&
+         t.node_count == count_nodes(t.cells);
+}
+
+void breeding_fixture::expect_exact_refcounts(const population& pop) {
+  std::map<const erc_block*, int> references;
+  for (int i = 0; i < pop.size; ++i)
+    for (int t = 0; t < tree_count; ++t) {
+      const tree_cell* cursor = pop.individuals[i].trees[t].cells;
+      count_constants(cursor, references);
+    }
+  for (const erc_block* block = current_erc_pool().used_header->link;
+       block != nullptr && block != current_erc_pool().used_header; block = block->link) {
+    auto found = references.find(block);
+    EXPECT_EQ(block->refcount, found == references.end() ? 0 : found->second);
+  }
+}
+
+}  // namespace vorlo::breeding_test

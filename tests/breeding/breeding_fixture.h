@@ -1,0 +1,68 @@
+// Shared set-up of the breeding tests: the kernel services breeding needs,
+// trees written as prefix lists of primitive names, hand-made populations,
+// and checks of memory, constant reference counts and tree shapes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "kernel/breeding/breeding.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/tree.h"
+
+namespace vorlo::breeding_test {
+
+// What a piece of code wrote on the .sys echo and how the process ended; the
+// code runs in a child process, so fatal errors can be observed.
+struct outcome {
+  int exit_status;
+  std::string output;
+};
+outcome run_in_child(const std::function<void()>& code);
+
+// What `code` writes on the .sys echo, run in this process.
+std::string captured_output(const std::function<void()>& code);
+
+// One individual of a hand-made population: a tree text per tree (names in
+// prefix order separated by spaces, for example "if p a seq b a") and its
+// adjusted fitness.
+struct individual_text {
+  std::vector<std::string> trees;
+  double adjusted = 1.0;
+};
+
+class breeding_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The run's tree layout: tree t uses function set tree_sets[t].
+  void use_trees(std::initializer_list<int> tree_sets);
+  void set(const char* name, const char* value);
+
+  // A population holding the trees, each taking its constant references.
+  // Needs evaluation 0, raw fitness = the individual's index.
+  population* make_population(const std::vector<individual_text>& individuals);
+
+  // A table with one phase per operator text, each at rate 1 unless given.
+  breed_table* make_table(const std::vector<std::string>& operators,
+                          const std::vector<double>& rates = {});
+
+  // The tree as the text make_population reads.
+  static std::string text_of(const tree& t);
+  // Node types agree with argument types, the root has type 0, and every
+  // skip cell and count is right.
+  static bool well_formed(const tree& t);
+  // Each constant block's refcount equals the number of tree cells of `pop`
+  // referring to it.
+  static void expect_exact_refcounts(const population& pop);
+
+  long long memory_before_ = 0;
+  bool sets_built_ = false;
+};
+
+}  // namespace vorlo::breeding_test

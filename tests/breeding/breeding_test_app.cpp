@@ -1,0 +1,90 @@
+// The application hooks and function sets of the breeding tests.
+#include "tests/breeding/breeding_test_app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kernel/app_hooks/app_hooks.h"
+
+namespace vorlo {
+namespace breeding_test {
+namespace {
+
+gp_value next_constant = 1;
+
+gp_value zero(int, const call_argument*) { return 0; }
+void k_generate(gp_value* value) { *value = next_constant++; }
+const char* k_text(gp_value value) {
+  static char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return text;
+}
+
+}  // namespace
+
+void build_test_function_sets(std::initializer_list<int> tree_sets) {
+  function_def set0[] = {
+      {zero, nullptr, nullptr, 2, "seq", eager_function, -1, 0, 0, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 3, "if", lazy_function, -1, 0, 0, {1, 0, 0, 0}},
+      {zero, nullptr, nullptr, 1, "not", eager_function, -1, 0, 1, {1, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "a", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "b", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {nullptr, k_generate, k_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "p", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "q", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
+  };
+  function_def set1[] = {
+      {zero, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+  };
+  function_def set2[] = {
+      {zero, nullptr, nullptr, 1, "wrap", eager_function, -1, 0, 0, {1, 0, 0, 0}},
+      {zero, nullptr, nullptr, 1, "neg", eager_function, -1, 0, 1, {0, 0, 0, 0}},
+      {zero, nullptr, nullptr, 0, "z", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+  };
+  function_set sets[3];
+  sets[0].entries = set0;
+  sets[0].size = 8;
+  sets[1].entries = set1;
+  sets[1].size = 2;
+  sets[2].entries = set2;
+  sets[2].size = 3;
+  static const char* const names[] = {"T0", "T1", "T2", "T3"};
+  std::vector<tree_request> requests;
+  for (int set : tree_sets)
+    requests.push_back({set, 0, names[requests.size() % 4]});
+  build_function_sets(sets, 3, requests.data(), static_cast<int>(requests.size()));
+}
+
+const function_def* entry(int set, const char* name) {
+  const function_set& s = function_sets[set];
+  for (int i = 0; i < s.size; ++i)
+    if (std::strcmp(s.entries[i].name, name) == 0) return &s.entries[i];
+  return nullptr;
+}
+
+}  // namespace breeding_test
+
+int app_create_output_streams() { return 0; }
+int app_build_function_sets() {
+  breeding_test::build_test_function_sets({0});
+  return 0;
+}
+int app_initialize(int) { return 0; }
+
+void app_evaluate_individual(individual* ind) {
+  ind->raw_fitness = individual_size(*ind);
+  ind->standardized_fitness = ind->raw_fitness;
+  ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
+  ind->hits = 0;
+  ind->needs_evaluation = 0;
+}
+
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
+void app_after_breeding(int, subpop_set*) {}
+void app_save_state(std::FILE*) {}
+void app_restore_state(std::FILE*) {}
+void app_uninitialize() {}
+
+}  // namespace vorlo
