@@ -273,6 +273,7 @@ void build_exchange_plan(subpop_set* set) {
 }
 
 void free_exchange_plan(subpop_set* set) {
+  if (set->exchanges == nullptr) return;
   for (int i = 0; i < set->exchange_count; ++i) {
     exchange& e = set->exchanges[i];
     mem_free(e.from_tree);
