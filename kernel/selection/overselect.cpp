@@ -37,7 +37,7 @@ overselect_settings read_overselect_settings(const char* options, int population
     return true;
   });
   if (!cutoff_given) {
-    s.cutoff = 320.0 / population_size;
+    s.cutoff = population_size > 0 ? 320.0 / population_size : 0.32;
     if (!within_unit_range(s.cutoff)) s.cutoff = 0.32;
   }
   // A value that is not a number (e.g. "nan") counts as out of range.

@@ -16,7 +16,7 @@ roulette_table* sigma_table(population& source, const char*) {
   const int n = source.size;
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += source.individuals[i].adjusted_fitness;
-  const double mean = sum / n;
+  const double mean = n > 0 ? sum / n : 0.0;
 
   double sd = 0.0;
   if (n > 1) {

@@ -1,0 +1,81 @@
+// Selection inside whole runs of the program: every method carries a short
+// ant run to its end with all memory released, and a method's option errors
+// stop the run with their message in the run log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SelectionRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("selection_run_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs a short ant run in which both operators select with `method`;
+  // returns the exit status.
+  int run_with(const std::string& method) {
+    const std::string command =
+        std::string("cd '") + dir.string() + "' && '" + VORLO_BINARY + "' -q" +
+        " -p pop_size=60 -p max_generations=3 -p random_seed=7 -p app.maxtime=100" +
+        " -p app.trail=" + VORLO_SOURCE_DIR + "/examples/ant/santafe.trl" +
+        " -p breed_phases=2 -p breed[1].rate=0.9 -p breed[2].rate=0.1" +
+        " -p 'breed[1].operator=crossover, select=" + method + "'" +
+        " -p 'breed[2].operator=reproduction, select=" + method + "'" +
+        " -p output.basename=run 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string run_log() const {
+    std::ifstream in(dir / "run.sys");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path dir;
+};
+
+TEST_F(SelectionRun, EveryMethodCompletesARunAndReleasesItsMemory) {
+  for (const char* method :
+       {"fitness", "(fitness_overselect, cutoff=0.5)", "(tournament, size=4)", "inverse_fitness",
+        "best", "worst", "random", "boltzman", "sigma"}) {
+    ASSERT_EQ(run_with(method), 0) << method << "\n" << run_log();
+    EXPECT_NE(run_log().find("           not freed:      0\n"), std::string::npos) << method;
+  }
+}
+
+TEST_F(SelectionRun, OptionErrorsEndTheRunWithTheirMessage) {
+  const struct {
+    const char* method;
+    const char* message;
+  } cases[] = {
+      {"(tournament, size=0)",
+       "FATAL ERROR: tournament size must be at least 1.  (tournament,size=0)\n"},
+      {"(tournament, sise=3)", "FATAL ERROR: unknown tournament option \"sise\".\n"},
+      {"(fitness_overselect, cutoff=1.5)",
+       "FATAL ERROR: Overselected fitness cutoff out of range.  (fitness_overselect,cutoff=1.5)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_with(c.method), 1) << c.method;
+    EXPECT_NE(run_log().find(c.message), std::string::npos) << c.method << "\n" << run_log();
+  }
+}
+
+}  // namespace
