@@ -35,6 +35,18 @@ void read_fitness(checkpoint_reader& reader, individual& ind) {
   ind.adjusted_fitness = read_hex_double(reader);
 }
 
+// The tree text ends its line. The tree reader may or may not have taken the
+// white space after the last name, so the line end is either next or just
+// behind.
+void expect_tree_line_end(checkpoint_reader& reader) {
+  int c = std::getc(reader.file);
+  if (c == '\n') return;
+  if (c != EOF) std::ungetc(c, reader.file);
+  long here = std::ftell(reader.file);
+  if (here < 1 || std::fseek(reader.file, here - 1, SEEK_SET) != 0) checkpoint_corrupted(reader);
+  expect_char(reader, '\n');
+}
+
 void read_tree(checkpoint_reader& reader, int t, tree& result, const erc_blocks* constants,
                char* buffer) {
   int number = read_int(reader);
@@ -49,7 +61,7 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, const erc_blocks*
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
     checkpoint_corrupted(reader);
   }
-  expect_char(reader, '\n');
+  expect_tree_line_end(reader);
 }
 
 }  // namespace

@@ -1,0 +1,502 @@
+// Checkpoint files at unit level, with the test application's two trees,
+// lazy function and constants: individuals and subpopulations read back
+// exactly; a whole checkpoint read in a fresh child process restores the
+// state so exactly that writing it again gives the same file; corrupted
+// files are refused with a fatal error naming the section; the schedule and
+// the file-name template.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/checkpoint/population_section.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+#include "tests/checkpoint/checkpoint_test_app.h"
+
+namespace vorlo {
+namespace {
+
+// Test-side text handling uses the standard containers: none of it is the
+// program's data.
+std::string file_text(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+const function_def* entry(const char* name) {
+  const function_set& set = function_sets[0];
+  for (int i = 0; i < set.size; ++i) {
+    if (std::strcmp(set.entries[i].name, name) == 0) return &set.entries[i];
+  }
+  return nullptr;
+}
+
+// Appends the prefix-order tree named by `tokens` to space 0; "k" takes a
+// constant from `constants` in turn.
+void append_node(const std::vector<const char*>& tokens, std::size_t& at,
+                 std::vector<erc_block*>& constants) {
+  const function_def* f = entry(tokens[at++]);
+  next_cell(0)->node = f;
+  if (f->kind == erc_terminal) {
+    next_cell(0)->constant = constants.front();
+    constants.erase(constants.begin());
+    return;
+  }
+  for (int a = 0; a < f->arity; ++a) {
+    if (f->kind == lazy_function) {
+      int skip = next_cell_index(0);
+      append_node(tokens, at, constants);
+      generation_spaces[0].cells[skip].skip = generation_spaces[0].used - skip - 1;
+    } else {
+      append_node(tokens, at, constants);
+    }
+  }
+}
+
+void make_tree(tree& t, std::vector<const char*> tokens, std::vector<erc_block*> constants = {}) {
+  reset_space(0);
+  std::size_t at = 0;
+  append_node(tokens, at, constants);
+  tree_from_space(0, t);
+  erc_ref_tree(t.cells, 1);
+}
+
+void set_fitness(individual& ind, double raw, int hits) {
+  ind.raw_fitness = raw;
+  ind.standardized_fitness = raw / 3.0;
+  ind.adjusted_fitness = 1.0 / (1.0 + raw);
+  ind.hits = hits;
+  ind.needs_evaluation = 0;
+}
+
+// Subpopulation i: individuals with shared and private constants, one not
+// yet evaluated, one with a flag set.
+population* make_subpopulation(int i) {
+  erc_block* shared = erc_new(entry("k"));
+  erc_block* own = erc_new(entry("k"));
+  population* pop = allocate_population(4);
+  make_tree(pop->individuals[0].trees[0], {"add", "x", "when", "k", "x"}, {shared});
+  make_tree(pop->individuals[0].trees[1], {"k"}, {own});
+  make_tree(pop->individuals[1].trees[0], {"x"});
+  make_tree(pop->individuals[1].trees[1], {"when", "add", "k", "k", "x"}, {shared, shared});
+  make_tree(pop->individuals[2].trees[0], {"add", "when", "x", "x", "x"});
+  make_tree(pop->individuals[2].trees[1], {"x"});
+  make_tree(pop->individuals[3].trees[0], {"k"}, {shared});
+  make_tree(pop->individuals[3].trees[1], {"add", "x", "x"});
+  set_fitness(pop->individuals[0], 1.0 + i, 3);
+  set_fitness(pop->individuals[1], 1.0 / 3.0, 7);  // not exact in six decimals
+  set_fitness(pop->individuals[3], 5.0 - i, 1);
+  pop->individuals[3].flags = 1;
+  pop->individuals[2].needs_evaluation = 1;
+  pop->individuals[2].raw_fitness = 0.0;
+  pop->next = 4;
+  return pop;
+}
+
+// The run statistics as a report leaves them: run_stats folded from one
+// generation's records, the saved list holding only what they refer to.
+void make_run_statistics(subpop_set& set) {
+  for (int i = 0; i < set.subpop_count; ++i) {
+    for (int j = 0; j < set.populations[i]->size; ++j) {
+      individual& ind = set.populations[i]->individuals[j];
+      if (ind.needs_evaluation) app_evaluate_individual(&ind);
+    }
+  }
+  add_parameter("output.bestn", "2", 0);
+  stats_init_run(set.subpop_count);
+  int records = set.subpop_count + 1;
+  stats_record* generation = allocate_stats_records(records, 2);
+  for (int i = 0; i < set.subpop_count; ++i) {
+    stats_compute(&generation[i + 1], set.populations[i], 0, i);
+    stats_accumulate(&generation[0], &generation[i + 1]);
+  }
+  for (int i = 0; i < records; ++i) stats_accumulate(&run_stats[i], &generation[i]);
+  free_stats_records(generation, records);
+  saved_sweep();
+}
+
+subpop_set* make_subpop_set(int count) {
+  subpop_set* set = allocate_subpop_set(count);
+  for (int i = 0; i < count; ++i) set->populations[i] = make_subpopulation(i);
+  return set;
+}
+
+void release_run(subpop_set* set) {
+  stats_free_run(set->subpop_count);
+  free_subpop_set(set);
+  erc_collect();
+}
+
+std::string long_value() {
+  std::string v;
+  for (int i = 0; i < 120; ++i) v += "segment" + std::to_string(i) + " ";
+  return v;
+}
+
+class CheckpointFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    initialize_output_streams();
+    initialize_parameters();
+    erc_pool_init();
+    init_generation_spaces();
+    app_build_function_sets();
+    read_tree_limits();
+    seed_random(run_random, 7);
+  }
+
+  // Everything a child process does before reading a checkpoint: drop the
+  // parent's run so that the pool holds only what the file brings.
+  static void forget_run(subpop_set* set) {
+    release_run(set);
+    free_function_sets();
+  }
+};
+
+// Splits a checkpoint into lines, with the time stamp dropped and the
+// parameter entries (whose storage order a restart changes) sorted.
+std::vector<std::string> comparable_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  if (lines.size() > 2) lines[2] = "checkpoint-written: (time)";
+  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
+  auto last = std::find(lines.begin(), lines.end(), "section: erc");
+  if (first != lines.end() && last != lines.end()) std::sort(first + 2, last);
+  return lines;
+}
+
+TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
+  population* pop = make_subpopulation(0);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  erc_index_table index = erc_write_section(file);
+  long start = std::ftell(file);
+  write_subpopulation(file, *pop, index);
+
+  // The constants resolve to the blocks that were written.
+  erc_blocks constants;
+  constants.count = index.count;
+  constants.blocks = static_cast<erc_block**>(mem_alloc(sizeof(erc_block*) * index.count));
+  for (int k = 0; k < index.count; ++k) {
+    constants.blocks[index.entries[k].index] = const_cast<erc_block*>(index.entries[k].block);
+  }
+  std::fseek(file, start, SEEK_SET);
+  checkpoint_reader reader;
+  reader.file = file;
+  reader.file_name = "memory";
+  reader.file_size = 1 << 20;
+  population* back = read_subpopulation(reader, &constants);
+
+  ASSERT_EQ(back->size, pop->size);
+  EXPECT_EQ(back->next, pop->next);
+  for (int j = 0; j < pop->size; ++j) {
+    const individual& a = pop->individuals[j];
+    const individual& b = back->individuals[j];
+    EXPECT_EQ(b.needs_evaluation, a.needs_evaluation) << j;
+    EXPECT_EQ(b.flags, a.flags) << j;
+    for (int t = 0; t < tree_count; ++t) {
+      EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << j << " " << t;
+      EXPECT_EQ(b.trees[t].node_count, a.trees[t].node_count);
+    }
+    if (a.needs_evaluation == 0) {
+      EXPECT_EQ(std::memcmp(&a.raw_fitness, &b.raw_fitness, sizeof(double)), 0) << j;
+      EXPECT_EQ(std::memcmp(&a.standardized_fitness, &b.standardized_fitness, sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(&a.adjusted_fitness, &b.adjusted_fitness, sizeof(double)), 0);
+      EXPECT_EQ(b.hits, a.hits);
+    }
+  }
+  std::fclose(file);
+  mem_free(constants.blocks);
+  erc_free_index_table(index);
+  // The reader leaves the counts to the erc section: add the copy's own.
+  for (int j = 0; j < back->size; ++j) {
+    for (int t = 0; t < tree_count; ++t) erc_ref_tree(back->individuals[j].trees[t].cells, 1);
+  }
+  free_population(back);
+  free_population(pop);
+  erc_collect();
+}
+
+TEST_F(CheckpointFile, IndividualLayout) {
+  population* pop = make_subpopulation(0);
+  std::FILE* file = std::tmpfile();
+  erc_index_table index = erc_write_section(file);
+  long start = std::ftell(file);
+  write_individual(file, pop->individuals[2], index);  // not evaluated
+  write_individual(file, pop->individuals[1], index);
+  std::string text(static_cast<std::size_t>(std::ftell(file) - start), '\0');
+  std::fseek(file, start, SEEK_SET);
+  ASSERT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+  std::fclose(file);
+  erc_free_index_table(index);
+
+  // Two spaces between the node count and the first node; "when" has skip
+  // cells, so cells and nodes differ.
+  std::string unevaluated = "1 0 \n0 7 5  (add (when x x) x)\n1 1 1  x\n";
+  EXPECT_EQ(text.substr(0, unevaluated.size()), unevaluated);
+  std::string evaluated = text.substr(unevaluated.size());
+  EXPECT_EQ(evaluated.substr(0, 49), "0 0 0.333333 0.111111 0.750000 7 555555555555d53f");
+  free_population(pop);
+  erc_collect();
+}
+
+// Write, read in a fresh process, write again: the two files agree line for
+// line apart from the time stamp and the order of the parameter entries.
+TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
+  for (int count : {1, 3}) {
+    subpop_set* set = make_subpop_set(count);
+    make_run_statistics(*set);
+    add_parameter("multiple.subpops", count == 1 ? "1" : "3", 0);
+    add_parameter("note", "a = b\nsecond line\n+starts with plus", 3);
+    std::string value = long_value();
+    add_parameter("long.value", value.c_str(), 3);
+    testing::app_state_value = 41;
+    for (int i = 0; i < 5; ++i) random_double(run_random);
+    const std::string first = "roundtrip_first.ckp";
+    const std::string second = "roundtrip_second.ckp";
+    std::remove(second.c_str());
+    checkpoint_write(12, set, first.c_str());
+    double next_draw = random_double(run_random);
+
+    EXPECT_EXIT(
+        {
+          forget_run(set);
+          add_parameter("note", "replaced by the file", 3);
+          testing::app_state_value = 0;
+          subpop_set* back = nullptr;
+          int generation = checkpoint_read(first.c_str(), &back);
+          bool same = generation == 12 && back->subpop_count == count &&
+                      testing::app_state_value == 41 &&
+                      std::string(get_parameter("note")) == "a = b\nsecond line\n+starts with plus" &&
+                      std::string(get_parameter("long.value")) == value;
+          checkpoint_write(generation, back, second.c_str());
+          same = same && random_double(run_random) == next_draw;
+          std::exit(same ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(comparable_lines(file_text(second)), comparable_lines(file_text(first))) << count;
+    release_run(set);
+  }
+}
+
+// A loaded constant that no tree refers to is collected at once, so a
+// checkpoint written right after the restart is complete.
+TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
+  subpop_set* set = make_subpop_set(1);
+  make_run_statistics(*set);
+  add_parameter("multiple.subpops", "1", 0);
+  erc_new(entry("k"));  // made and never stored: count 0
+  const std::string name = "unreferenced.ckp";
+  checkpoint_write(3, set, name.c_str());
+  EXPECT_NE(file_text(name).find("erc-count: 3\n0 0 "), std::string::npos);
+  EXPECT_EXIT(
+      {
+        forget_run(set);
+        subpop_set* back = nullptr;
+        checkpoint_read(name.c_str(), &back);
+        checkpoint_write(3, back, "unreferenced_again.ckp");
+        std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(file_text("unreferenced_again.ckp").find("erc-count: 2\n"), std::string::npos);
+  release_run(set);
+}
+
+struct corruption {
+  const char* what;
+  const char* find;     // text to change (first occurrence after `after`)
+  const char* replace;  // its replacement
+  const char* after;    // where the search starts
+  const char* message;  // expected in the fatal error
+};
+
+// Each case changes one thing in a sound checkpoint.
+const corruption corruptions[] = {
+    {"magic line with a carriage return", "vorlo1.0\n", "vorlo1.0\r\n", "",
+     "is not a vorlo v1.0 checkpoint file"},
+    {"bad hex digit in the generator state", "random-state: 472 ", "random-state: 472 g", "",
+     "corrupted in global section"},
+    {"wrong state size", "random-state: 472", "random-state: 470", "", "corrupted in global section"},
+    {"generation not a number", "generation: ", "generation: x", "", "corrupted in global section"},
+    {"section header changed", "section: erc", "section: erx", "", "corrupted in erc section"},
+    {"parameter section without #", "\n#", "\n!", "parameter-count", "parameter section"},
+    {"erc count too high", "erc-count: 2", "erc-count: 3", "", "FATAL ERROR: "},
+    {"constant count changed", "\n0 2 ", "\n0 3 ", "erc-count", "corrupted in erc section"},
+    {"subpopulation count", "subpop-count: 1", "subpop-count: 2", "", "corrupted in population section"},
+    {"size too large", "size: 4", "size: 5", "", "corrupted in population section"},
+    {"next beyond size", "next: 4", "next: 9", "", "corrupted in population section"},
+    {"cell count altered", "\n0 8 5 ", "\n0 9 5 ", "next:", "corrupted in population section"},
+    {"tree number altered", "\n1 2 1 ", "\n0 2 1 ", "next:", "corrupted in population section"},
+    {"unknown primitive", "(add", "(sub", "next:", "FATAL ERROR: "},
+    {"constant index outside the section", "k:0", "k:9", "next:", "FATAL ERROR: "},
+    {"bad fitness hex", " 55555555", " 5555x555", "next:", "corrupted in population section"},
+    {"application section", "app-state: 41\nsection: statistics", "app-state: 41\nsection: statistic",
+     "", "corrupted in statistics section"},
+    {"saved count too high", "saved-individual-count: ", "saved-individual-count: 9", "",
+     "corrupted in statistics section"},
+    {"saved refcount", "saved-individual-count: 2\n", "saved-individual-count: 2\n7", "",
+     "corrupted in statistics section"},
+    {"bestn position -1", "  0", "  -1", "saved-individual-count", "corrupted in statistics section"},
+    {"bestn position outside the list", "  0", "  5", "saved-individual-count",
+     "corrupted in statistics section"},
+};
+
+class CorruptedCheckpoint : public CheckpointFile {
+ protected:
+  static std::string sound;
+  static subpop_set* set;
+
+  static void SetUpTestSuite() {
+    CheckpointFile::SetUpTestSuite();
+    set = make_subpop_set(1);
+    make_run_statistics(*set);
+    add_parameter("multiple.subpops", "1", 0);
+    testing::app_state_value = 41;
+    checkpoint_write(5, set, "sound.ckp");
+    sound = file_text("sound.ckp");
+  }
+
+  static void expect_refused(const std::string& text, const char* message) {
+    write_file("corrupted.ckp", text);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          forget_run(set);
+          subpop_set* back = nullptr;
+          checkpoint_read("corrupted.ckp", &back);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), message);
+  }
+};
+
+std::string CorruptedCheckpoint::sound;
+subpop_set* CorruptedCheckpoint::set = nullptr;
+
+TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
+  EXPECT_EXIT(
+      {
+        forget_run(set);
+        subpop_set* back = nullptr;
+        std::exit(checkpoint_read("sound.ckp", &back) == 5 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
+  for (const corruption& c : corruptions) {
+    SCOPED_TRACE(c.what);
+    std::size_t from = sound.find(c.after);
+    ASSERT_NE(from, std::string::npos);
+    std::size_t at = sound.find(c.find, from);
+    ASSERT_NE(at, std::string::npos);
+    std::string text = sound;
+    text.replace(at, std::strlen(c.find), c.replace);
+    expect_refused(text, c.message);
+  }
+}
+
+TEST_F(CorruptedCheckpoint, TruncatedAnywhereIsRefused) {
+  for (std::size_t cut = 0; cut < sound.size(); cut += std::max<std::size_t>(1, sound.size() / 40)) {
+    SCOPED_TRACE(cut);
+    expect_refused(sound.substr(0, cut), "FATAL ERROR: ");
+  }
+  expect_refused(sound.substr(0, sound.size() - 1), "corrupted in statistics section");
+  expect_refused(sound + "x", "corrupted in statistics section");
+}
+
+TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        subpop_set* back = nullptr;
+        checkpoint_read("no_such_file.ckp", &back);
+      },
+      ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
+}
+
+TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
+  subpop_set* set = make_subpop_set(1);
+  make_run_statistics(*set);
+  checkpoint_write(1, set, "no_such_folder/gp000001.ckp");  // an error, the run goes on
+  EXPECT_FALSE(std::ifstream("no_such_folder/gp000001.ckp.tmp").good());
+  // A complete file replaces an older one of the same name; no temporary stays.
+  write_file("replaced.ckp", "old");
+  checkpoint_write(1, set, "replaced.ckp");
+  EXPECT_EQ(file_text("replaced.ckp").substr(0, 9), "vorlo1.0\n");
+  EXPECT_FALSE(std::ifstream("replaced.ckp.tmp").good());
+  release_run(set);
+}
+
+TEST(CheckpointSchedule, IntervalsAndLastGeneration) {
+  struct {
+    int generation, start, interval;
+    bool last, due;
+  } cases[] = {
+      {5, 0, -1, true, false},  {12, 0, -1, false, false}, {1, 0, 0, true, true},
+      {4, 0, 0, false, false},  {0, 0, 5, false, false},   {5, 0, 5, false, true},
+      {10, 0, 5, false, true},  {11, 0, 5, false, false},  {12, 0, 5, true, true},
+      {10, 10, 5, false, false}, {15, 10, 5, false, true}, {10, 10, 5, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(checkpoint_due(c.generation, c.start, c.interval, c.last), c.due)
+        << c.generation << " " << c.start << " " << c.interval;
+  }
+}
+
+TEST(CheckpointNames, TemplateFormatsTheGeneration) {
+  EXPECT_EQ(std::string(checkpoint_file_name("gp%06d.ckp", 12).c_str()), "gp000012.ckp");
+  EXPECT_EQ(std::string(checkpoint_file_name("run-%d", 7).c_str()), "run-7");
+  EXPECT_EQ(std::string(checkpoint_file_name("fixed.ckp", 7).c_str()), "fixed.ckp");
+  EXPECT_EQ(std::string(checkpoint_file_name("100%% gen %-4d.", 3).c_str()), "100% gen 3   .");
+  std::string long_name(300, 'a');
+  EXPECT_EQ(std::string(checkpoint_file_name((long_name + "%d").c_str(), 5).c_str()), long_name + "5");
+  for (const char* good : {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u"}) {
+    checkpoint_check_name_template(good);  // returns
+  }
+}
+
+TEST(CheckpointNames, BadTemplatesAreFatal) {
+  for (const char* bad : {"gp%s.ckp", "%d%d", "%ld", "%*d", "gp%", "%n", "%f", ""}) {
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          checkpoint_check_name_template(bad);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "checkpoint.filename")
+        << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vorlo

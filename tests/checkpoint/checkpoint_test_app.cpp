@@ -1,0 +1,73 @@
+// The checkpoint tests' application (see checkpoint_test_app.h).
+#include "tests/checkpoint/checkpoint_test_app.h"
+
+#include <cstdio>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/population/population.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::testing {
+
+int app_state_value = 0;
+
+namespace {
+
+gp_value add(int, const call_argument* args) { return args[0].value + args[1].value; }
+gp_value when(int, const call_argument*) { return 0; }
+gp_value one(int, const call_argument*) { return 1; }
+void new_constant(gp_value* value) { *value = random_int(run_random, 1000); }
+const char* constant_text(gp_value value) {
+  static char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return text;
+}
+
+const function_def table[] = {
+    {add, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
+    {when, nullptr, nullptr, 2, "when", lazy_function, -1, 0, 0, {0, 0, 0, 0}},
+    {one, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+    {nullptr, new_constant, constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+};
+
+}  // namespace
+
+}  // namespace vorlo::testing
+
+namespace vorlo {
+
+int app_create_output_streams() { return 0; }
+
+int app_build_function_sets() {
+  function_def entries[std::size(testing::table)];
+  for (std::size_t i = 0; i < std::size(testing::table); ++i) entries[i] = testing::table[i];
+  function_set set;
+  set.entries = entries;
+  set.size = static_cast<int>(std::size(entries));
+  const tree_request trees[] = {{0, 0, "MAIN"}, {0, 0, "AUX"}};
+  return build_function_sets(&set, 1, trees, 2);
+}
+
+int app_initialize(int) { return 0; }
+
+void app_evaluate_individual(individual* ind) {
+  int size = individual_size(*ind);
+  ind->raw_fitness = size;
+  ind->standardized_fitness = size;
+  ind->adjusted_fitness = 1.0 / (1.0 + size);
+  ind->hits = size;
+  ind->needs_evaluation = 0;
+}
+
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
+void app_after_breeding(int, subpop_set*) {}
+
+void app_save_state(std::FILE* file) { std::fprintf(file, "app-state: %d\n", testing::app_state_value); }
+
+void app_restore_state(std::FILE* file) {
+  if (std::fscanf(file, "app-state: %d\n", &testing::app_state_value) != 1) testing::app_state_value = -1;
+}
+
+void app_uninitialize() {}
+
+}  // namespace vorlo

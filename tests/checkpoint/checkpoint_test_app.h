@@ -1,0 +1,14 @@
+// A small application for the checkpoint tests: individuals of two trees over
+// one function set with an eager and a lazy function, a plain terminal and an
+// ERC terminal, so that checkpoints carry skip cells, several trees and
+// shared constants. Its application section holds one line of its own state.
+#pragma once
+
+#include "kernel/programs/function_sets.h"
+
+namespace vorlo::testing {
+
+// Written and read by app_save_state / app_restore_state.
+extern int app_state_value;
+
+}  // namespace vorlo::testing
