@@ -44,7 +44,10 @@ class destination_picker {
   // exhausted. The caller marks it taken.
   individual* next() {
     if (untaken_ == 0) return nullptr;
-    const long attempts = 100L * pop_->size + 1000;
+    // Generous: a strong tournament may need tens of thousands of picks to
+    // reach the last weak individuals, and only a method that cannot reach
+    // them at all should ever use the whole allowance.
+    const long attempts = 1000L * pop_->size + 100000;
     for (long a = 0; a < attempts; ++a) {
       int index = sel_->pick(sel_);
       if (index < 0 || index >= pop_->size) continue;

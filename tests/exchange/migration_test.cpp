@@ -79,6 +79,22 @@ TEST_F(migration_test, TwoExchangesIntoOneSubpopulationNeverReplaceTheSameIndivi
   expect_exact_refcounts();
 }
 
+TEST_F(migration_test, MethodThatCannotReachTheRestStopsWithAWarning) {
+  set("multiple.exchanges", "1");
+  whole(1, "2", "random", "1", "fitness", "2");  // weight 0 is never drawn
+  make_set({{0, 5, 0}, {1}});
+
+  std::string output = captured_output([this] { build_and_migrate(); });
+
+  EXPECT_NE(output.find("WARNING: exchange 1: no individual of subpop 1 is left to replace; 1 of 2 "
+                        "individual(s) replaced.\n"),
+            std::string::npos)
+      << output;
+  expect_same_individual(at(0, 1), at(1, 0));
+  expect_no_taken_flags();
+  expect_exact_refcounts();
+}
+
 TEST_F(migration_test, ReplacedIndividualCanServeAsSourceOfALaterExchange) {
   set("multiple.exchanges", "2");
   whole(1, "2", "best", "1", "worst", "1");
