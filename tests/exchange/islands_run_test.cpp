@@ -110,6 +110,19 @@ TEST_F(islands_run, MigrationChangesOnlyTheGenerationsAfterIt) {
   EXPECT_NE(migrating, isolated);
 }
 
+TEST_F(islands_run, ResumedRunRepeatsTheExchangeThatFollowedItsCheckpoint) {
+  ASSERT_EQ(run("-p checkpoint.interval=2"), 0) << output("stderr.txt");
+  std::vector<std::string> uninterrupted = lines_of(output("vorlo.stt"));
+  std::string command = "cd '" + folder_.string() + "' && '" + VORLO_BINARY +
+                        "' -c gp000002.ckp > stdout.txt 2> stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << output("stderr.txt");
+  // The plan is not in the checkpoint: it is built again from its parameters.
+  EXPECT_NE(output("vorlo.sys").find("    4 exchange(s) total.\n"), std::string::npos);
+  std::vector<std::string> resumed = lines_of(output("vorlo.stt"));
+  ASSERT_EQ(resumed.size(), 4u * 5u);  // generations 3 to 6
+  EXPECT_EQ(resumed, std::vector<std::string>(uninterrupted.end() - 20, uninterrupted.end()));
+}
+
 TEST_F(islands_run, TreeByTreeExchangeRuns) {
   std::ofstream(folder_ / "per_tree.params")
       << "multiple.subpops = 2\nmultiple.exchanges = 1\n"
