@@ -61,9 +61,8 @@ roulette_table* boltzman_table(population& source, const char*) {
   state.temperature = std::max(temperature - state.step, state.low);
 
   if (temperature != 0.0) {
-    roulette_table* table = weighted_roulette_table(source, [&](double adjusted) {
-      return std::pow(boltzman_base, adjusted / temperature);
-    });
+    roulette_table* table = weighted_roulette_table(
+        source, [&](double adjusted) { return std::pow(boltzman_base, adjusted / temperature); });
     if (std::isfinite(table->total_weight)) return table;
     mem_delete(table);
   }
@@ -81,8 +80,7 @@ void reset_boltzman_temperature() { state = boltzman_state{}; }
 
 selector* boltzman_selection(selector_request request, selector* sel, population* source,
                              const char* options) {
-  return answer_roulette_request(request, sel, source, options, boltzman_selection,
-                                 boltzman_table);
+  return answer_roulette_request(request, sel, source, options, boltzman_selection, boltzman_table);
 }
 
 }  // namespace vorlo

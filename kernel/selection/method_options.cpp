@@ -12,7 +12,8 @@ namespace vorlo {
 
 method_option_tokens::method_option_tokens(const char* method_name, const char* text) {
   count_ = split_options(text, &tokens_);
-  if (count_ < 0) signal_error(msg_fatal, "unmatched \")\" in %s options.  (%s)", method_name, text);
+  if (count_ < 0)
+    signal_error(msg_fatal, "unmatched \")\" in %s options.  (%s)", method_name, text);
 }
 
 method_option_tokens::~method_option_tokens() { free_options(count_, &tokens_); }

@@ -29,7 +29,8 @@ selector* answer_selector_request(selector_request request, selector* sel, popul
                                   Data* (*make)(population& source, const char* options)) {
   switch (request) {
     case selector_create:
-      return mem_new<selector>(selector{source, pick, method, make(*source, options != nullptr ? options : "")});
+      return mem_new<selector>(
+          selector{source, pick, method, make(*source, options != nullptr ? options : "")});
     case selector_end:
       mem_delete(static_cast<Data*>(sel->data));
       mem_delete(sel);

@@ -46,8 +46,8 @@ extern const selection_method selection_methods[];
 
 // Made by a method for one population; owned by the caller until it is ended.
 struct selector {
-  population* source;          // not owned
-  int (*pick)(selector* sel);  // index (0 to size - 1) of one chosen individual
+  population* source;                // not owned
+  int (*pick)(selector* sel);        // index (0 to size - 1) of one chosen individual
   selection_method_function method;  // ending the selector goes through it
   void* data;                        // method-specific, owned by the selector
 };

@@ -2,8 +2,8 @@
 // method text.
 #include <vector>
 
-#include "tests/selection/selection_fixture.h"
 #include "kernel/selection/methods.h"
+#include "tests/selection/selection_fixture.h"
 
 namespace vorlo::testing {
 namespace {
@@ -21,7 +21,8 @@ TEST_F(SplitOptions, CutsAtSeparatorsOutsideGroupsAndDropsEmptyPieces) {
       {"", 0, {}},
       {"   ", 0, {}},
       {"select=fitness", 2, {"select", "fitness"}},
-      {" select = (tournament, size=7), keep_trying = on", 4,
+      {" select = (tournament, size=7), keep_trying = on",
+       4,
        {"select", "tournament,size=7", "keep_trying", "on"}},
       {"tree=(1, 2.5)", 2, {"tree", "1,2.5"}},
       {"((a))", 1, {"(a)"}},
@@ -61,8 +62,9 @@ TEST_F(SplitOptions, NullTextHasNoTokens) {
 class FindSelectionMethod : public SelectionTest {};
 
 TEST_F(FindSelectionMethod, TableListsTheNineMethodsInOrder) {
-  const char* names[] = {"fitness", "fitness_overselect", "tournament", "inverse_fitness", "best",
-                         "worst",   "random",             "boltzman",   "sigma"};
+  const char* names[] = {
+      "fitness", "fitness_overselect", "tournament", "inverse_fitness", "best", "worst",
+      "random",  "boltzman",           "sigma"};
   int i = 0;
   for (; selection_methods[i].name != nullptr; ++i) {
     ASSERT_LT(i, 9);

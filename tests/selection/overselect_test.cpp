@@ -108,11 +108,7 @@ TEST_F(Overselect, DefaultCutoffDependsOnThePopulationSize) {
 }
 
 TEST_F(Overselect, OptionProblemsEndTheRun) {
-  hand_population p(4, 1.0);
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
+  const fatal_case cases[] = {
       {"fitness_overselect,cutoff=1.5",
        "Overselected fitness cutoff out of range.  (fitness_overselect,cutoff=1.5)"},
       {"fitness_overselect,cutoff=-0.1,proportion=2",
@@ -126,9 +122,7 @@ TEST_F(Overselect, OptionProblemsEndTheRun) {
       {"fitness_overselect,cutoff=0.5)",
        "unmatched \")\" in fitness_overselect options.  (fitness_overselect,cutoff=0.5))"},
   };
-  for (const auto& c : cases) {
-    EXPECT_FATAL(create_selector(c.text, &p.pop), c.message) << c.text;
-  }
+  expect_fatal_on_create(cases);
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ TEST_F(Roulette, DrawOnABoundaryGoesToTheHigherSlot) {
 
 TEST_F(Roulette, OneIndividualIsAlwaysPicked) {
   hand_population p({0.7});
-  for (const char* method : {"fitness", "inverse_fitness", "fitness_overselect", "boltzman",
-                             "sigma"}) {
+  for (const char* method :
+       {"fitness", "inverse_fitness", "fitness_overselect", "boltzman", "sigma"}) {
     selector* sel = make(method, p);
     for (int n = 0; n < 5; ++n) EXPECT_EQ(pick(sel), 0) << method;
     end_selector(sel);

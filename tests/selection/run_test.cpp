@@ -3,14 +3,13 @@
 // stop the run with their message in the run log.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -53,9 +52,8 @@ class SelectionRun : public ::testing::Test {
 };
 
 TEST_F(SelectionRun, EveryMethodCompletesARunAndReleasesItsMemory) {
-  for (const char* method :
-       {"fitness", "(fitness_overselect, cutoff=0.5)", "(tournament, size=4)", "inverse_fitness",
-        "best", "worst", "random", "boltzman", "sigma"}) {
+  for (const char* method : {"fitness", "(fitness_overselect, cutoff=0.5)", "(tournament, size=4)",
+                             "inverse_fitness", "best", "worst", "random", "boltzman", "sigma"}) {
     ASSERT_EQ(run_with(method), 0) << method << "\n" << run_log();
     EXPECT_NE(run_log().find("           not freed:      0\n"), std::string::npos) << method;
   }

@@ -94,15 +94,31 @@ inline std::string literal(const std::string& text) {
 // Expects `statement` to end the process with status 1 after reporting the
 // fatal error `message`. The console echo of the run log is turned on and
 // sent to standard error so that the death test can read it.
-#define EXPECT_FATAL(statement, message)                                                    \
-  EXPECT_EXIT(                                                                              \
-      {                                                                                     \
-        set_quiet_mode(0);                                                                  \
-        dup2(2, 1);                                                                         \
-        statement;                                                                          \
-      },                                                                                    \
-      ::testing::ExitedWithCode(1),                                                         \
-      ::vorlo::testing::literal(std::string("FATAL ERROR: ") + (message) +                  \
+#define EXPECT_FATAL(statement, message)                                   \
+  EXPECT_EXIT(                                                             \
+      {                                                                    \
+        set_quiet_mode(0);                                                 \
+        dup2(2, 1);                                                        \
+        statement;                                                         \
+      },                                                                   \
+      ::testing::ExitedWithCode(1),                                        \
+      ::vorlo::testing::literal(std::string("FATAL ERROR: ") + (message) + \
                                 "\nexiting due to fatal error.\n"))
+
+// A method text whose selector cannot be made, and the fatal error it gives.
+struct fatal_case {
+  const char* method_text;
+  const char* message;
+};
+
+// Expects making a selector from each method text to end the run with its
+// message.
+template <std::size_t N>
+void expect_fatal_on_create(const fatal_case (&cases)[N]) {
+  hand_population p(4, 1.0);
+  for (const fatal_case& c : cases) {
+    EXPECT_FATAL(create_selector(c.method_text, &p.pop), c.message) << c.method_text;
+  }
+}
 
 }  // namespace vorlo::testing

@@ -27,8 +27,11 @@ TEST_F(Tournament, SizeSetsTheNumberOfDrawsAndTheFittestWins) {
   const struct {
     const char* text;
     int size;
-  } cases[] = {{"tournament", 2}, {"tournament,size=3", 3}, {" tournament , size = 7", 7},
-               {"tournament,size=5abc", 5}, {"tournament,size=1,size=4", 4}};
+  } cases[] = {{"tournament", 2},
+               {"tournament,size=3", 3},
+               {" tournament , size = 7", 7},
+               {"tournament,size=5abc", 5},
+               {"tournament,size=1,size=4", 4}};
   for (const auto& c : cases) {
     selector* sel = make(c.text, p);
     for (int n = 0; n < 100; ++n) {
@@ -63,11 +66,7 @@ TEST_F(Tournament, SizeOneIsRandomSelection) {
 }
 
 TEST_F(Tournament, OptionProblemsEndTheRun) {
-  hand_population p(4, 1.0);
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
+  const fatal_case cases[] = {
       {"tournament,size=0", "tournament size must be at least 1.  (tournament,size=0)"},
       {"tournament,size=abc", "tournament size must be at least 1.  (tournament,size=abc)"},
       {"tournament, size=-3", "tournament size must be at least 1.  (tournament, size=-3)"},
@@ -76,9 +75,7 @@ TEST_F(Tournament, OptionProblemsEndTheRun) {
       {"tournament,size=3,keep", "unknown tournament option \"keep\"."},
       {"tournament,size=(3))", "unmatched \")\" in tournament options.  (tournament,size=(3)))"},
   };
-  for (const auto& c : cases) {
-    EXPECT_FATAL(create_selector(c.text, &p.pop), c.message) << c.text;
-  }
+  expect_fatal_on_create(cases);
 }
 
 }  // namespace
