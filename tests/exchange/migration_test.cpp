@@ -3,8 +3,10 @@
 // step, and constants' reference counts stay exact throughout.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kernel/exchange/exchange.h"
+#include "kernel/services/random.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/exchange/exchange_test_app.h"
 
@@ -76,6 +78,34 @@ TEST_F(migration_test, TwoExchangesIntoOneSubpopulationNeverReplaceTheSameIndivi
   EXPECT_EQ(from_second, 3);
   EXPECT_EQ(from_third, 1);
   expect_no_taken_flags();
+  expect_exact_refcounts();
+}
+
+// Replays the draws of "random" selectors from a generator seeded like the
+// run's: per replacement the destination is drawn (again while it is taken),
+// then the source.
+TEST_F(migration_test, DestinationIsDrawnBeforeTheSourceForEveryReplacement) {
+  set("multiple.exchanges", "1");
+  whole(1, "2", "random", "1", "random", "4");
+  make_set({{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1}});
+  std::vector<const erc_block*> sources;
+  for (int i = 0; i < 4; ++i) sources.push_back(identity(at(1, i)));
+  std::vector<const erc_block*> expected;
+  for (int i = 0; i < 6; ++i) expected.push_back(identity(at(0, i)));
+  random_state replay;
+  seed_random(replay, 1);
+  std::vector<bool> taken(6, false);
+  for (int k = 0; k < 4; ++k) {
+    int d = random_int(replay, 6);
+    while (taken[d]) d = random_int(replay, 6);
+    taken[d] = true;
+    expected[d] = sources[random_int(replay, 4)];
+  }
+
+  build_and_migrate();
+
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(identity(at(0, i)), expected[i]) << "#" << i;
+  EXPECT_EQ(random_double(run_random), random_double(replay));
   expect_exact_refcounts();
 }
 
@@ -173,6 +203,43 @@ TEST_F(assembly_test, TreesComeFromTheirSourcesAndTheResultIsEvaluated) {
   EXPECT_TRUE(same_cells(assembled.trees[2], at(2, 0).trees[2]));
   expect_evaluated(assembled, evaluations);
   expect_no_taken_flags();
+  expect_exact_refcounts();
+}
+
+// Per assembled individual: the destination, then one draw per tree with a
+// source of its own in tree order; a linked tree draws nothing.
+TEST_F(assembly_test, DrawsTheDestinationThenEachSourceTreeInOrder) {
+  exch(1, "toselect", "random");
+  exch(1, "count", "2");
+  exch(1, "fromselect", "random");
+  exch(1, "from.tree[0]", "2");
+  exch(1, "fromselect.tree[1]", "as_2");
+  exch(1, "from.tree[2]", "3");
+  make_set({{1, 1, 1, 1, 1}, {1, 1, 1}, {1, 1, 1, 1}});
+  random_state replay;
+  seed_random(replay, 1);
+  struct draw {
+    int destination, tree0, tree2;
+  };
+  std::vector<draw> draws;
+  std::vector<bool> taken(5, false);
+  for (int k = 0; k < 2; ++k) {
+    int d = random_int(replay, 5);
+    while (taken[d]) d = random_int(replay, 5);
+    taken[d] = true;
+    int t0 = random_int(replay, 3);
+    draws.push_back({d, t0, random_int(replay, 4)});
+  }
+
+  build_and_migrate();
+
+  for (const draw& d : draws) {
+    const individual& assembled = at(0, d.destination);
+    EXPECT_TRUE(same_cells(assembled.trees[0], at(1, d.tree0).trees[0]));
+    EXPECT_TRUE(same_cells(assembled.trees[1], at(2, d.tree2).trees[1]));
+    EXPECT_TRUE(same_cells(assembled.trees[2], at(2, d.tree2).trees[2]));
+  }
+  EXPECT_EQ(random_double(run_random), random_double(replay));
   expect_exact_refcounts();
 }
 
