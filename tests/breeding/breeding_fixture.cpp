@@ -13,6 +13,7 @@
 
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
@@ -184,6 +185,59 @@ population* breeding_fixture::make_population(const std::vector<individual_text>
   return pop;
 }
 
+population* breeding_fixture::random_population(int size, int max_depth) {
+  population* pop = allocate_population(size);
+  for (int i = 0; i < size; ++i) {
+    individual& ind = pop->individuals[i];
+    do {
+      for (int t = 0; t < tree_count; ++t) {
+        const tree_spec& spec = tree_specs[t];
+        tree candidate;
+        do {
+          reset_space(0);
+          int depth = random_int(run_random, max_depth + 1);
+          int failed = random_double(run_random) < 0.5
+                           ? generate_full(0, depth, spec.function_set, spec.return_type)
+                           : generate_grow(0, depth, spec.function_set, spec.return_type);
+          if (failed) continue;
+          tree_from_space(0, candidate);
+          bool fits = (spec.max_nodes < 0 || candidate.node_count <= spec.max_nodes) &&
+                      (spec.max_depth < 0 || tree_depth(candidate.cells) <= spec.max_depth);
+          if (fits) break;
+          free_tree(candidate);
+        } while (true);
+        ind.trees[t] = candidate;
+      }
+      if (individual_max_nodes < 0 || individual_size(ind) <= individual_max_nodes) break;
+      for (int t = 0; t < tree_count; ++t) free_tree(ind.trees[t]);
+    } while (true);
+    for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, +1);
+    ind.adjusted_fitness = i + 1.0;
+    ind.raw_fitness = i;
+    ind.needs_evaluation = 0;
+  }
+  return pop;
+}
+
+void expect_within_limits(const population& pop) {
+  for (int i = 0; i < pop.size; ++i) {
+    const individual& ind = pop.individuals[i];
+    for (int t = 0; t < tree_count; ++t) {
+      const tree& tr = ind.trees[t];
+      EXPECT_TRUE(well_formed(tr)) << text_of(tr);
+      if (tree_specs[t].max_nodes >= 0) {
+        EXPECT_LE(tr.node_count, tree_specs[t].max_nodes);
+      }
+      if (tree_specs[t].max_depth >= 0) {
+        EXPECT_LE(tree_depth(tr.cells), tree_specs[t].max_depth);
+      }
+    }
+    if (individual_max_nodes >= 0) {
+      EXPECT_LE(individual_size(ind), individual_max_nodes);
+    }
+  }
+}
+
 breed_table* breeding_fixture::make_table(const std::vector<std::string>& operators,
                                           const std::vector<double>& rates) {
   set("breed_phases", std::to_string(operators.size()).c_str());
@@ -197,20 +251,20 @@ breed_table* breeding_fixture::make_table(const std::vector<std::string>& operat
   return build_breed_table("");
 }
 
-std::string breeding_fixture::text_of(const tree& t) {
+std::string text_of(const tree& t) {
   std::string text;
   const tree_cell* cursor = t.cells;
   write_text(cursor, text);
   return text;
 }
 
-bool breeding_fixture::well_formed(const tree& t) {
+bool well_formed(const tree& t) {
   const tree_cell* cursor = t.cells;
   return check_subtree(cursor, t.cells + t.cell_count) == 0 && cursor == t.cells + t.cell_count &&
          t.node_count == count_nodes(t.cells);
 }
 
-void breeding_fixture::expect_exact_refcounts(const population& pop) {
+void expect_exact_refcounts(const population& pop) {
   std::map<const erc_block*, int> references;
   for (int i = 0; i < pop.size; ++i)
     for (int t = 0; t < tree_count; ++t) {

@@ -35,6 +35,17 @@ struct individual_text {
   double adjusted = 1.0;
 };
 
+// The tree as make_population reads it.
+std::string text_of(const tree& t);
+// Node types agree with argument types, the root has type 0, and every skip
+// cell and count is right.
+bool well_formed(const tree& t);
+// Each constant block's refcount equals the number of tree cells of `pop`
+// referring to it.
+void expect_exact_refcounts(const population& pop);
+// The tree and individual node and depth limits hold for every individual.
+void expect_within_limits(const population& pop);
+
 class breeding_fixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -48,18 +59,14 @@ class breeding_fixture : public ::testing::Test {
   // Needs evaluation 0, raw fitness = the individual's index.
   population* make_population(const std::vector<individual_text>& individuals);
 
+  // `size` individuals of random trees (grow or full, depth 0 to
+  // max_depth), all within the run's tree and individual limits, with
+  // distinct adjusted fitness (index + 1).
+  population* random_population(int size, int max_depth);
+
   // A table with one phase per operator text, each at rate 1 unless given.
   breed_table* make_table(const std::vector<std::string>& operators,
                           const std::vector<double>& rates = {});
-
-  // The tree as the text make_population reads.
-  static std::string text_of(const tree& t);
-  // Node types agree with argument types, the root has type 0, and every
-  // skip cell and count is right.
-  static bool well_formed(const tree& t);
-  // Each constant block's refcount equals the number of tree cells of `pop`
-  // referring to it.
-  static void expect_exact_refcounts(const population& pop);
 
   long long memory_before_ = 0;
   bool sets_built_ = false;
