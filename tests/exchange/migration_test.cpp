@@ -13,6 +13,16 @@
 namespace vorlo::exchange_test {
 namespace {
 
+// The next individual to be replaced by a "random" destination selector over
+// taken.size() individuals, replayed on `replay`: drawn again while taken.
+int replay_destination(random_state& replay, std::vector<bool>& taken) {
+  const int size = static_cast<int>(taken.size());
+  int d = random_int(replay, size);
+  while (taken[d]) d = random_int(replay, size);
+  taken[d] = true;
+  return d;
+}
+
 class migration_test : public exchange_fixture {
  protected:
   // Sets "exch[n].<key>" for exchange n.
@@ -96,9 +106,7 @@ TEST_F(migration_test, DestinationIsDrawnBeforeTheSourceForEveryReplacement) {
   seed_random(replay, 1);
   std::vector<bool> taken(6, false);
   for (int k = 0; k < 4; ++k) {
-    int d = random_int(replay, 6);
-    while (taken[d]) d = random_int(replay, 6);
-    taken[d] = true;
+    int d = replay_destination(replay, taken);
     expected[d] = sources[random_int(replay, 4)];
   }
 
@@ -224,9 +232,7 @@ TEST_F(assembly_test, DrawsTheDestinationThenEachSourceTreeInOrder) {
   std::vector<draw> draws;
   std::vector<bool> taken(5, false);
   for (int k = 0; k < 2; ++k) {
-    int d = random_int(replay, 5);
-    while (taken[d]) d = random_int(replay, 5);
-    taken[d] = true;
+    int d = replay_destination(replay, taken);
     int t0 = random_int(replay, 3);
     draws.push_back({d, t0, random_int(replay, 4)});
   }
