@@ -1,0 +1,140 @@
+// The interpreter: order of evaluation, lazy arguments, constants, and calls
+// between trees with arguments by value, by subtree and none.
+#include <gtest/gtest.h>
+
+#include "kernel/population/population.h"
+#include "kernel/programs/interpreter.h"
+#include "kernel/run/memory.h"
+#include "tests/programs/program_fixture.h"
+
+namespace vorlo::testing {
+namespace {
+
+class Interpreter : public ProgramTest {
+ protected:
+  gp_value run(const tree& t, int number = 0) { return evaluate_tree(t.cells, number); }
+};
+
+TEST_F(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
+  build_ant_app(false);
+  const tree t = parse(" (if food-ahead move (progn2 left move))");
+  sensor_value = 1;
+  run(t);
+  EXPECT_EQ(trace, "if sense move");
+  trace.clear();
+  sensor_value = 0;
+  run(t);
+  EXPECT_EQ(trace, "if sense left move progn");
+}
+
+TEST_F(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
+  build_ant_app(false);
+  const tree t = parse(" (progn3 left (progn2 move right) (if (not food-ahead) left move))");
+  run(t);
+  EXPECT_EQ(trace, "left move right progn if sense left progn");
+}
+
+TEST_F(Interpreter, EagerBooleansSeeTheirValues) {
+  build_ant_app(false);
+  struct {
+    const char* text;
+    gp_value sensor;
+    gp_value value;
+  } const cases[] = {{" (and food-ahead (not food-left))", 1, 0},
+                     {" (or food-ahead (not food-left))", 0, 1},
+                     {" (not food-right)", 0, 1},
+                     {" (and food-ahead food-ahead)", 1, 1}};
+  for (const auto& c : cases) {
+    sensor_value = c.sensor;
+    EXPECT_EQ(run(parse(c.text, 0)), c.value) << c.text;
+  }
+}
+
+TEST_F(Interpreter, ConstantsYieldTheirBlockValue) {
+  build_constant_app();
+  const function_def* k = &function_sets[0].entries[3];
+  erc_block* a = erc_new(k);
+  erc_block* b = erc_new(k);
+  a->erc_value = 40;
+  b->erc_value = 2;
+  erc_block* by_index[] = {a, b};
+  const erc_blocks table{by_index, 2};
+  n_value = -5;
+  EXPECT_EQ(run(parse(" (add k:0 (ifpos n k:0 (add k:1 n)))", 0, &table)), 40 + 2 - 5);
+}
+
+class Calls : public Interpreter {
+ protected:
+  void SetUp() override {
+    Interpreter::SetUp();
+    build_calling_app();
+    for (tree& t : trees) t = tree{};
+    ind.trees = trees;
+    set_current_individual(&ind);
+  }
+  void TearDown() override {
+    set_current_individual(nullptr);
+    Interpreter::TearDown();
+  }
+  void define(int number, const char* text) { trees[number] = parse(text, number); }
+
+  tree trees[4];
+  individual ind;
+};
+
+TEST_F(Calls, SelfCallsByValueSeeTheirOwnArgument) {
+  // The argument is read both before and after the inner call returns.
+  define(1, " (ifpos a0 (add a0 (add (call1 (dec a0)) a0)) zero)");
+  define(0, " (call1 n)");
+  n_value = 3;
+  EXPECT_EQ(run(trees[0]), 2 * (3 + 2 + 1));
+}
+
+TEST_F(Calls, SubtreeArgumentsRunInTheCallersContextEachTimeTheyAreReached) {
+  // b0 of each inner call is "(dec b0)" of its caller; b1 ticks every time.
+  define(2, " (ifpos b0 (add b1 (lcall2 (dec b0) b1)) zero)");
+  define(0, " (lcall2 n tick)");
+  n_value = 3;
+  EXPECT_EQ(run(trees[0]), 1 + 2 + 3);
+  EXPECT_EQ(tick_count, 3);
+}
+
+TEST_F(Calls, ArglessCallsAndCallsFromInsideArguments) {
+  define(3, " (add one one)");
+  define(1, " (add a0 a0)");
+  define(0, " (add call3 (call1 (add call3 one)))");
+  EXPECT_EQ(run(trees[0]), 2 + 2 * (2 + 1));
+}
+
+TEST_F(Calls, ArgumentTerminalsOutsideACallYieldZero) {
+  define(1, " (add a0 (dec a0))");
+  EXPECT_EQ(run(trees[1], 1), -1);
+  define(2, " (add b0 b1)");
+  EXPECT_EQ(run(trees[2], 2), 0);
+}
+
+TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
+  define(1, " (add a0 a0)");
+  define(0, " (add (call1 n) (call1 one))");
+  n_value = 5;
+  EXPECT_EQ(run(trees[0]), 10 + 2);
+  EXPECT_EQ(tree_specs[1].arg_mode, 0);
+  EXPECT_EQ(tree_specs[1].call_arguments, nullptr);
+}
+
+TEST_F(Calls, EvaluationAllocatesNothing) {
+  define(2, " (ifpos b0 (add b1 (lcall2 (dec b0) b1)) zero)");
+  define(1, " (ifpos a0 (add a0 (call1 (dec a0))) zero)");
+  define(3, " (add one one)");
+  define(0, " (add (lcall2 n tick) (add (call1 n) call3))");
+  n_value = 4;
+  const auto before = memory_statistics();
+  const gp_value value = run(trees[0]);
+  const auto after = memory_statistics();
+  EXPECT_EQ(value, (1 + 2 + 3 + 4) + (4 + 3 + 2 + 1) + 2);
+  EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
+  EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);
+}
+
+}  // namespace
+}  // namespace vorlo::testing

@@ -1,0 +1,165 @@
+// The primitive tables of the program tests' applications.
+#include "tests/programs/program_apps.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "kernel/programs/interpreter.h"
+#include "kernel/programs/tree.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::testing {
+
+std::string trace;
+gp_value sensor_value = 0;
+gp_value n_value = 0;
+int tick_count = 0;
+
+void reset_app_state() {
+  trace.clear();
+  sensor_value = 0;
+  n_value = 0;
+  tick_count = 0;
+}
+
+namespace {
+
+constexpr int action = 0;
+constexpr int boolean = 1;
+
+gp_value record(const char* what) {
+  trace += trace.empty() ? "" : " ";
+  trace += what;
+  return 0;
+}
+
+gp_value if_code(int tree, const call_argument* a) {
+  record("if");
+  return evaluate_tree(a[0].subtree, tree) != 0 ? evaluate_tree(a[1].subtree, tree)
+                                                 : evaluate_tree(a[2].subtree, tree);
+}
+gp_value sensor(int, const call_argument*) {
+  record("sense");
+  return sensor_value;
+}
+gp_value and_code(int, const call_argument* a) { return a[0].value != 0 && a[1].value != 0; }
+gp_value or_code(int, const call_argument* a) { return a[0].value != 0 || a[1].value != 0; }
+gp_value not_code(int, const call_argument* a) { return a[0].value == 0; }
+gp_value progn_code(int, const call_argument*) { return record("progn"); }
+gp_value move_code(int, const call_argument*) { return record("move"); }
+gp_value right_code(int, const call_argument*) { return record("right"); }
+gp_value left_code(int, const call_argument*) { return record("left"); }
+
+gp_value add_code(int, const call_argument* a) { return a[0].value + a[1].value; }
+gp_value dec_code(int, const call_argument* a) { return a[0].value - 1; }
+gp_value one_code(int, const call_argument*) { return 1; }
+gp_value zero_code(int, const call_argument*) { return 0; }
+gp_value n_code(int, const call_argument*) { return n_value; }
+gp_value tick_code(int, const call_argument*) { return ++tick_count; }
+// (ifpos c a b): a when c is above 0, else b; only one branch runs.
+gp_value ifpos_code(int tree, const call_argument* a) {
+  return evaluate_tree(a[0].subtree, tree) > 0 ? evaluate_tree(a[1].subtree, tree)
+                                               : evaluate_tree(a[2].subtree, tree);
+}
+
+void small_constant(gp_value* value) { *value = random_int(run_random, 100); }
+const char* constant_text(gp_value value) {
+  static char text[16];
+  std::snprintf(text, sizeof text, "#%d", static_cast<int>(value));
+  return text;
+}
+
+function_def entry(const char* name, int kind, int arity, primitive_code code, int type,
+                   int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int evaltree = -1) {
+  return {code, nullptr, nullptr, arity, name, kind, evaltree, 0, type, {a0, a1, a2, a3}};
+}
+
+function_def eval_entry(const char* name, int kind, int called, int a0 = 0, int a1 = 0) {
+  return entry(name, kind, -1, nullptr, 0, a0, a1, 0, 0, called);
+}
+
+function_def argument(const char* name, int number) {
+  return entry(name, argument_terminal, 0, nullptr, 0, 0, 0, 0, 0, number);
+}
+
+}  // namespace
+
+const function_def ant_table[ant_table_size] = {
+    entry("if", lazy_function, 3, if_code, action, boolean, action, action),
+    entry("food-ahead", normal_terminal, 0, sensor, boolean),
+    entry("food-behind", normal_terminal, 0, sensor, boolean),
+    entry("food-left", normal_terminal, 0, sensor, boolean),
+    entry("food-right", normal_terminal, 0, sensor, boolean),
+    entry("and", eager_function, 2, and_code, boolean, boolean, boolean),
+    entry("or", eager_function, 2, or_code, boolean, boolean, boolean),
+    entry("not", eager_function, 1, not_code, boolean, boolean),
+    entry("progn2", eager_function, 2, progn_code, action),
+    entry("progn3", eager_function, 3, progn_code, action),
+    entry("move", normal_terminal, 0, move_code, action),
+    entry("right", normal_terminal, 0, right_code, action),
+    entry("left", normal_terminal, 0, left_code, action),
+    entry("progn4", eager_function, 4, progn_code, action),
+};
+
+void build_single_set(const function_def* entries, int size, int return_type, const char* name) {
+  std::vector<function_def> copy(entries, entries + size);
+  function_set set{};
+  set.entries = copy.data();
+  set.size = size;
+  const tree_request request{0, return_type, name};
+  build_function_sets(&set, 1, &request, 1);
+}
+
+void build_ant_app(bool with_progn4) {
+  build_single_set(ant_table, with_progn4 ? 14 : 13, action, "TREE");
+}
+
+void build_constant_app() {
+  function_def k = entry("k", erc_terminal, 0, nullptr, 0);
+  k.ephem_gen = small_constant;
+  k.ephem_str = constant_text;
+  const function_def table[] = {
+      entry("add", eager_function, 2, add_code, 0),
+      entry("ifpos", lazy_function, 3, ifpos_code, 0),
+      entry("n", normal_terminal, 0, n_code, 0),
+      k,
+  };
+  build_single_set(table, 4, 0, "MAIN");
+}
+
+// Tree 0 (set 0): the main tree; "call1", "lcall2" and "call3" call trees 1,
+// 2 and 3. Tree 1 (set 1) takes one argument by value, tree 2 (set 2) two by
+// subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
+void build_calling_app() {
+  std::vector<function_def> main_set = {
+      entry("add", eager_function, 2, add_code, 0),   eval_entry("call1", eager_eval, 1),
+      eval_entry("lcall2", lazy_eval, 2),             eval_entry("call3", eager_eval, 3),
+      entry("n", normal_terminal, 0, n_code, 0),      entry("tick", normal_terminal, 0, tick_code, 0),
+      entry("one", normal_terminal, 0, one_code, 0),
+  };
+  std::vector<function_def> by_value = {
+      entry("add", eager_function, 2, add_code, 0),  entry("dec", eager_function, 1, dec_code, 0),
+      entry("ifpos", lazy_function, 3, ifpos_code, 0), eval_entry("call1", eager_eval, 1),
+      argument("a0", 0),                             entry("zero", normal_terminal, 0, zero_code, 0),
+  };
+  std::vector<function_def> by_subtree = {
+      entry("add", eager_function, 2, add_code, 0),  entry("dec", eager_function, 1, dec_code, 0),
+      entry("ifpos", lazy_function, 3, ifpos_code, 0), eval_entry("lcall2", lazy_eval, 2),
+      argument("b0", 0),                             argument("b1", 1),
+      entry("zero", normal_terminal, 0, zero_code, 0),
+  };
+  std::vector<function_def> no_arguments = {
+      entry("add", eager_function, 2, add_code, 0),
+      entry("one", normal_terminal, 0, one_code, 0),
+  };
+  function_set sets[4]{};
+  std::vector<function_def>* tables[4] = {&main_set, &by_value, &by_subtree, &no_arguments};
+  for (int i = 0; i < 4; ++i) {
+    sets[i].entries = tables[i]->data();
+    sets[i].size = static_cast<int>(tables[i]->size());
+  }
+  const tree_request trees[4] = {{0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
+  build_function_sets(sets, 4, trees, 4);
+}
+
+}  // namespace vorlo::testing

@@ -1,0 +1,147 @@
+// Test support for the program tests: the services a tree needs (output
+// streams held in memory, parameters, constant pool, generation spaces, a
+// seeded generator), trees made from their text form, and fatal errors
+// checked by their message.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+#include "tests/programs/program_apps.h"
+
+namespace vorlo::testing {
+
+// A temporary file holding `text`, positioned at its start.
+inline std::FILE* text_file(const std::string& text) {
+  std::FILE* file = std::tmpfile();
+  std::fputs(text.c_str(), file);
+  std::rewind(file);
+  return file;
+}
+
+inline std::string file_text(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::getc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// A regular expression matching `text` literally.
+inline std::string literally(const std::string& text) {
+  std::string r;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) r += '\\';
+    r += c;
+  }
+  return r;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initialize_output_streams();
+    set_quiet_mode(1);
+    initialize_parameters();
+    erc_pool_init();
+    init_generation_spaces();
+    seed_random(run_random, 1);
+    reset_app_state();
+  }
+
+  void TearDown() override {
+    for (tree& t : trees_) free_tree(t);
+    free_function_sets();
+    free_generation_spaces();
+    erc_pool_free();
+    free_parameters();
+    close_random(run_random);
+    close_output_streams();
+  }
+
+  // The tree of tree number `number` read from its text form; freed with the
+  // fixture.
+  tree parse(const std::string& text, int number = 0, const erc_blocks* constants = nullptr) {
+    std::FILE* file = text_file(text);
+    char buffer[checkpoint_token_length + 1];
+    reset_space(0);
+    read_tree_text(0, constants, file, "test.txt", number, buffer, checkpoint_token_length);
+    std::fclose(file);
+    tree t;
+    tree_from_space(0, t);
+    trees_.push_back(t);
+    return t;
+  }
+
+  // The tree text form of a tree without constants.
+  static std::string text_of(const tree_cell* first) {
+    std::FILE* file = std::tmpfile();
+    write_tree_text(first, erc_index_table{}, file);
+    std::string text = file_text(file);
+    std::fclose(file);
+    return text;
+  }
+
+  static std::string printed(const tree_cell* first) {
+    std::FILE* file = std::tmpfile();
+    print_tree(first, file);
+    std::string text = file_text(file);
+    std::fclose(file);
+    return text;
+  }
+
+  // Every cell of a tree in order: node names, "skip N" and "const".
+  static std::vector<std::string> describe(const tree& t) {
+    std::vector<std::string> out;
+    const tree_cell* cursor = t.cells;
+    describe_from(cursor, out);
+    EXPECT_EQ(cursor, t.cells + t.cell_count);
+    return out;
+  }
+
+  static void describe_from(const tree_cell*& cursor, std::vector<std::string>& out) {
+    const function_def& f = *cursor->node;
+    out.push_back(f.name);
+    ++cursor;
+    if (f.arity == 0) {
+      if (f.ephem_gen != nullptr) {
+        out.push_back("const");
+        ++cursor;
+      }
+      return;
+    }
+    const bool lazy = f.kind == lazy_function || f.kind == lazy_eval;
+    for (int i = 0; i < f.arity; ++i) {
+      if (lazy) {
+        out.push_back("skip " + std::to_string(cursor->skip));
+        ++cursor;
+      }
+      describe_from(cursor, out);
+    }
+  }
+
+  std::vector<tree> trees_;
+};
+
+// Runs `statement` in a child process and expects a fatal error whose
+// console output matches `pattern` (a regular expression).
+#define EXPECT_FATAL(statement, pattern)                                          \
+  EXPECT_EXIT(                                                                    \
+      {                                                                           \
+        ::vorlo::set_quiet_mode(0);                                               \
+        ::dup2(2, 1);                                                             \
+        statement;                                                                \
+      },                                                                          \
+      ::testing::ExitedWithCode(1), pattern)
+
+}  // namespace vorlo::testing

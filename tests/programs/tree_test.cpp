@@ -1,0 +1,176 @@
+// Tree storage and the walkers, on the nine-cell example tree
+// (if food-ahead move (progn2 left move)) of the ant's set.
+#include <gtest/gtest.h>
+
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+#include "tests/programs/program_fixture.h"
+
+namespace vorlo::testing {
+namespace {
+
+class Trees : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    build_ant_app(false);
+    example = parse(" (if food-ahead move (progn2 left move))");
+  }
+  tree example;
+};
+
+TEST_F(Trees, ExampleIsNineCellsSixNodes) {
+  EXPECT_EQ(example.cell_count, 9);
+  EXPECT_EQ(example.node_count, 6);
+  EXPECT_EQ(describe(example),
+            (std::vector<std::string>{"if", "skip 1", "food-ahead", "skip 1", "move", "skip 3",
+                                      "progn2", "left", "move"}));
+}
+
+TEST_F(Trees, CountsAndDepth) {
+  EXPECT_EQ(count_nodes(example.cells), 6);
+  EXPECT_EQ(count_functions(example.cells), 2);
+  EXPECT_EQ(count_terminals(example.cells), 4);
+  EXPECT_EQ(tree_depth(example.cells), 2);
+  EXPECT_EQ(tree_depth(example.cells + 6), 1);
+}
+
+TEST_F(Trees, NthNodeFunctionAndTerminal) {
+  const tree_cell* c = example.cells;
+  const int node_cells[] = {0, 2, 4, 6, 7, 8};
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(nth_node(c, n), c + node_cells[n]) << n;
+  EXPECT_EQ(nth_node(c, 6), nullptr);
+  EXPECT_EQ(nth_function(c, 0), c);
+  EXPECT_EQ(nth_function(c, 1), c + 6);
+  EXPECT_EQ(nth_function(c, 2), nullptr);
+  EXPECT_EQ(nth_terminal(c, 0), c + 2);
+  EXPECT_EQ(nth_terminal(c, 3), c + 8);
+  EXPECT_EQ(nth_terminal(c, 4), nullptr);
+}
+
+TEST_F(Trees, NodeDepthOnlyForNodeCells) {
+  const tree_cell* c = example.cells;
+  EXPECT_EQ(node_depth(c, c), 0);
+  EXPECT_EQ(node_depth(c, c + 6), 1);
+  EXPECT_EQ(node_depth(c, c + 8), 2);
+  EXPECT_EQ(node_depth(c, c + 1), -1);  // a skip cell
+  EXPECT_EQ(node_depth(c, c + 9), -1);  // past the tree
+}
+
+TEST_F(Trees, SkipSubtreeStepsOverOneSubtree) {
+  EXPECT_EQ(skip_subtree(example.cells), example.cells + 9);
+  EXPECT_EQ(skip_subtree(example.cells + 6), example.cells + 9);
+  EXPECT_EQ(skip_subtree(example.cells + 2), example.cells + 3);
+}
+
+TEST_F(Trees, CopyWithReplacementRecomputesSkipCells) {
+  const tree lone = parse(" move");
+  const tree_cell* point = example.cells + 6;
+  const tree_cell* replacement = lone.cells;
+  int replaced = -1;
+  copy_with_replacement(0, example.cells, &point, &replacement, 1, &replaced);
+  EXPECT_EQ(replaced, 1);
+  tree copy;
+  tree_from_space(0, copy);
+  trees_.push_back(copy);
+  EXPECT_EQ(copy.node_count, 4);
+  EXPECT_EQ(describe(copy), (std::vector<std::string>{"if", "skip 1", "food-ahead", "skip 1",
+                                                      "move", "skip 1", "move"}));
+}
+
+TEST_F(Trees, CopyWithReplacementGrowsALazyArgument) {
+  const tree bigger = parse(" (progn3 left right (progn2 move move))");
+  const tree_cell* points[] = {example.cells + 1, example.cells + 4};  // a skip cell never matches
+  const tree_cell* replacements[] = {bigger.cells, bigger.cells};
+  int replaced = 0;
+  copy_with_replacement(0, example.cells, points, replacements, 2, &replaced);
+  EXPECT_EQ(replaced, 1);
+  tree copy;
+  tree_from_space(0, copy);
+  trees_.push_back(copy);
+  EXPECT_EQ(text_of(copy.cells), " (if food-ahead (progn3 left right (progn2 move move)) (progn2 left move))");
+  EXPECT_EQ(copy.cells[3].skip, 6);
+}
+
+TEST_F(Trees, CopyWithoutListIsAnEqualTree) {
+  int replaced = -1;
+  copy_with_replacement(0, example.cells, nullptr, nullptr, 0, &replaced);
+  EXPECT_EQ(replaced, 0);
+  tree copy;
+  tree_from_space(0, copy);
+  trees_.push_back(copy);
+  EXPECT_TRUE(same_cells(copy, example));
+}
+
+TEST_F(Trees, LoneTerminal) {
+  const tree lone = parse(" left");
+  EXPECT_EQ(lone.cell_count, 1);
+  EXPECT_EQ(lone.node_count, 1);
+  EXPECT_EQ(tree_depth(lone.cells), 0);
+  EXPECT_EQ(nth_node(lone.cells, 0), lone.cells);
+  EXPECT_EQ(nth_terminal(lone.cells, 0), lone.cells);
+  EXPECT_EQ(nth_function(lone.cells, 0), nullptr);
+}
+
+TEST_F(Trees, CopyAndFree) {
+  tree copy;
+  copy_tree(copy, example);
+  EXPECT_NE(copy.cells, example.cells);
+  EXPECT_TRUE(same_cells(copy, example));
+  EXPECT_EQ(copy.node_count, 6);
+  free_tree(copy);
+  EXPECT_EQ(copy.cells, nullptr);
+  EXPECT_EQ(copy.cell_count, -1);
+  EXPECT_EQ(copy.node_count, -1);
+}
+
+TEST_F(Trees, WalkersAllocateNothing) {
+  const auto before = memory_statistics();
+  const tree_cell* c = example.cells;
+  int sum = count_nodes(c) + count_functions(c) + count_terminals(c) + tree_depth(c) +
+            node_depth(c, c + 8);
+  sum += nth_node(c, 5) != nullptr;
+  sum += nth_terminal(c, 2) != nullptr;
+  int replaced = 0;
+  copy_with_replacement(0, c, &c, &c, 1, &replaced);  // fits the space: no growth
+  const auto after = memory_statistics();
+  EXPECT_EQ(sum, 6 + 2 + 4 + 2 + 2 + 2);
+  EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
+  EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);
+}
+
+using Spaces = ProgramTest;
+
+TEST_F(Spaces, GrowByHundredZeroedCells) {
+  EXPECT_EQ(generation_spaces[0].capacity, 100);
+  reset_space(0);
+  for (int i = 0; i < 100; ++i) next_cell(0)->skip = 7;
+  EXPECT_EQ(generation_spaces[0].capacity, 100);
+  EXPECT_EQ(next_cell_index(0), 100);
+  EXPECT_EQ(generation_spaces[0].capacity, 200);
+  EXPECT_EQ(generation_spaces[0].used, 101);
+  for (int i = 100; i < 200; ++i) ASSERT_EQ(generation_spaces[0].cells[i].skip, 0) << i;
+  reset_space(0);
+  EXPECT_EQ(generation_spaces[0].used, 0);
+  EXPECT_EQ(generation_spaces[0].cells[5].skip, 0);
+  EXPECT_EQ(generation_spaces[1].capacity, 100);
+}
+
+TEST_F(Spaces, TreeFromSpaceCopiesExactly) {
+  build_constant_app();
+  const function_def* k = &function_sets[0].entries[3];
+  ASSERT_STREQ(k->name, "k");
+  reset_space(0);
+  next_cell(0)->node = k;
+  next_cell(0)->constant = erc_new(k);
+  tree t;
+  tree_from_space(0, t);
+  trees_.push_back(t);
+  EXPECT_EQ(t.cell_count, 2);
+  EXPECT_EQ(t.node_count, 1);
+  EXPECT_NE(t.cells, generation_spaces[0].cells);
+  EXPECT_EQ(generation_spaces[0].used, 2);
+}
+
+}  // namespace
+}  // namespace vorlo::testing
