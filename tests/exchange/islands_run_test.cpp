@@ -3,6 +3,7 @@
 // last generation), per-subpopulation report lines before the total lines,
 // and plan errors ending the run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
