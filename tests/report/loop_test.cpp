@@ -65,6 +65,13 @@ class LoopTest : public ::testing::Test {
     close_output_streams();  // drops the held start-up lines
   }
 
+  static void TearDownTestSuite() {
+    erc_pool_free();
+    free_generation_spaces();
+    free_parameters();
+    close_output_streams();
+  }
+
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vorlo_loop_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());

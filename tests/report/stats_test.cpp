@@ -24,6 +24,12 @@ class StatsTest : public ::testing::Test {
     testing::install_tree_layout();
   }
 
+  static void TearDownTestSuite() {
+    free_generation_spaces();
+    free_parameters();
+    close_output_streams();
+  }
+
   void TearDown() override {
     free_population(pop_);
     pop_ = nullptr;

@@ -45,13 +45,10 @@ int stop_at_generation = -1;
 int last_new_best = -1;
 
 void install_tree_layout() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   layout[0].name = tree_name;
   tree_specs = layout;
   tree_count = 1;
-  init_generation_spaces();
+  if (generation_spaces[0].cells == nullptr) init_generation_spaces();
 }
 
 void make_chain(tree& t, int depth) {

@@ -18,7 +18,8 @@ extern int after_breeding_calls;
 extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
-// Installs the one-tree layout (tree "TREE") and the generation spaces once.
+// Installs the one-tree layout (tree "TREE") and, unless they exist, the
+// generation spaces.
 void install_tree_layout();
 
 // A tree of `depth` nested binary nodes: 2 * depth + 1 nodes.
