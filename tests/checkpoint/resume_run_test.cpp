@@ -1,0 +1,331 @@
+// Black-box runs of the program: a run resumed from one of its checkpoints
+// continues exactly as the uninterrupted run did (same report lines from the
+// checkpoint's generation on, same later checkpoints apart from the time
+// stamp and the order of the parameter entries), with one and with several
+// subpopulations, also when resumed twice; a corrupted checkpoint is refused
+// with status 1 and a fatal error, never a crash.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+struct run_result {
+  int status;  // exit status, or -1 when the program did not exit normally
+  std::string output;
+};
+
+// Runs the program in `folder` (created empty when `fresh`).
+run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool fresh = true) {
+  if (fresh) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  std::string command = "cd '" + folder.string() + "' && '" VORLO_BINARY "' " + arguments +
+                        " > stdout.txt 2> stderr.txt";
+  int raw = std::system(command.c_str());
+  run_result result{-1, file_text(folder / "stdout.txt")};
+  if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+  return result;
+}
+
+const std::string trail = VORLO_SOURCE_DIR "/examples/ant/santafe.trl";
+
+const std::string one_population =
+    "pop_size = 60\n"
+    "max_generations = 7\n"
+    "breed_phases = 2\n"
+    "breed[1].operator = crossover, select=fitness\n"
+    "breed[1].rate = 0.9\n"
+    "breed[2].operator = reproduction, select=fitness\n"
+    "breed[2].rate = 0.1\n"
+    "app.maxtime = 400\n"
+    "checkpoint.interval = 2\n"
+    "output.detail = 90\n"
+    "output.bestn = 3\n"
+    "app.trail = " + trail + "\n";
+
+const std::string islands =
+    "multiple.subpops = 3\n"
+    "pop_size = 40\n"
+    "max_generations = 7\n"
+    "breed_phases = 3\n"
+    "breed[1].operator = crossover, select=(tournament, size=4)\n"
+    "breed[1].rate = 0.7\n"
+    "breed[2].operator = mutation, select=fitness_overselect\n"
+    "breed[2].rate = 0.2\n"
+    "breed[3].operator = reproduction, select=(tournament, size=2)\n"
+    "breed[3].rate = 0.1\n"
+    "multiple.exch_gen = 2\n"
+    "multiple.exchanges = 3\n"
+    "exch[1].from = 1\nexch[1].fromselect = best\nexch[1].to = 2\nexch[1].toselect = worst\n"
+    "exch[1].count = 3\n"
+    "exch[2].from = 2\nexch[2].fromselect = best\nexch[2].to = 3\nexch[2].toselect = worst\n"
+    "exch[2].count = 3\n"
+    "exch[3].from = 3\nexch[3].fromselect = random\nexch[3].to = 1\nexch[3].toselect = worst\n"
+    "exch[3].count = 2\n"
+    "app.maxtime = 400\n"
+    "checkpoint.interval = 2\n"
+    "output.detail = 90\n"
+    "output.bestn = 2\n"
+    "app.trail = " + trail + "\n";
+
+// A report file of a resumed run: the lines it shares with the start of the
+// full run's file (what the application writes at set-up), then exactly the
+// last lines of the full run's file.
+void expect_continues(const std::string& full_text, const std::string& resumed_text, const char* what) {
+  std::vector<std::string> full = lines_of(full_text);
+  std::vector<std::string> resumed = lines_of(resumed_text);
+  std::size_t shared = 0;
+  while (shared < full.size() && shared < resumed.size() && full[shared] == resumed[shared]) ++shared;
+  std::size_t rest = resumed.size() - shared;
+  ASSERT_LE(rest, full.size()) << what;
+  std::vector<std::string> tail(full.end() - static_cast<std::ptrdiff_t>(rest), full.end());
+  EXPECT_EQ(std::vector<std::string>(resumed.begin() + static_cast<std::ptrdiff_t>(shared), resumed.end()),
+            tail)
+      << what;
+}
+
+// The run log from a generation's header to the closing statistics, without
+// the timings.
+std::vector<std::string> log_from(const std::string& text, int generation) {
+  std::vector<std::string> all = lines_of(text);
+  std::string header = "=== generation " + std::to_string(generation) + ".";
+  auto from = std::find(all.begin(), all.end(), header);
+  std::vector<std::string> kept;
+  for (auto it = from; it != all.end() && *it != "SYSTEM STATISTICS"; ++it) {
+    if (it->find(" wall)") == std::string::npos) kept.push_back(*it);
+  }
+  return kept;
+}
+
+// A checkpoint without its time stamp, with the parameter entries sorted.
+std::vector<std::string> comparable_checkpoint(const std::string& text) {
+  std::vector<std::string> lines = lines_of(text);
+  if (lines.size() < 3) return lines;
+  lines[2] = "checkpoint-written:";
+  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
+  auto last = std::find(lines.begin(), lines.end(), "section: erc");
+  if (first != lines.end() && last != lines.end()) std::sort(first + 2, last);
+  return lines;
+}
+
+std::string checkpoint_name(int generation) {
+  char name[32];
+  std::snprintf(name, sizeof name, "gp%06d.ckp", generation);
+  return name;
+}
+
+void expect_same_run_from(const fs::path& full, const fs::path& resumed, int generation,
+                          int last_generation) {
+  SCOPED_TRACE("resumed from generation " + std::to_string(generation));
+  for (const char* extension : {"stt", "gen", "prg", "his"}) {
+    expect_continues(file_text(full / (std::string("vorlo.") + extension)),
+                     file_text(resumed / (std::string("vorlo.") + extension)), extension);
+  }
+  EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
+  EXPECT_EQ(log_from(file_text(resumed / "vorlo.sys"), generation + 1),
+            log_from(file_text(full / "vorlo.sys"), generation + 1));
+  for (int g = generation + 1; g <= last_generation; ++g) {
+    if (!fs::exists(full / checkpoint_name(g))) continue;
+    EXPECT_EQ(comparable_checkpoint(file_text(resumed / checkpoint_name(g))),
+              comparable_checkpoint(file_text(full / checkpoint_name(g))))
+        << checkpoint_name(g);
+  }
+}
+
+class ResumedRun : public ::testing::Test {
+ protected:
+  // An empty folder holding the parameter file run.params.
+  static fs::path prepared_folder(const std::string& name, const std::string& params) {
+    fs::path folder = fs::current_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file(folder / "run.params", params);
+    return folder;
+  }
+
+  // The uninterrupted run of `params` with `seed` in folder `name`.
+  static fs::path full_run(const std::string& name, const std::string& params, int seed) {
+    fs::path folder = prepared_folder(name, params);
+    run_result r = run_vorlo(folder, "-f run.params -p random_seed=" + std::to_string(seed), false);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return folder;
+  }
+
+  static fs::path resume(const std::string& name, const fs::path& checkpoint) {
+    fs::path folder = fs::current_path() / name;
+    run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return folder;
+  }
+};
+
+TEST_F(ResumedRun, OnePopulationFromEveryCheckpoint) {
+  for (int seed : {1, 29}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    fs::path full = full_run("single_full", one_population, seed);
+    for (int g : {2, 4, 6}) {
+      fs::path resumed = resume("single_from_" + std::to_string(g), full / checkpoint_name(g));
+      expect_same_run_from(full, resumed, g, 7);
+    }
+  }
+}
+
+TEST_F(ResumedRun, SeveralSubpopulationsWithExchanges) {
+  // Generation 4's checkpoint is written just before an exchange.
+  fs::path full = full_run("islands_full", islands, 5);
+  for (int g : {2, 4}) {
+    fs::path resumed = resume("islands_from_" + std::to_string(g), full / checkpoint_name(g));
+    expect_same_run_from(full, resumed, g, 7);
+  }
+}
+
+TEST_F(ResumedRun, ResumedTwice) {
+  fs::path full = full_run("twice_full", islands, 3);
+  fs::path first = resume("twice_first", full / checkpoint_name(2));
+  fs::path second = resume("twice_second", first / checkpoint_name(4));
+  expect_same_run_from(full, second, 4, 7);
+}
+
+TEST_F(ResumedRun, CheckpointAtTheLastGenerationResumesToTheEnd) {
+  fs::path full = full_run("last_full", one_population, 2);
+  // Resuming from the last generation's checkpoint breeds nothing and writes
+  // that checkpoint again, unchanged.
+  fs::path resumed = resume("last_resumed", full / checkpoint_name(7));
+  EXPECT_EQ(comparable_checkpoint(file_text(resumed / checkpoint_name(7))),
+            comparable_checkpoint(file_text(full / checkpoint_name(7))));
+}
+
+TEST_F(ResumedRun, CompressionIsNotAvailable) {
+  fs::path folder = prepared_folder("compress", one_population);
+  run_result r = run_vorlo(folder, "-f run.params -p checkpoint.compress=0 -p max_generations=1", false);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("    population checkpointed: \"gp000001.ckp\".\n"
+                          "    checkpoint compression unavailable.\n"),
+            std::string::npos);
+  EXPECT_EQ(file_text(folder / "gp000001.ckp").substr(0, 9), "vorlo1.0\n");
+}
+
+TEST_F(ResumedRun, BadNameTemplateStopsBeforeTheFirstGeneration) {
+  fs::path folder = prepared_folder("bad_template", one_population);
+  run_result r = run_vorlo(folder, "-f run.params -p checkpoint.filename=gp%s.ckp", false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("FATAL ERROR: \"checkpoint.filename\""), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("=== generation 0."), std::string::npos);
+}
+
+class CorruptedRunCheckpoint : public ResumedRun {
+ protected:
+  static fs::path refused_folder() { return fs::current_path() / "corrupted"; }
+
+  static std::string sound_checkpoint() {
+    static std::string text;
+    if (text.empty()) {
+      std::string params = one_population;
+      params += "pop_size = 15\nmax_generations = 3\n";
+      fs::path full = full_run("corrupted_source", params, 4);
+      text = file_text(full / checkpoint_name(2));
+    }
+    return text;
+  }
+
+  static run_result resume_from(const std::string& text) {
+    fs::path folder = refused_folder();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file(folder / "bad.ckp", text);
+    return run_vorlo(folder, "-c bad.ckp", false);
+  }
+
+  static void expect_refused(const std::string& text, const std::string& what) {
+    run_result r = resume_from(text);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_NE(r.output.find("FATAL ERROR: "), std::string::npos) << what;
+  }
+};
+
+TEST_F(CorruptedRunCheckpoint, TruncatedAtManyOffsets) {
+  std::string sound = sound_checkpoint();
+  ASSERT_EQ(resume_from(sound).status, 0);
+  for (std::size_t cut = 0; cut < sound.size(); cut += sound.size() / 60 + 1) {
+    expect_refused(sound.substr(0, cut), "cut at " + std::to_string(cut));
+  }
+  expect_refused(sound.substr(0, sound.size() - 1), "last newline cut");
+}
+
+TEST_F(CorruptedRunCheckpoint, FlippedBytes) {
+  std::string sound = sound_checkpoint();
+  // Every byte of the population and statistics sections carries meaning.
+  std::size_t population = sound.find("section: population\n");
+  ASSERT_NE(population, std::string::npos);
+  std::size_t application = sound.find("section: application\n");
+  for (std::size_t at = population; at < sound.size(); at += (sound.size() - population) / 40 + 1) {
+    if (at >= application && at < application + 21) continue;
+    std::string text = sound;
+    text[at] = static_cast<char>(text[at] ^ 0x80);
+    expect_refused(text, "flipped at " + std::to_string(at));
+  }
+  // Elsewhere a flip may leave a readable file (the time stamp, a value of a
+  // parameter) but never a crash or a hang.
+  for (std::size_t at = 0; at < population; at += population / 30 + 1) {
+    std::string text = sound;
+    text[at] = static_cast<char>(text[at] ^ 0x80);
+    run_result r = resume_from(text);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << "flipped at " << at;
+    if (r.status == 1) {
+      EXPECT_NE(r.output.find("FATAL ERROR: "), std::string::npos) << at;
+    }
+  }
+}
+
+TEST_F(CorruptedRunCheckpoint, MessagesNameTheFileAndSection) {
+  std::string sound = sound_checkpoint();
+  std::string text = sound;
+  std::size_t at = text.find("\n0 ", text.find("next: "));  // first tree line
+  text.replace(at, 3, "\n1 ");
+  run_result r = resume_from(text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("FATAL ERROR: checkpoint file corrupted in population section.  (\"bad.ckp\")"),
+            std::string::npos)
+      << r.output;
+
+  text = sound;
+  text.replace(text.find("saved-individual-count: "), 24, "saved-individual-count: -");
+  r = resume_from(text);
+  EXPECT_NE(r.output.find("FATAL ERROR: checkpoint file corrupted in statistics section.  (\"bad.ckp\")"),
+            std::string::npos)
+      << r.output;
+
+  r = resume_from("vorlo1.0\r\n" + sound.substr(9));
+  EXPECT_NE(r.output.find("FATAL ERROR: \"bad.ckp\" is not a vorlo v1.0 checkpoint file."), std::string::npos);
+}
+
+}  // namespace
