@@ -43,6 +43,9 @@ class services_environment : public ::testing::Environment {
       for (int i = 0; i < 20000; ++i) next_cell_index(space);
       reset_space(space);
     }
+    static const function_def no_terminal{};
+    for (int i = 0; i < 20000; ++i) erc_new(&no_terminal);
+    erc_collect();
     set_quiet_mode(1);
   }
 };

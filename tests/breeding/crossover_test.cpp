@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/breeding/crossover.h"
+#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -266,6 +267,7 @@ TEST_F(crossover_test, LimitsAlwaysHold) {
     for (int generation = 0; generation < 8; ++generation) {
       pop = cross_generation(pop, options);
       expect_within_limits(*pop);
+      erc_collect();
     }
     expect_exact_refcounts(*pop);
     free_population(pop);
