@@ -4,6 +4,7 @@
 #include "ant/world.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -100,7 +101,9 @@ void read_max_time() {
   world.max_time = 400;
   const char* text = get_parameter("app.maxtime");
   if (text == nullptr) return;
-  world.max_time = std::atoi(text);
+  // Values beyond an int are clamped rather than left to wrap.
+  const long value = std::strtol(text, nullptr, 10);
+  world.max_time = value > INT_MAX ? INT_MAX : value < 0 ? 0 : static_cast<int>(value);
   if (world.max_time < 1) signal_error(msg_fatal, "\"app.maxtime\" must be positive.");
 }
 

@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
+  // The reference ant here and a separate simulator agree: 80 cells within
+  // 400 steps, all 89 after 543 steps when 600 are allowed.
+  const int known_time[] = {400, 543};
+  const int known_eaten[] = {80, 89};
   for (int max_time : {400, 600}) {
     SCOPED_TRACE(max_time);
     set_parameters({{"app.trail", santa_fe().c_str()}});
@@ -136,6 +140,8 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
     EXPECT_EQ(world.time, expected.time);
     EXPECT_EQ(ind.hits, expected.eaten);
     EXPECT_EQ(ind.standardized_fitness, 89.0 - expected.eaten);
+    EXPECT_EQ(world.time, known_time[max_time / 600]);
+    EXPECT_EQ(world.eaten, known_eaten[max_time / 600]);
   }
 }
 
