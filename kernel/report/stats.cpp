@@ -46,23 +46,19 @@ void add_references(const stats_record& record, int delta) {
   }
 }
 
-// One individual's figures, as the record fields use them.
-struct figures {
-  int nodes, depth, hits;
-  double fitness;
-};
-
-figures figures_of(const individual& ind) {
-  return {individual_size(ind), individual_depth(ind), ind.hits, ind.adjusted_fitness};
-}
-
-void start_record(stats_record& r, const figures& f, int generation, int subpop) {
-  r.nodes_max = r.nodes_min = r.nodes_total = r.nodes_best = r.nodes_worst = f.nodes;
-  r.depth_max = r.depth_min = r.depth_total = r.depth_best = r.depth_worst = f.depth;
-  r.hits_max = r.hits_min = r.hits_total = r.hits_best = r.hits_worst = f.hits;
-  r.fitness_best = r.fitness_worst = r.fitness_total = f.fitness;
+// One individual as a record of its own, without a best-of list.
+stats_record single_record(const individual& ind, int generation, int subpop) {
+  const int nodes = individual_size(ind);
+  const int depth = individual_depth(ind);
+  stats_record r{};
+  r.count = 1;
+  r.nodes_max = r.nodes_min = r.nodes_total = r.nodes_best = r.nodes_worst = nodes;
+  r.depth_max = r.depth_min = r.depth_total = r.depth_best = r.depth_worst = depth;
+  r.hits_max = r.hits_min = r.hits_total = r.hits_best = r.hits_worst = ind.hits;
+  r.fitness_best = r.fitness_worst = r.fitness_total = ind.adjusted_fitness;
   r.best_generation = r.worst_generation = generation;
   r.best_subpop = r.worst_subpop = subpop;
+  return r;
 }
 
 void widen_range(int& max, int& min, int high, int low) {
@@ -70,25 +66,37 @@ void widen_range(int& max, int& min, int high, int low) {
   if (low < min) min = low;
 }
 
-void add_individual(stats_record& r, const figures& f) {
-  r.nodes_total = add_wrapping(r.nodes_total, f.nodes);
-  r.depth_total = add_wrapping(r.depth_total, f.depth);
-  r.hits_total = add_wrapping(r.hits_total, f.hits);
-  r.fitness_total += f.fitness;
-  widen_range(r.nodes_max, r.nodes_min, f.nodes, f.nodes);
-  widen_range(r.depth_max, r.depth_min, f.depth, f.depth);
-  widen_range(r.hits_max, r.hits_min, f.hits, f.hits);
-  if (f.fitness > r.fitness_best) {
-    r.fitness_best = f.fitness;
-    r.nodes_best = f.nodes;
-    r.depth_best = f.depth;
-    r.hits_best = f.hits;
-  } else if (f.fitness < r.fitness_worst) {
-    r.fitness_worst = f.fitness;
-    r.nodes_worst = f.nodes;
-    r.depth_worst = f.depth;
-    r.hits_worst = f.hits;
+// Folds the figures of `s` into `d`: counts and totals, ranges, and the best
+// and worst fields where `s` is strictly better or worse, so among equals the
+// earlier stays. Returns nonzero when the best was replaced.
+int fold_figures(stats_record& d, const stats_record& s) {
+  d.count = add_wrapping(d.count, s.count);
+  d.nodes_total = add_wrapping(d.nodes_total, s.nodes_total);
+  d.depth_total = add_wrapping(d.depth_total, s.depth_total);
+  d.hits_total = add_wrapping(d.hits_total, s.hits_total);
+  d.fitness_total += s.fitness_total;
+  widen_range(d.nodes_max, d.nodes_min, s.nodes_max, s.nodes_min);
+  widen_range(d.depth_max, d.depth_min, s.depth_max, s.depth_min);
+  widen_range(d.hits_max, d.hits_min, s.hits_max, s.hits_min);
+  int new_best = 0;
+  if (s.fitness_best > d.fitness_best) {
+    d.fitness_best = s.fitness_best;
+    d.nodes_best = s.nodes_best;
+    d.depth_best = s.depth_best;
+    d.hits_best = s.hits_best;
+    d.best_generation = s.best_generation;
+    d.best_subpop = s.best_subpop;
+    new_best = 1;
   }
+  if (s.fitness_worst < d.fitness_worst) {
+    d.fitness_worst = s.fitness_worst;
+    d.nodes_worst = s.nodes_worst;
+    d.depth_worst = s.depth_worst;
+    d.hits_worst = s.hits_worst;
+    d.worst_generation = s.worst_generation;
+    d.worst_subpop = s.worst_subpop;
+  }
+  return new_best;
 }
 
 // Inserts individual j into the ranking `top` (indices, best first, `filled`
@@ -208,15 +216,14 @@ void stats_init_run(int subpop_count) {
 
 void stats_compute(stats_record* record, const population* pop, int generation, int subpop) {
   const int n = record->bestn_count;
+  *record = single_record(pop->individuals[0], generation, subpop);
+  record->bestn_count = n;
   record->bestn = allocate_bestn(n);
   int* top = static_cast<int*>(mem_alloc(sizeof(int) * (n + 1)));
-  record->count = pop->size;
-
-  start_record(*record, figures_of(pop->individuals[0]), generation, subpop);
   top[0] = 0;
   int filled = 1;
   for (int j = 1; j < pop->size; ++j) {
-    add_individual(*record, figures_of(pop->individuals[j]));
+    fold_figures(*record, single_record(pop->individuals[j], generation, subpop));
     rank_individual(*pop, top, filled, n, j);
   }
   for (int k = 0; k < filled; ++k) record->bestn[k] = save_copy(pop->individuals[top[k]]);
@@ -233,31 +240,7 @@ int stats_accumulate(stats_record* destination, const stats_record* source) {
     for (int k = 0; k < s.bestn_count; ++k) d.bestn[k] = s.bestn[k];
     new_best = 1;
   } else {
-    d.count = add_wrapping(d.count, s.count);
-    d.nodes_total = add_wrapping(d.nodes_total, s.nodes_total);
-    d.depth_total = add_wrapping(d.depth_total, s.depth_total);
-    d.hits_total = add_wrapping(d.hits_total, s.hits_total);
-    d.fitness_total += s.fitness_total;
-    widen_range(d.nodes_max, d.nodes_min, s.nodes_max, s.nodes_min);
-    widen_range(d.depth_max, d.depth_min, s.depth_max, s.depth_min);
-    widen_range(d.hits_max, d.hits_min, s.hits_max, s.hits_min);
-    if (s.fitness_best > d.fitness_best) {
-      d.fitness_best = s.fitness_best;
-      d.nodes_best = s.nodes_best;
-      d.depth_best = s.depth_best;
-      d.hits_best = s.hits_best;
-      d.best_generation = s.best_generation;
-      d.best_subpop = s.best_subpop;
-      new_best = 1;
-    }
-    if (s.fitness_worst < d.fitness_worst) {
-      d.fitness_worst = s.fitness_worst;
-      d.nodes_worst = s.nodes_worst;
-      d.depth_worst = s.depth_worst;
-      d.hits_worst = s.hits_worst;
-      d.worst_generation = s.worst_generation;
-      d.worst_subpop = s.worst_subpop;
-    }
+    new_best = fold_figures(d, s);
     if (merge_best_lists(d, s)) new_best = 1;
   }
   add_references(d, +1);

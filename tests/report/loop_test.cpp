@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kernel/breeding/breeding.h"
@@ -18,6 +16,7 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "tests/report/report_files.h"
 #include "tests/report/test_app.h"
 
 namespace vorlo {
@@ -42,18 +41,8 @@ void copy_operate(population* old_pop, population* new_pop, void* context) {
   ++new_pop->next;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int count_of(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
+using testing::read_file;
+using testing::count_of;
 
 class LoopTest : public ::testing::Test {
  protected:
