@@ -89,7 +89,7 @@ init_method read_method(int t) {
   return init_half_and_half;
 }
 
-// Step 3 of the set-up: the replacement file of every tree that names one.
+// Opens the replacement file of every tree that names one.
 void open_replacement_files(vector<tree_init>& plan) {
   for (int t = 0; t < tree_count; ++t) {
     char name[64];
