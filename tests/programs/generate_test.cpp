@@ -38,7 +38,9 @@ class Generate : public ProgramTest {
       const tree_cell* skip = lazy ? cursor++ : nullptr;
       const tree_cell* start = cursor;
       check_shape(cursor, f.arg_types[i], depth + 1, leaf_depths);
-      if (skip != nullptr) EXPECT_EQ(skip->skip, cursor - start);
+      if (skip != nullptr) {
+        EXPECT_EQ(skip->skip, cursor - start);
+      }
     }
   }
 
@@ -58,7 +60,9 @@ TEST_F(Generate, FullPutsEveryTerminalAtTheDepth) {
       for (int i = 0; i < 20; ++i) {
         const tree t = generated(generate_full, depth, type);
         EXPECT_EQ(leaf_depths_of(t, type), std::set<int>{depth});
-        if (depth > 0) EXPECT_NE(t.cells[0].node->arity, 0);
+        if (depth > 0) {
+          EXPECT_NE(t.cells[0].node->arity, 0);
+        }
       }
     }
   }
