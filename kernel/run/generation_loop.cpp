@@ -46,9 +46,7 @@ loop_settings read_loop_settings(int subpop_count) {
   if (subpop_count > 1) s.exchange_interval = positive_setting("multiple.exch_gen");
   if (const char* text = get_parameter("checkpoint.interval")) s.checkpoint_interval = text_to_int(text);
   if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
-  const char* stt = get_parameter("output.stt_interval");
-  s.stt_interval = stt == nullptr ? 0 : text_to_int(stt);
-  if (s.stt_interval < 1) signal_error(msg_fatal, "\"output.stt_interval\" must be greater than zero.");
+  s.stt_interval = positive_setting("output.stt_interval");
   if (s.checkpoint_interval >= 0) checkpoint_check_name_template(s.checkpoint_template);
   return s;
 }
