@@ -180,15 +180,6 @@ erc_counts erc_pool_counts() {
   return {pool.handed_out, pool.collected, pool.chunk_count, pool.allocated};
 }
 
-void print_erc_statistics() {
-  if (pool.handed_out <= 0) return;
-  write_text(out_sys, 30, "\n------- ephemeral random constants -------\n");
-  write_message(out_sys, 30, "                used:      %d\n", pool.handed_out);
-  write_message(out_sys, 30, "               freed:      %d\n", pool.collected);
-  write_message(out_sys, 30, "           allocated:      %d\n", pool.allocated);
-  write_message(out_sys, 30, "              blocks:      %d\n", pool.chunk_count);
-}
-
 erc_index_table erc_write_section(std::FILE* file) {
   erc_index_table table;
   table.count = pool.in_use;

@@ -75,7 +75,4 @@ struct erc_blocks {
 erc_blocks erc_read_section(std::FILE* file, const char* file_name);
 void erc_free_blocks(erc_blocks& blocks);
 
-// The constants part of the closing system statistics.
-void print_erc_statistics();
-
 }  // namespace vorlo

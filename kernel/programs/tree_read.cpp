@@ -28,9 +28,9 @@ struct tree_reader {
 };
 
 // A token: after white space, the characters up to the next white space or
-// the end of the file, without a leading "(". Nothing after the first ")" is
-// kept, since the lookup cuts the token there anyway: a deep tree's run of
-// closing parentheses never overflows the buffer.
+// the end of the file, without a leading "(". Once a ")" is in the buffer the
+// lookup cuts the token there anyway, so what does not fit after it is
+// dropped: a deep tree's run of closing parentheses never overflows.
 void read_token(const tree_reader& r) {
   int c;
   while ((c = std::getc(r.file)) != EOF && std::isspace(c)) {
@@ -41,16 +41,18 @@ void read_token(const tree_reader& r) {
   int length = 0;
   bool closed = false;
   for (; c != EOF && !std::isspace(c); c = std::getc(r.file)) {
-    if (closed) continue;
     if (length == r.buffer_length) {
+      if (closed) continue;
       r.buffer[length] = '\0';
       signal_error(msg_fatal, "name \"%.40s...\" in \"%s\" is longer than %d characters.", r.buffer,
                    r.file_name, r.buffer_length);
     }
     r.buffer[length++] = static_cast<char>(c);
-    closed = c == ')';
+    closed = closed || c == ')';
   }
   r.buffer[length] = '\0';
+  // The blank or line end after the tree belongs to the caller's line.
+  if (c != EOF) std::ungetc(c, r.file);
 }
 
 int entry_position(int tree, const function_def* f) {

@@ -193,23 +193,6 @@ TEST_F(Constants, MalformedSectionsAreFatal) {
   }
 }
 
-TEST_F(Constants, StatisticsOnlyWhenConstantsWereUsed) {
-  set_quiet_mode(0);
-  ::testing::internal::CaptureStdout();
-  print_erc_statistics();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  erc_new(k);
-  erc_collect();
-  ::testing::internal::CaptureStdout();
-  print_erc_statistics();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "\n------- ephemeral random constants -------\n"
-            "                used:      1\n"
-            "               freed:      1\n"
-            "           allocated:      1000\n"
-            "              blocks:      1\n");
-}
-
 TEST_F(Constants, PoolFreeReleasesEverythingAndKeepsTheCounts) {
   for (int i = 0; i < 1200; ++i) erc_new(k);
   erc_pool_free();

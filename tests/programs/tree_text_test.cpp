@@ -75,6 +75,16 @@ TEST_F(TreeText, TextFormRoundTrip) {
   EXPECT_EQ(text_of(lone.cells), " move");
 }
 
+TEST_F(TreeText, ReaderLeavesTheLineEndAfterTheTree) {
+  std::FILE* file = text_file(std::string(example) + "\n0 1 x\n");
+  char buffer[checkpoint_token_length + 1];
+  reset_space(0);
+  read_tree_text(0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
+  EXPECT_EQ(std::getc(file), '\n');
+  std::fclose(file);
+  EXPECT_EQ(generation_spaces[0].used, 9);
+}
+
 TEST_F(TreeText, TokensEndAtBlanksOrCarryTheirParentheses) {
   free_function_sets();
   build_constant_app();
