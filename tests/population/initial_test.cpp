@@ -61,10 +61,14 @@ TEST_P(DepthRanges, TreesStayWithinTheRange) {
     int depth = tree_depth(t.cells);
     EXPECT_GE(depth, c.method == std::string("full") ? c.low : 0);
     EXPECT_LE(depth, c.high);
-    if (c.method == std::string("full")) EXPECT_TRUE(is_full(t, depth));
+    if (c.method == std::string("full")) {
+      EXPECT_TRUE(is_full(t, depth));
+    }
     seen.insert(depth);
   }
-  if (c.every_depth_appears) EXPECT_EQ(static_cast<int>(seen.size()), c.high - c.low + 1);
+  if (c.every_depth_appears) {
+    EXPECT_EQ(static_cast<int>(seen.size()), c.high - c.low + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Init, DepthRanges,
@@ -169,10 +173,11 @@ TEST_F(PopulationTest, ADuplicateCostsOneAttemptMore) {
     const bool repeats = terminal() == terminal();
     outcomes.insert(repeats);
     seed_random(run_random, seed);
-    if (repeats)
+    if (repeats) {
       EXPECT_FATAL(create(), "The last 2 trees generated have been bad.  Giving up.");
-    else
+    } else {
       EXPECT_NE(create(), nullptr);
+    }
   }
   EXPECT_EQ(outcomes.size(), 2u);
 }
@@ -320,7 +325,10 @@ class reference_initial {
           total += nodes;
           constants |= has_constant_;
           std::string text;
-          for (const std::string& s : tokens_) text += (text.empty() ? "" : " ") + s;
+          for (const std::string& s : tokens_) {
+            if (!text.empty()) text += ' ';
+            text += s;
+          }
           trees.push_back(text);
           break;
         }

@@ -71,9 +71,12 @@ inline std::string node_list(const tree& t) {
   std::string text;
   for (int n = 0; n < t.node_count; ++n) {
     const tree_cell* cell = nth_node(t.cells, n);
-    text += text.empty() ? "" : " ";
+    if (!text.empty()) text += ' ';
     text += cell->node->name;
-    if (cell->node->ephem_gen != nullptr) text += "=" + std::to_string(cell[1].constant->erc_value);
+    if (cell->node->ephem_gen != nullptr) {
+      text += '=';
+      text += std::to_string(cell[1].constant->erc_value);
+    }
   }
   return text;
 }
