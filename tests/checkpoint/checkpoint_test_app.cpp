@@ -3,8 +3,13 @@
 
 #include <cstdio>
 
+#include <cstdlib>
+
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/population.h"
+#include "kernel/programs/interpreter.h"
+#include "kernel/programs/tree.h"
+#include "kernel/services/output.h"
 #include "kernel/services/random.h"
 
 namespace vorlo::testing {
@@ -14,7 +19,9 @@ int app_state_value = 0;
 namespace {
 
 gp_value add(int, const call_argument* args) { return args[0].value + args[1].value; }
-gp_value when(int, const call_argument*) { return 0; }
+gp_value when(int tree, const call_argument* args) {
+  return evaluate_tree(args[0].subtree, tree) > 500 ? evaluate_tree(args[1].subtree, tree) : 0;
+}
 gp_value one(int, const call_argument*) { return 1; }
 void new_constant(gp_value* value) { *value = random_int(run_random, 1000); }
 const char* constant_text(gp_value value) {
@@ -50,16 +57,25 @@ int app_build_function_sets() {
 
 int app_initialize(int) { return 0; }
 
+// The two trees together should make 7777.
 void app_evaluate_individual(individual* ind) {
-  int size = individual_size(*ind);
-  ind->raw_fitness = size;
-  ind->standardized_fitness = size;
-  ind->adjusted_fitness = 1.0 / (1.0 + size);
-  ind->hits = size;
+  set_current_individual(ind);
+  gp_value sum = evaluate_tree(ind->trees[0].cells, 0) + evaluate_tree(ind->trees[1].cells, 1);
+  double error = std::abs(7777.0 - sum);
+  ind->raw_fitness = sum;
+  ind->standardized_fitness = error;
+  ind->adjusted_fitness = 1.0 / (1.0 + error);
+  ind->hits = individual_size(*ind);
   ind->needs_evaluation = 0;
+  ++testing::app_state_value;
 }
 
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
+// The application's own state shows in the run log, so a resumed run that
+// lost it would not repeat the uninterrupted run's lines.
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) {
+  write_message(out_sys, 20, "    evaluations so far: %d\n", testing::app_state_value);
+  return 0;
+}
 void app_after_breeding(int, subpop_set*) {}
 
 void app_save_state(std::FILE* file) { std::fprintf(file, "app-state: %d\n", testing::app_state_value); }

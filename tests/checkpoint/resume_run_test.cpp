@@ -42,13 +42,15 @@ struct run_result {
   std::string output;
 };
 
-// Runs the program in `folder` (created empty when `fresh`).
-run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool fresh = true) {
+// Runs the program (the ant, or `binary`) in `folder` (created empty when
+// `fresh`).
+run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool fresh = true,
+                     const char* binary = VORLO_BINARY) {
   if (fresh) {
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
-  std::string command = "cd '" + folder.string() + "' && '" VORLO_BINARY "' " + arguments +
+  std::string command = "cd '" + folder.string() + "' && '" + binary + "' " + arguments +
                         " > stdout.txt 2> stderr.txt";
   int raw = std::system(command.c_str());
   run_result result{-1, file_text(folder / "stdout.txt")};
@@ -96,6 +98,30 @@ const std::string islands =
     "output.detail = 90\n"
     "output.bestn = 2\n"
     "app.trail = " + trail + "\n";
+
+// For the test application with constants and two trees.
+const std::string constants_islands =
+    "multiple.subpops = 2\n"
+    "pop_size = 50\n"
+    "max_generations = 6\n"
+    "init.depth = 2-4\n"
+    "max_depth = 8\n"
+    "breed_phases = 3\n"
+    "breed[1].operator = crossover, select=(tournament, size=3)\n"
+    "breed[1].rate = 0.6\n"
+    "breed[2].operator = mutation, select=fitness\n"
+    "breed[2].rate = 0.3\n"
+    "breed[3].operator = reproduction, select=best\n"
+    "breed[3].rate = 0.1\n"
+    "multiple.exch_gen = 3\n"
+    "multiple.exchanges = 2\n"
+    "exch[1].from = 1\nexch[1].fromselect = best\nexch[1].to = 2\nexch[1].toselect = worst\n"
+    "exch[1].count = 4\n"
+    "exch[2].from = 2\nexch[2].fromselect = best\nexch[2].to = 1\nexch[2].toselect = random\n"
+    "exch[2].count = 4\n"
+    "checkpoint.interval = 1\n"
+    "output.detail = 90\n"
+    "output.bestn = 4\n";
 
 // A report file of a resumed run: the lines it shares with the start of the
 // full run's file (what the application writes at set-up), then exactly the
@@ -173,16 +199,19 @@ class ResumedRun : public ::testing::Test {
   }
 
   // The uninterrupted run of `params` with `seed` in folder `name`.
-  static fs::path full_run(const std::string& name, const std::string& params, int seed) {
+  static fs::path full_run(const std::string& name, const std::string& params, int seed,
+                           const char* binary = VORLO_BINARY) {
     fs::path folder = prepared_folder(name, params);
-    run_result r = run_vorlo(folder, "-f run.params -p random_seed=" + std::to_string(seed), false);
+    run_result r =
+        run_vorlo(folder, "-f run.params -p random_seed=" + std::to_string(seed), false, binary);
     EXPECT_EQ(r.status, 0) << r.output;
     return folder;
   }
 
-  static fs::path resume(const std::string& name, const fs::path& checkpoint) {
+  static fs::path resume(const std::string& name, const fs::path& checkpoint,
+                         const char* binary = VORLO_BINARY) {
     fs::path folder = fs::current_path() / name;
-    run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "'");
+    run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "'", true, binary);
     EXPECT_EQ(r.status, 0) << r.output;
     return folder;
   }
@@ -205,6 +234,17 @@ TEST_F(ResumedRun, SeveralSubpopulationsWithExchanges) {
   for (int g : {2, 4}) {
     fs::path resumed = resume("islands_from_" + std::to_string(g), full / checkpoint_name(g));
     expect_same_run_from(full, resumed, g, 7);
+  }
+}
+
+TEST_F(ResumedRun, ConstantsAndSeveralTrees) {
+  fs::path full = full_run("constants_full", constants_islands, 11, VORLO_CONSTANTS_BINARY);
+  ASSERT_NE(file_text(full / checkpoint_name(3)).find(" (add"), std::string::npos);
+  ASSERT_NE(file_text(full / checkpoint_name(3)).find(" k:"), std::string::npos);
+  for (int g : {1, 3, 5}) {
+    fs::path resumed =
+        resume("constants_from_" + std::to_string(g), full / checkpoint_name(g), VORLO_CONSTANTS_BINARY);
+    expect_same_run_from(full, resumed, g, 6);
   }
 }
 
