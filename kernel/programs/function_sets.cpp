@@ -76,20 +76,13 @@ char* repaired_function_name(const char* name) {
 }
 
 function_def built_entry(const function_def& given, int index) {
-  function_def entry{};
-  entry.code = given.code;
-  entry.ephem_gen = given.ephem_gen;
-  entry.ephem_str = given.ephem_str;
-  entry.arity = given.arity;
-  entry.kind = given.kind;
-  entry.evaltree = given.evaltree;
+  function_def entry = given;
   entry.index = index;
-  entry.return_type = given.return_type;
   entry.name = is_function_kind(given.kind) ? repaired_function_name(given.name) : copy_text(given.name);
   // An eval function's arity is only known once every set is built, so it
-  // keeps all its argument types; other functions keep their first `arity`.
+  // keeps all its argument types; other entries keep their first `arity`.
   const int kept = is_eval_kind(given.kind) ? max_arity : given.arity;
-  for (int i = 0; i < max_arity && i < kept; ++i) entry.arg_types[i] = given.arg_types[i];
+  for (int i = kept < 0 ? 0 : kept; i < max_arity; ++i) entry.arg_types[i] = 0;
   return entry;
 }
 
