@@ -1,6 +1,8 @@
 // Crossover: subtree exchange between two parents, with its option parser.
 #include "kernel/breeding/crossover.h"
 
+#include <cstring>
+
 #include "kernel/breeding/breeding.h"
 #include "kernel/breeding/point_choice.h"
 #include "kernel/population/population.h"
@@ -106,20 +108,18 @@ void cross(population* old_pop, population* new_pop, void* context) {
                 "bad crossover:  this can't happen");
 }
 
-void free_crossover(void* context) { mem_delete(&context_of(context)); }
-
 // "select" replaces select_text; parent 2 keeps the text it shared so far.
-void read_select(option_reader& reader, crossover_context& c) {
+void read_select(option_reader& reader, const char* value, crossover_context& c) {
   if (c.select_given && !c.select2_separate) {
     c.select2_text = std::move(c.select_text);
     c.select2_separate = true;
   }
-  read_method_text(reader, reader.value(), c.select_text);
+  read_method_text(reader, value, c.select_text);
   c.select_given = true;
 }
 
-void read_select2(option_reader& reader, crossover_context& c) {
-  read_method_text(reader, reader.value(), c.select2_text);
+void read_select2(option_reader& reader, const char* value, crossover_context& c) {
+  read_method_text(reader, value, c.select2_text);
   c.select2_separate = true;
 }
 
@@ -135,28 +135,20 @@ void weigh_function_sets(crossover_context& c) {
 }  // namespace
 
 int parse_crossover(const char* options, breed_phase* phase) {
-  auto* c = mem_new<crossover_context>();
-  phase->context = c;
-  phase->start = start_crossover;
-  phase->end = end_crossover;
-  phase->operate = cross;
-  phase->free_context = free_crossover;
+  auto* c = install_operator<crossover_context>(phase, start_crossover, end_crossover, cross);
   init_point_options(c->options);
   c->tree_scratch.assign(tree_count, 0.0);
 
   option_reader reader("crossover", options);
-  while (!reader.done()) {
-    if (read_point_option(reader, c->options)) continue;
-    if (reader.at("select")) {
-      read_select(reader, *c);
-    } else if (reader.at("select2")) {
-      read_select2(reader, *c);
-    } else {
-      reader.reject_unknown();
-      continue;
-    }
-    reader.consume_pair();
-  }
+  read_options(reader, &c->options, [&](const char* name, const char* value) {
+    if (std::strcmp(name, "select") == 0)
+      read_select(reader, value, *c);
+    else if (std::strcmp(name, "select2") == 0)
+      read_select2(reader, value, *c);
+    else
+      return false;
+    return true;
+  });
 
   c->tree_weight_total = finish_point_options(c->options);
   if (!c->select_given) reader.error("no selection method specified.");

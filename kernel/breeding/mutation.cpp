@@ -93,10 +93,7 @@ void mutate(population* old_pop, population* new_pop, void* context) {
   write_child(new_pop, parent, t, choice.point, subtree, "botched mutation:  this can't happen.");
 }
 
-void free_mutation(void* context) { mem_delete(&context_of(context)); }
-
-void read_method(option_reader& reader, mutation_context& c) {
-  const char* value = reader.value();
+void read_method(option_reader& reader, const char* value, mutation_context& c) {
   if (std::strcmp(value, "half_and_half") == 0)
     c.generation_method = generate_half_and_half;
   else if (std::strcmp(value, "grow") == 0)
@@ -119,8 +116,7 @@ bool read_leading_int(const char* text, const char** end, int* result) {
 }
 
 // "N" (both bounds N) or "N-M".
-void read_depth(option_reader& reader, mutation_context& c) {
-  const char* value = reader.value();
+void read_depth(option_reader& reader, const char* value, mutation_context& c) {
   const char* end = nullptr;
   int low = 0;
   int high = 0;
@@ -159,30 +155,23 @@ void accumulate_tree_weights(mutation_context& c) {
 }  // namespace
 
 int parse_mutation(const char* options, breed_phase* phase) {
-  auto* c = mem_new<mutation_context>();
-  phase->context = c;
-  phase->start = start_mutation;
-  phase->end = end_mutation;
-  phase->operate = mutate;
-  phase->free_context = free_mutation;
+  auto* c = install_operator<mutation_context>(phase, start_mutation, end_mutation, mutate);
   init_point_options(c->options);
 
   option_reader reader("mutation", options);
-  while (!reader.done()) {
-    if (read_point_option(reader, c->options)) continue;
-    if (reader.at("select")) {
-      read_method_text(reader, reader.value(), c->select_text);
+  read_options(reader, &c->options, [&](const char* name, const char* value) {
+    if (std::strcmp(name, "select") == 0) {
+      read_method_text(reader, value, c->select_text);
       c->select_given = true;
-    } else if (reader.at("method")) {
-      read_method(reader, *c);
-    } else if (reader.at("depth")) {
-      read_depth(reader, *c);
+    } else if (std::strcmp(name, "method") == 0) {
+      read_method(reader, value, *c);
+    } else if (std::strcmp(name, "depth") == 0) {
+      read_depth(reader, value, *c);
     } else {
-      reader.reject_unknown();
-      continue;
+      return false;
     }
-    reader.consume_pair();
-  }
+    return true;
+  });
 
   c->tree_weight_total = finish_point_options(c->options);
   if (!c->select_given) reader.error("no selection method specified.");

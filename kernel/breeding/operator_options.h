@@ -11,6 +11,7 @@
 // prefix of every message.
 #pragma once
 
+#include "kernel/breeding/breeding.h"
 #include "kernel/run/memory.h"
 
 namespace vorlo {
@@ -51,6 +52,20 @@ class option_reader {
   int errors_ = 0;
 };
 
+// Gives `phase` a new Context and the operator's operations; the context is
+// released through free_context.
+template <class Context>
+Context* install_operator(breed_phase* phase, void (*start)(population*, void*),
+                          void (*end)(void*), void (*operate)(population*, population*, void*)) {
+  auto* context = mem_new<Context>();
+  phase->context = context;
+  phase->start = start;
+  phase->end = end;
+  phase->operate = operate;
+  phase->free_context = [](void* c) { mem_delete(static_cast<Context*>(c)); };
+  return context;
+}
+
 // Settings shared by crossover and mutation: the retry rule, the weights of
 // function and terminal points, and one weight per tree.
 struct point_options {
@@ -77,5 +92,20 @@ double finish_point_options(point_options& options);
 // Stores a selection-method text, reporting it when no such method exists
 // (the text is stored all the same).
 void read_method_text(option_reader& reader, const char* value, string& text);
+
+// Reads the options to the end. Names of the shared point options are read
+// into `shared` when it is given; `own_option(name, value)` reads the
+// operator's own options and returns false for a name it does not know,
+// which is then reported as unknown.
+template <class Handler>
+void read_options(option_reader& reader, point_options* shared, Handler own_option) {
+  while (!reader.done()) {
+    if (shared != nullptr && read_point_option(reader, *shared)) continue;
+    if (reader.has_value() && own_option(reader.name(), reader.value()))
+      reader.consume_pair();
+    else
+      reader.reject_unknown();
+  }
+}
 
 }  // namespace vorlo

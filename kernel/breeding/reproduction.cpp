@@ -1,6 +1,8 @@
 // Reproduction: a chosen parent copied unchanged.
 #include "kernel/breeding/reproduction.h"
 
+#include <cstring>
+
 #include "kernel/breeding/breeding.h"
 #include "kernel/breeding/operator_options.h"
 #include "kernel/population/population.h"
@@ -32,28 +34,18 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
   new_pop->next += 1;
 }
 
-void free_reproduction(void* context) { mem_delete(&context_of(context)); }
-
 }  // namespace
 
 int parse_reproduction(const char* options, breed_phase* phase) {
-  auto* c = mem_new<reproduction_context>();
-  phase->context = c;
-  phase->start = start_reproduction;
-  phase->end = end_reproduction;
-  phase->operate = reproduce;
-  phase->free_context = free_reproduction;
-
+  auto* c = install_operator<reproduction_context>(phase, start_reproduction, end_reproduction,
+                                                    reproduce);
   option_reader reader("reproduction", options);
-  while (!reader.done()) {
-    if (reader.at("select")) {
-      read_method_text(reader, reader.value(), c->select_text);
-      c->select_given = true;
-      reader.consume_pair();
-    } else {
-      reader.reject_unknown();
-    }
-  }
+  read_options(reader, nullptr, [&](const char* name, const char* value) {
+    if (std::strcmp(name, "select") != 0) return false;
+    read_method_text(reader, value, c->select_text);
+    c->select_given = true;
+    return true;
+  });
   if (!c->select_given) reader.error("no selection method specified.");
   return reader.errors();
 }

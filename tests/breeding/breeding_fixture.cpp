@@ -241,6 +241,43 @@ void expect_within_limits(const population& pop) {
   }
 }
 
+std::string replaced_text(const tree& t, const tree_cell* point, const tree_cell* replacement) {
+  int replaced = 0;
+  copy_with_replacement(0, t.cells, &point, &replacement, 1, &replaced);
+  tree result;
+  tree_from_space(0, result);
+  std::string text = text_of(result);
+  free_tree(result);
+  return text;
+}
+
+void expect_draws_since_seed(int seed, int draws) {
+  random_state replay;
+  seed_random(replay, seed);
+  for (int i = 0; i < draws; ++i) random_double(replay);
+  EXPECT_EQ(random_double(run_random), random_double(replay)) << "not " << draws << " draws";
+}
+
+population* breeding_fixture::breed_with(population* old_pop, const std::string& operator_text) {
+  breed_table* table = make_table({operator_text});
+  population* new_pop = breed_generation(old_pop, table);
+  free_breed_table(table);
+  return new_pop;
+}
+
+void breeding_fixture::expect_limits_hold(const std::vector<std::string>& operator_texts) {
+  for (const std::string& text : operator_texts) {
+    population* pop = random_population(60, 3);
+    for (int generation = 0; generation < 8; ++generation) {
+      pop = breed_with(pop, text);
+      expect_within_limits(*pop);
+      erc_collect();
+    }
+    expect_exact_refcounts(*pop);
+    free_population(pop);
+  }
+}
+
 breed_table* breeding_fixture::make_table(const std::vector<std::string>& operators,
                                           const std::vector<double>& rates) {
   set("breed_phases", std::to_string(operators.size()).c_str());

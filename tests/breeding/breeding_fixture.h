@@ -45,6 +45,11 @@ bool well_formed(const tree& t);
 void expect_exact_refcounts(const population& pop);
 // The tree and individual node and depth limits hold for every individual.
 void expect_within_limits(const population& pop);
+// The text of tree `t` with the subtree at `point` replaced by the one at
+// `replacement`.
+std::string replaced_text(const tree& t, const tree_cell* point, const tree_cell* replacement);
+// run_random has made exactly `draws` draws since it was seeded with `seed`.
+void expect_draws_since_seed(int seed, int draws);
 
 class breeding_fixture : public ::testing::Test {
  protected:
@@ -63,6 +68,13 @@ class breeding_fixture : public ::testing::Test {
   // max_depth), all within the run's tree and individual limits, with
   // distinct adjusted fitness (index + 1).
   population* random_population(int size, int max_depth);
+
+  // One generation bred by a table of the one operator text.
+  population* breed_with(population* old_pop, const std::string& operator_text);
+
+  // Breeds random populations through each operator text for several
+  // generations; the limits hold in every one.
+  void expect_limits_hold(const std::vector<std::string>& operator_texts);
 
   // A table with one phase per operator text, each at rate 1 unless given.
   breed_table* make_table(const std::vector<std::string>& operators,

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "kernel/breeding/crossover.h"
-#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -28,14 +27,6 @@ class crossover_test : public breeding_fixture {
       *errors = parse_crossover(options, &phase);
       phase.free_context(phase.context);
     });
-  }
-
-  // One generation bred by a single crossover phase.
-  population* cross_generation(population* old_pop, const char* options) {
-    breed_table* table = make_table({options});
-    population* new_pop = breed_generation(old_pop, table);
-    free_breed_table(table);
-    return new_pop;
   }
 };
 
@@ -131,16 +122,6 @@ const tree_cell* replay_point(random_state& r, const tree& t) {
   return nth_terminal(t.cells, random_int(r, count_terminals(t.cells)));
 }
 
-std::string replaced_text(const tree& t, const tree_cell* point, const tree_cell* replacement) {
-  int replaced = 0;
-  copy_with_replacement(0, t.cells, &point, &replacement, 1, &replaced);
-  tree result;
-  tree_from_space(0, result);
-  std::string text = text_of(result);
-  free_tree(result);
-  return text;
-}
-
 TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
   use_trees({0});
   population* old_pop =
@@ -166,7 +147,7 @@ TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
     }
   }
   seed_random(run_random, 11);
-  population* new_pop = cross_generation(old_pop, "crossover, select=random");
+  population* new_pop = breed_with(old_pop, "crossover, select=random");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << i;
     EXPECT_EQ(new_pop->individuals[i].raw_fitness, parents[i]) << i;
@@ -190,7 +171,7 @@ TEST_F(crossover_test, BestWithoutSelect2TakesSuccessiveRanks) {
   for (const expectation& e : cases) {
     std::vector<individual_text> texts;
     for (int i = 0; i < 6; ++i) texts.push_back({{"seq a b"}, i + 1.0});
-    population* new_pop = cross_generation(make_population(texts), e.options);
+    population* new_pop = breed_with(make_population(texts), e.options);
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(new_pop->individuals[i].raw_fitness, e.parents[i]) << e.options << " child " << i;
     free_population(new_pop);
@@ -201,7 +182,7 @@ TEST_F(crossover_test, ChildrenAreWellTypedAndCopiesWhenPointTypesDiffer) {
   use_trees({0});
   // Only terminal points: p is a condition, a and b are actions.
   population* pop = make_population(std::vector<individual_text>(40, {{"if p a b"}, 1}));
-  pop = cross_generation(pop, "crossover, select=random, external=1");
+  pop = breed_with(pop, "crossover, select=random, external=1");
   std::set<std::string> seen;
   for (int i = 0; i < pop->size; ++i) {
     const individual& child = pop->individuals[i];
@@ -219,7 +200,7 @@ TEST_F(crossover_test, TreeWeightsChooseTheTreeOfBothParents) {
   use_trees({0, 1});
   std::vector<individual_text> texts;
   for (int i = 0; i < 20; ++i) texts.push_back({{"seq a b", i % 2 ? "add x x" : "add add x x x"}, 1});
-  population* pop = cross_generation(make_population(texts), "crossover, select=random, tree=(0, 1)");
+  population* pop = breed_with(make_population(texts), "crossover, select=random, tree=(0, 1)");
   for (int i = 0; i < pop->size; ++i) {
     EXPECT_EQ(text_of(pop->individuals[i].trees[0]), "seq a b");
     EXPECT_TRUE(well_formed(pop->individuals[i].trees[1]));
@@ -229,7 +210,7 @@ TEST_F(crossover_test, TreeWeightsChooseTheTreeOfBothParents) {
 
 TEST_F(crossover_test, OneSlotLeftWritesOnlyTheFirstChild) {
   use_trees({0});
-  population* pop = cross_generation(make_population({{{"seq a b"}, 1}}), "crossover, select=best");
+  population* pop = breed_with(make_population({{{"seq a b"}, 1}}), "crossover, select=best");
   EXPECT_EQ(pop->next, 1);
   free_population(pop);
 }
@@ -244,11 +225,8 @@ TEST_F(crossover_test, KeepTryingStopsAfterNumTimesAttempts) {
                           std::to_string(c[0]);
     population* old_pop = make_population({{{"seq a b"}, 1}});
     seed_random(run_random, 3);
-    population* pop = cross_generation(old_pop, options.c_str());
-    random_state replay;
-    seed_random(replay, 3);
-    for (int i = 0; i < c[1]; ++i) random_double(replay);
-    EXPECT_EQ(random_double(run_random), random_double(replay)) << options;
+    population* pop = breed_with(old_pop, options);
+    expect_draws_since_seed(3, c[1]);
     EXPECT_EQ(text_of(pop->individuals[0].trees[0]), "seq a b");
     EXPECT_EQ(pop->individuals[0].needs_evaluation, 0);
     free_population(pop);
@@ -261,17 +239,8 @@ TEST_F(crossover_test, LimitsAlwaysHold) {
   tree_specs[0].max_nodes = 25;
   tree_specs[1].max_depth = 3;
   individual_max_nodes = 40;
-  for (const char* options : {"crossover, select=random", "crossover, select=(tournament, size=3), keep_trying=on",
-                              "crossover, select=random, internal=0, external=0, tree=(1, 3)"}) {
-    population* pop = random_population(60, 3);
-    for (int generation = 0; generation < 8; ++generation) {
-      pop = cross_generation(pop, options);
-      expect_within_limits(*pop);
-      erc_collect();
-    }
-    expect_exact_refcounts(*pop);
-    free_population(pop);
-  }
+  expect_limits_hold({"crossover, select=random", "crossover, select=(tournament, size=3), keep_trying=on",
+                      "crossover, select=random, internal=0, external=0, tree=(1, 3)"});
   individual_max_nodes = -1;
 }
 

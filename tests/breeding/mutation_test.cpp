@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "kernel/breeding/mutation.h"
-#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -30,10 +29,7 @@ class mutation_test : public breeding_fixture {
   }
 
   population* mutate_generation(population* old_pop, const std::string& options) {
-    breed_table* table = make_table({"mutation, " + options});
-    population* new_pop = breed_generation(old_pop, table);
-    free_breed_table(table);
-    return new_pop;
+    return breed_with(old_pop, "mutation, " + options);
   }
 };
 
@@ -134,25 +130,9 @@ TEST_F(mutation_test, DrawsComeInTheDescribedOrder) {
     const function_def* terminal =
         &set.typed_entries[type][set.typed_function_count[type] +
                                  random_int(replay, set.typed_terminal_count[type])];
-    // The child: the parent's text with the subtree at the point replaced.
-    std::string text = text_of(t);
-    int words_before = 0;
-    for (int n = 0; nth_node(t.cells, n) != point; ++n) ++words_before;
-    std::vector<std::string> words;
-    for (std::size_t start = 0, end; start <= text.size(); start = end + 1) {
-      end = text.find(' ', start);
-      if (end == std::string::npos) end = text.size();
-      words.push_back(text.substr(start, end - start));
-    }
-    int subtree_words = count_nodes(point);
-    std::string child;
-    for (int w = 0; w < static_cast<int>(words.size()); ++w) {
-      if (w >= words_before && w < words_before + subtree_words) {
-        if (w == words_before) child += (child.empty() ? "" : " ") + std::string(terminal->name);
-        continue;
-      }
-      child += (child.empty() ? "" : " ") + words[w];
-    }
+    tree_cell replacement[2] = {};  // the terminal, and room for a constant
+    replacement[0].node = terminal;
+    std::string child = replaced_text(t, point, replacement);
     expected.push_back(child);
   }
   seed_random(run_random, 5);
@@ -234,10 +214,7 @@ TEST_F(mutation_test, KeepTryingStopsAfterNumTimesAttempts) {
     population* old_pop = make_population({{{"add x x"}, 1}});
     seed_random(run_random, 9);
     population* pop = mutate_generation(old_pop, options);
-    random_state replay;
-    seed_random(replay, 9);
-    for (int i = 0; i < c[1]; ++i) random_double(replay);
-    EXPECT_EQ(random_double(run_random), random_double(replay)) << options;
+    expect_draws_since_seed(9, c[1]);
     EXPECT_EQ(text_of(pop->individuals[0].trees[0]), "add x x");
     free_population(pop);
   }
@@ -249,17 +226,9 @@ TEST_F(mutation_test, LimitsAlwaysHold) {
   tree_specs[0].max_nodes = 20;
   tree_specs[1].max_nodes = 9;
   individual_max_nodes = 26;
-  for (const char* options : {"select=random", "select=(tournament, size=2), keep_trying=on, depth=1-5",
-                              "select=random, method=full, depth=2-4, tree=(1, 1)"}) {
-    population* pop = random_population(60, 3);
-    for (int generation = 0; generation < 8; ++generation) {
-      pop = mutate_generation(pop, options);
-      expect_within_limits(*pop);
-      erc_collect();
-    }
-    expect_exact_refcounts(*pop);
-    free_population(pop);
-  }
+  expect_limits_hold({"mutation, select=random",
+                      "mutation, select=(tournament, size=2), keep_trying=on, depth=1-5",
+                      "mutation, select=random, method=full, depth=2-4, tree=(1, 1)"});
   individual_max_nodes = -1;
 }
 
