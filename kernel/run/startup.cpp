@@ -164,7 +164,8 @@ void process_option(command_line& line, const char* option, int* start_generatio
 
 void print_banner() {
   write_text(out_sys, 0, "\n[ vorlo Genetic Programming System.\n");
-  write_text(out_sys, 0, "[ kernel version 1.0; 11 July 1995.\n\n\n");
+  write_text(out_sys, 0, version_line);
+  write_text(out_sys, 0, "\n\n");
 }
 
 int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops) {
