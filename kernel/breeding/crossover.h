@@ -15,11 +15,11 @@ struct breed_phase;
 struct selector;
 
 struct crossover_context {
-  point_options options;               // keep_trying, num_times, internal, external, tree_weights
-  vector<double> tree_scratch;         // per call: cumulative weights within the chosen set
+  point_options options;        // keep_trying, num_times, internal, external, tree_weights
+  vector<double> tree_scratch;  // per call: cumulative weights within the chosen set
   double tree_weight_total = 0.0;
-  vector<double> function_set_weights; // cumulative, in function-set order
-  string select_text;                  // parent 1 (and parent 2 without "select2")
+  vector<double> function_set_weights;  // cumulative, in function-set order
+  string select_text;                   // parent 1 (and parent 2 without "select2")
   bool select_given = false;
   vorlo::selector* selector = nullptr;
   // Parent 2's method text. Until "select2" is given, or a second "select"

@@ -70,9 +70,8 @@ mutation_choice choose_mutation(const mutation_context& c, const individual& par
     }
     const tree_cell* subtree = generation_spaces[subtree_space].cells;
     int size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
-    result.reject = breaks_tree_limits(t, size, [&] {
-      return tree_depth(subtree) + node_depth(target.cells, result.point);
-    });
+    result.reject = breaks_tree_limits(
+        t, size, [&] { return tree_depth(subtree) + node_depth(target.cells, result.point); });
     if (result.reject && may_retry(c.options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject |= breaks_individual_limit(parent, t, size);

@@ -55,8 +55,8 @@ class option_reader {
 // Gives `phase` a new Context and the operator's operations; the context is
 // released through free_context.
 template <class Context>
-Context* install_operator(breed_phase* phase, void (*start)(population*, void*),
-                          void (*end)(void*), void (*operate)(population*, population*, void*)) {
+Context* install_operator(breed_phase* phase, void (*start)(population*, void*), void (*end)(void*),
+                          void (*operate)(population*, population*, void*)) {
   auto* context = mem_new<Context>();
   phase->context = context;
   phase->start = start;

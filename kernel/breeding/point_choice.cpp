@@ -46,7 +46,8 @@ bool breaks_individual_limit(const individual& parent, int tree_number, int size
 }
 
 void write_child(population* new_pop, const individual& parent, int tree_number,
-                 const tree_cell* point, const tree_cell* replacement, const char* botched_message) {
+                 const tree_cell* point, const tree_cell* replacement,
+                 const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
   duplicate_individual(child, parent);
   if (replacement != nullptr) {

@@ -12,7 +12,9 @@ namespace vorlo {
 
 namespace {
 
-reproduction_context& context_of(void* context) { return *static_cast<reproduction_context*>(context); }
+reproduction_context& context_of(void* context) {
+  return *static_cast<reproduction_context*>(context);
+}
 
 void start_reproduction(population* old_pop, void* context) {
   reproduction_context& c = context_of(context);
@@ -38,7 +40,7 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
 
 int parse_reproduction(const char* options, breed_phase* phase) {
   auto* c = install_operator<reproduction_context>(phase, start_reproduction, end_reproduction,
-                                                    reproduce);
+                                                   reproduce);
   option_reader reader("reproduction", options);
   read_options(reader, nullptr, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") != 0) return false;

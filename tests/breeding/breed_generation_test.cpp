@@ -25,7 +25,9 @@ std::vector<bool> writes_pairs;
 
 int phase_of(void* context) { return static_cast<int>(reinterpret_cast<std::intptr_t>(context)); }
 
-void log_start(population*, void* context) { events.push_back("start " + std::to_string(phase_of(context))); }
+void log_start(population*, void* context) {
+  events.push_back("start " + std::to_string(phase_of(context)));
+}
 void log_end(void* context) { events.push_back("end " + std::to_string(phase_of(context))); }
 
 void copy_first(population* old_pop, population* new_pop, void* context) {
@@ -99,7 +101,8 @@ TEST_F(breed_generation_test, ZeroRatePhaseStillTakesTheFirstSlotAndIsStartedAnd
   ASSERT_EQ(made.size(), 10u);
   EXPECT_EQ(made[0].phase, 1);
   for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(made[i].phase, 2);
-  EXPECT_EQ(events, (std::vector<std::string>{"start 1", "start 2", "start 3", "end 1", "end 2", "end 3"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"start 1", "start 2", "start 3", "end 1", "end 2", "end 3"}));
 }
 
 TEST_F(breed_generation_test, OddPopulationOfPairsEndsWithOneChild) {
@@ -127,7 +130,8 @@ TEST_F(breed_generation_test, ProbabilisticChoiceDrawsOnePerCall) {
 TEST_F(breed_generation_test, NewPopulationHoldsTheConstantReferencesAndTheOldOneIsFreed) {
   set("probabilistic_operators", "0");
   population* old_pop = make_population({{{"seq k k"}, 1}, {{"if p k a"}, 2}, {{"k"}, 3}});
-  breed_table* table = make_table({"crossover, select=random", "reproduction, select=best"}, {0.5, 0.5});
+  breed_table* table =
+      make_table({"crossover, select=random", "reproduction, select=best"}, {0.5, 0.5});
   population* new_pop = breed_generation(old_pop, table);
   expect_exact_refcounts(*new_pop);
   free_population(new_pop);
@@ -137,7 +141,8 @@ TEST_F(breed_generation_test, NewPopulationHoldsTheConstantReferencesAndTheOldOn
 TEST_F(breed_generation_test, ReproductionOfTheBestFillsTheLastSlotsBestFirst) {
   set("probabilistic_operators", "0");
   std::vector<individual_text> texts;
-  for (int i = 0; i < 500; ++i) texts.push_back({{i % 2 ? "seq a b" : "if p a b"}, (i * 37) % 500 + 1.0});
+  for (int i = 0; i < 500; ++i)
+    texts.push_back({{i % 2 ? "seq a b" : "if p a b"}, (i * 37) % 500 + 1.0});
   population* old_pop = make_population(texts);
   breed_table* table =
       make_table({"crossover, select=random", "reproduction, select=best"}, {0.9, 0.1});

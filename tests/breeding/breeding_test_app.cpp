@@ -52,8 +52,7 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
   sets[2].size = 3;
   static const char* const names[] = {"T0", "T1", "T2", "T3"};
   std::vector<tree_request> requests;
-  for (int set : tree_sets)
-    requests.push_back({set, 0, names[requests.size() % 4]});
+  for (int set : tree_sets) requests.push_back({set, 0, names[requests.size() % 4]});
   build_function_sets(sets, 3, requests.data(), static_cast<int>(requests.size()));
 }
 

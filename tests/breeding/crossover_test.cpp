@@ -1,10 +1,11 @@
 // The crossover operator: its options, its draws in their order, the choice
 // of parents, trees and points, and the limits its children keep.
+#include "kernel/breeding/crossover.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
-#include "kernel/breeding/crossover.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -52,7 +53,8 @@ TEST_F(crossover_test, OptionMessages) {
       {"select=champion", "ERROR: crossover: \"champion\" is not a known selection method.\n"},
       {"select2=(champion, size=2), select=best",
        "ERROR: crossover: \"champion,size=2\" is not a known selection method.\n"},
-      {"select=best, tree=(1, 2, 3)", "ERROR: crossover: wrong number of tree fields: \"1,2,3\".\n"},
+      {"select=best, tree=(1, 2, 3)",
+       "ERROR: crossover: wrong number of tree fields: \"1,2,3\".\n"},
       {"select=best, tree=1", "ERROR: crossover: wrong number of tree fields: \"1\".\n"},
       {"select=best, tree=(1x, y)",
        "ERROR: crossover: \"1x\" is not a number.\nERROR: crossover: \"y\" is not a number.\n"},
@@ -138,7 +140,8 @@ TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
     const tree_cell* point1 = replay_point(replay, p1.trees[0]);
     const tree_cell* point2 = replay_point(replay, p2.trees[0]);
     bool same_type = point1->node->return_type == point2->node->return_type;
-    expected.push_back(same_type ? replaced_text(p1.trees[0], point1, point2) : text_of(p1.trees[0]));
+    expected.push_back(same_type ? replaced_text(p1.trees[0], point1, point2)
+                                 : text_of(p1.trees[0]));
     parents.push_back(p1.raw_fitness);
     if (call == 0) {
       expected.push_back(same_type ? replaced_text(p2.trees[0], point2, point1)
@@ -199,7 +202,8 @@ TEST_F(crossover_test, ChildrenAreWellTypedAndCopiesWhenPointTypesDiffer) {
 TEST_F(crossover_test, TreeWeightsChooseTheTreeOfBothParents) {
   use_trees({0, 1});
   std::vector<individual_text> texts;
-  for (int i = 0; i < 20; ++i) texts.push_back({{"seq a b", i % 2 ? "add x x" : "add add x x x"}, 1});
+  for (int i = 0; i < 20; ++i)
+    texts.push_back({{"seq a b", i % 2 ? "add x x" : "add add x x x"}, 1});
   population* pop = breed_with(make_population(texts), "crossover, select=random, tree=(0, 1)");
   for (int i = 0; i < pop->size; ++i) {
     EXPECT_EQ(text_of(pop->individuals[i].trees[0]), "seq a b");
@@ -221,8 +225,9 @@ TEST_F(crossover_test, KeepTryingStopsAfterNumTimesAttempts) {
   // Draws of one call: 3 for the trees, 2 picks, then 2 per attempt.
   const int cases[][2] = {{3, 5 + 2 * 3}, {0, 5 + 2 * 10000}};
   for (const auto& c : cases) {
-    std::string options = "crossover, select=random, internal=0, external=0, keep_trying=on, num_times=" +
-                          std::to_string(c[0]);
+    std::string options =
+        "crossover, select=random, internal=0, external=0, keep_trying=on, num_times=" +
+        std::to_string(c[0]);
     population* old_pop = make_population({{{"seq a b"}, 1}});
     seed_random(run_random, 3);
     population* pop = breed_with(old_pop, options);
@@ -239,7 +244,8 @@ TEST_F(crossover_test, LimitsAlwaysHold) {
   tree_specs[0].max_nodes = 25;
   tree_specs[1].max_depth = 3;
   individual_max_nodes = 40;
-  expect_limits_hold({"crossover, select=random", "crossover, select=(tournament, size=3), keep_trying=on",
+  expect_limits_hold({"crossover, select=random",
+                      "crossover, select=(tournament, size=3), keep_trying=on",
                       "crossover, select=random, internal=0, external=0, tree=(1, 3)"});
   individual_max_nodes = -1;
 }

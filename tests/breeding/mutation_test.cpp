@@ -1,10 +1,11 @@
 // The mutation operator: its options, its draws in their order, the new
 // subtrees it grows, and the limits its children keep.
+#include "kernel/breeding/mutation.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
-#include "kernel/breeding/mutation.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -52,20 +53,23 @@ TEST_F(mutation_test, OptionMessages) {
       {"select=best, internal=-1", "ERROR: mutation: \"internal\" must be nonnegative.\n", 1},
       {"select=best, external=-2", "ERROR: mutation: \"external\" must be nonnegative.\n", 1},
       {"select=(champion)", "ERROR: mutation: \"champion\" is not a known selection method.\n", 1},
-      {"select=best, method=Grow", "ERROR: mutation: \"Grow\" is not a known generation method.\n", 1},
+      {"select=best, method=Grow", "ERROR: mutation: \"Grow\" is not a known generation method.\n",
+       1},
       {"select=best, depth=2:6", "ERROR: mutation: malformed depth string \"2:6\".\n", 1},
       {"select=best, depth=two", "ERROR: mutation: malformed depth string \"two\".\n", 1},
       {"select=best, depth=6-2", "ERROR: mutation: bad depth range.\n\n", 1},
       {"select=best, depth=-3", "ERROR: mutation: bad depth range.\n\n", 1},
       {"select=best, tree=(1)", "ERROR: mutation: wrong number of tree fields: \"1\".\n", 1},
       {"select=best, tree=(1, 2z)", "ERROR: mutation: \"2z\" is not a number.\n", 1},
-      {"select=best, tree=(-1, 2)", "ERROR: mutation: tree weight \"-1\" must be nonnegative.\n", 1},
+      {"select=best, tree=(-1, 2)", "ERROR: mutation: tree weight \"-1\" must be nonnegative.\n",
+       1},
       {"select=best, tree1=1e", "ERROR: mutation: \"1e\" is not a number.\n", 1},
       {"select=best, tree1a=1", "ERROR: mutation: unknown option \"tree1a\".\n", 1},
       {"select=best, tree5=1",
        "ERROR: mutation: \"tree5\" is out of range.\nERROR: mutation: unknown option \"1\".\n", 2},
       {"select=best, select2=best",
-       "ERROR: mutation: unknown option \"select2\".\nERROR: mutation: unknown option \"best\".\n", 2},
+       "ERROR: mutation: unknown option \"select2\".\nERROR: mutation: unknown option \"best\".\n",
+       2},
       {"select=best, depth", "ERROR: mutation: unknown option \"depth\".\n", 1},
       {"depth=5-1",
        "ERROR: mutation: no selection method specified.\nERROR: mutation: bad depth range.\n\n", 2},
@@ -88,8 +92,19 @@ TEST_F(mutation_test, OptionsAfterReading) {
   const expectation cases[] = {
       {"select=best", 0.9, 0.1, 0, 4, generate_half_and_half, {1, 2, 3}},
       {"select=best, depth=-1, internal=1", 1, 0, 0, 4, generate_half_and_half, {1, 2, 3}},
-      {"select=best, depth=3, external=0.3, method=full", 0, 0.3, 3, 3, generate_by_full, {1, 2, 3}},
-      {"select=best, depth=2-6, method=grow, tree=(0.5, 0, 1)", 0.9, 0.1, 2, 6, generate_by_grow,
+      {"select=best, depth=3, external=0.3, method=full",
+       0,
+       0.3,
+       3,
+       3,
+       generate_by_full,
+       {1, 2, 3}},
+      {"select=best, depth=2-6, method=grow, tree=(0.5, 0, 1)",
+       0.9,
+       0.1,
+       2,
+       6,
+       generate_by_grow,
        {0.5, 0.5, 1.5}},
       {"select=best, tree2=4", 0.9, 0.1, 0, 4, generate_half_and_half, {0, 0, 4}},
   };
@@ -111,39 +126,44 @@ TEST_F(mutation_test, OptionsAfterReading) {
 
 TEST_F(mutation_test, DrawsComeInTheDescribedOrder) {
   use_trees({0});
-  population* old_pop = make_population({{{"if p seq a b k"}, 1}, {{"seq if not q a b a"}, 2}});
-  // With depth 0 and full generation, each new subtree is one terminal of
-  // the point's type, drawn with one random_int over the type's terminals.
-  random_state replay;
-  seed_random(replay, 5);
-  std::vector<std::string> expected;
-  for (int call = 0; call < 2; ++call) {
-    random_double(replay);  // the tree
-    const individual& parent = old_pop->individuals[random_int(replay, 2)];
-    const tree& t = parent.trees[0];
-    const tree_cell* point = random_double(replay) < 0.9
-                                 ? nth_function(t.cells, random_int(replay, count_functions(t.cells)))
-                                 : nth_terminal(t.cells, random_int(replay, count_terminals(t.cells)));
-    random_int(replay, 1);  // the depth
-    int type = point->node->return_type;
-    const function_set& set = function_sets[0];
-    const function_def* terminal =
-        &set.typed_entries[type][set.typed_function_count[type] +
-                                 random_int(replay, set.typed_terminal_count[type])];
-    tree_cell replacement[2] = {};  // the terminal, and room for a constant
-    replacement[0].node = terminal;
-    std::string child = replaced_text(t, point, replacement);
-    expected.push_back(child);
+  // With depth 0 each new subtree is one terminal of the point's type, drawn
+  // with one random_int over the type's terminals; half_and_half draws its
+  // choice first, and grow draws once more before the terminal.
+  for (bool half_and_half : {false, true}) {
+    population* old_pop = make_population({{{"if p seq a b k"}, 1}, {{"seq if not q a b a"}, 2}});
+    random_state replay;
+    seed_random(replay, 5);
+    std::vector<std::string> expected;
+    for (int call = 0; call < 2; ++call) {
+      random_double(replay);  // the tree
+      const individual& parent = old_pop->individuals[random_int(replay, 2)];
+      const tree& t = parent.trees[0];
+      const tree_cell* point =
+          random_double(replay) < 0.9
+              ? nth_function(t.cells, random_int(replay, count_functions(t.cells)))
+              : nth_terminal(t.cells, random_int(replay, count_terminals(t.cells)));
+      random_int(replay, 1);  // the depth
+      if (half_and_half && random_double(replay) < 0.5) random_double(replay);
+      int type = point->node->return_type;
+      const function_set& set = function_sets[0];
+      const function_def* terminal =
+          &set.typed_entries[type][set.typed_function_count[type] +
+                                   random_int(replay, set.typed_terminal_count[type])];
+      tree_cell replacement[2] = {};  // the terminal, and room for a constant
+      replacement[0].node = terminal;
+      expected.push_back(replaced_text(t, point, replacement));
+    }
+    seed_random(run_random, 5);
+    population* new_pop = mutate_generation(
+        old_pop, half_and_half ? "select=random, depth=0" : "select=random, depth=0, method=full");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << i;
+      EXPECT_EQ(new_pop->individuals[i].needs_evaluation, 1);
+    }
+    EXPECT_EQ(random_double(run_random), random_double(replay)) << "a draw too many or too few";
+    expect_exact_refcounts(*new_pop);
+    free_population(new_pop);
   }
-  seed_random(run_random, 5);
-  population* new_pop = mutate_generation(old_pop, "select=random, depth=0, method=full");
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << i;
-    EXPECT_EQ(new_pop->individuals[i].needs_evaluation, 1);
-  }
-  EXPECT_EQ(random_double(run_random), random_double(replay)) << "a draw too many or too few";
-  expect_exact_refcounts(*new_pop);
-  free_population(new_pop);
 }
 
 TEST_F(mutation_test, OneNodeParentIsReplacedByAFullSubtreeOfTheRequestedDepth) {
@@ -204,13 +224,15 @@ TEST_F(mutation_test, SubtreeThatCannotBeGrownIsRejected) {
 }
 
 TEST_F(mutation_test, KeepTryingStopsAfterNumTimesAttempts) {
-  use_trees({1});  // without constants, so that 10000 attempts make none
+  use_trees({1});               // without constants, so that 10000 attempts make none
   tree_specs[0].max_nodes = 0;  // no child can pass
   // Draws of one call: tree and pick, then point, depth and terminal per attempt.
   const int cases[][2] = {{4, 2 + 3 * 4}, {0, 2 + 3 * 10000}};
   for (const auto& c : cases) {
-    std::string options = "select=random, internal=0, external=0, depth=0, method=full, "
-                          "keep_trying=on, num_times=" + std::to_string(c[0]);
+    std::string options =
+        "select=random, internal=0, external=0, depth=0, method=full, "
+        "keep_trying=on, num_times=" +
+        std::to_string(c[0]);
     population* old_pop = make_population({{{"add x x"}, 1}});
     seed_random(run_random, 9);
     population* pop = mutate_generation(old_pop, options);

@@ -1,7 +1,8 @@
 // The reproduction operator: its options and the copies it makes.
+#include "kernel/breeding/reproduction.h"
+
 #include <string>
 
-#include "kernel/breeding/reproduction.h"
 #include "kernel/programs/tree.h"
 #include "tests/breeding/breeding_fixture.h"
 
@@ -31,9 +32,9 @@ TEST_F(reproduction_test, OptionMessages) {
        "ERROR: reproduction: unknown option \"on\".\n",
        2},
       {"", "ERROR: reproduction: no selection method specified.\n", 1},
-      {"select=champion", "ERROR: reproduction: \"champion\" is not a known selection method.\n", 1},
-      {"select=best, select",
-       "ERROR: reproduction: unknown option \"select\".\n", 1},
+      {"select=champion", "ERROR: reproduction: \"champion\" is not a known selection method.\n",
+       1},
+      {"select=best, select", "ERROR: reproduction: unknown option \"select\".\n", 1},
       {"select=best)",
        "ERROR: reproduction: malformed option text \"select=best)\".\n"
        "ERROR: reproduction: no selection method specified.\n",
