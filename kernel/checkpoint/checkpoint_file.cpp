@@ -124,7 +124,7 @@ void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
 }
 
-subpop_set* read_population_section(checkpoint_reader& reader, const erc_blocks* constants) {
+subpop_set* read_population_section(checkpoint_reader& reader, tree_source& source) {
   enter_section(reader, "population");
   int count = read_keyed_int(reader, "subpop-count:");
   // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
@@ -136,7 +136,7 @@ subpop_set* read_population_section(checkpoint_reader& reader, const erc_blocks*
   subpop_set* subpops = allocate_subpop_set(count);
   for (int i = 0; i < count; ++i) {
     if (read_keyed_int(reader, "subpop:") != i) checkpoint_corrupted(reader);
-    subpops->populations[i] = read_subpopulation(reader, constants);
+    subpops->populations[i] = read_subpopulation(reader, source);
   }
   return subpops;
 }
@@ -211,14 +211,17 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
 
   enter_section(reader, "erc");
   erc_blocks constants = erc_read_section(reader.file, file_name);
-  subpop_set* set = read_population_section(reader, &constants);
+  tree_source source;
+  open_tree_source(source, &constants);
+  subpop_set* set = read_population_section(reader, source);
 
   enter_section(reader, "application");
   app_restore_state(reader.file);
 
   enter_section(reader, "statistics");
-  read_statistics_section(reader, set->subpop_count, &constants);
+  read_statistics_section(reader, generation, set->subpop_count, source);
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
+  close_tree_source(source);
 
   check_constant_counts(reader, constants, *set);
   erc_free_blocks(constants);

@@ -2,7 +2,6 @@
 #include "kernel/checkpoint/checkpoint_io.h"
 
 #include <climits>
-#include <cstring>
 
 #include "kernel/services/output.h"
 
@@ -98,17 +97,24 @@ int read_keyed_int(checkpoint_reader& reader, const char* key) {
   return value;
 }
 
-void skip_decimal(checkpoint_reader& reader) {
-  // Written with "%lf" or "%f": sign, digits, point, digits; or inf / nan.
+vorlo::string read_decimal(checkpoint_reader& reader) {
+  // "%f" of a double has at most 309 digits before the point and 6 after.
+  constexpr std::size_t longest = 320;
+  vorlo::string text;
   int c = read_char(reader);
-  int length = 0;
-  while (!is_blank(c)) {
-    if (std::strchr("+-.0123456789eEinfatyINFATY", c) == nullptr) checkpoint_corrupted(reader);
-    ++length;
-    c = read_char(reader);
+  for (; !is_blank(c); c = read_char(reader)) {
+    if (text.size() == longest) checkpoint_corrupted(reader);
+    text.push_back(static_cast<char>(c));
   }
-  if (length == 0) checkpoint_corrupted(reader);
-  std::ungetc(c, reader.file);
+  if (text.empty()) checkpoint_corrupted(reader);
+  std::ungetc(c, reader.file);  // the separator is the caller's
+  return text;
+}
+
+void check_decimal(const checkpoint_reader& reader, const vorlo::string& text, double value) {
+  char written[400];
+  std::snprintf(written, sizeof written, "%f", value);
+  if (text != written) checkpoint_corrupted(reader);
 }
 
 void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count) {

@@ -46,8 +46,11 @@ vorlo::string read_line(checkpoint_reader& reader);
 int read_int(checkpoint_reader& reader);
 // "<key> <int>\n" with the key word checked.
 int read_keyed_int(checkpoint_reader& reader, const char* key);
-// A decimal number written for people, checked for shape and skipped.
-void skip_decimal(checkpoint_reader& reader);
+// A decimal number written for people beside a value's exact hex: read as a
+// word here, and compared once the value is known with what the writer makes
+// of it, so a change to either is caught.
+vorlo::string read_decimal(checkpoint_reader& reader);
+void check_decimal(const checkpoint_reader& reader, const vorlo::string& text, double value);
 void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count);
 double read_hex_double(checkpoint_reader& reader);
 

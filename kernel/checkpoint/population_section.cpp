@@ -7,6 +7,9 @@
 // numbers before each tree check what the tree text reads back to.
 #include "kernel/checkpoint/population_section.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -22,8 +25,9 @@ namespace {
 int min_individual_bytes() { return 5 + 9 * tree_count; }
 
 void read_fitness(checkpoint_reader& reader, individual& ind) {
-  for (int i = 0; i < 3; ++i) {
-    skip_decimal(reader);
+  vorlo::string decimals[3];
+  for (vorlo::string& text : decimals) {
+    text = read_decimal(reader);
     expect_char(reader, ' ');
   }
   ind.hits = read_int(reader);
@@ -33,11 +37,14 @@ void read_fitness(checkpoint_reader& reader, individual& ind) {
   ind.standardized_fitness = read_hex_double(reader);
   expect_char(reader, ' ');
   ind.adjusted_fitness = read_hex_double(reader);
+  check_decimal(reader, decimals[0], ind.raw_fitness);
+  check_decimal(reader, decimals[1], ind.standardized_fitness);
+  check_decimal(reader, decimals[2], ind.adjusted_fitness);
 }
 
-// The tree text ends its line. The tree reader may or may not have taken the
-// white space after the last name, so the line end is either next or just
-// behind.
+// Without a scratch file only the line end after the tree is checked. The
+// tree reader may or may not have taken the white space after the last name,
+// so the line end is either next or just behind.
 void expect_tree_line_end(checkpoint_reader& reader) {
   int c = std::getc(reader.file);
   if (c == '\n') return;
@@ -47,21 +54,41 @@ void expect_tree_line_end(checkpoint_reader& reader) {
   expect_char(reader, '\n');
 }
 
-void read_tree(checkpoint_reader& reader, int t, tree& result, const erc_blocks* constants,
-               char* buffer) {
+// The tree text from `start` to the line end must be exactly what the writer
+// makes of the tree read: parentheses, blanks and constant numbers included.
+void expect_written_form(checkpoint_reader& reader, tree_source& source, const tree& result,
+                         long start) {
+  std::rewind(source.scratch);
+  write_tree_text(result.cells, source.numbering, source.scratch);
+  long length = std::ftell(source.scratch);
+  std::rewind(source.scratch);
+  if (length < 0 || std::fseek(reader.file, start, SEEK_SET) != 0) checkpoint_corrupted(reader);
+  for (long i = 0; i < length; ++i) {
+    if (read_char(reader) != std::getc(source.scratch)) checkpoint_corrupted(reader);
+  }
+  expect_char(reader, '\n');
+}
+
+void read_tree(checkpoint_reader& reader, int t, tree& result, tree_source& source) {
   int number = read_int(reader);
   expect_char(reader, ' ');
   int cells = read_int(reader);
   expect_char(reader, ' ');
   int nodes = read_int(reader);
   expect_char(reader, ' ');
+  long start = std::ftell(reader.file);
   reset_space(0);
-  read_tree_text(0, constants, reader.file, reader.file_name, t, buffer, checkpoint_token_length);
+  read_tree_text(0, source.constants, reader.file, reader.file_name, t, source.buffer.data(),
+                 checkpoint_token_length);
   tree_from_space(0, result);
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
     checkpoint_corrupted(reader);
   }
-  expect_tree_line_end(reader);
+  if (source.scratch != nullptr) {
+    expect_written_form(reader, source, result, start);
+  } else {
+    expect_tree_line_end(reader);
+  }
 }
 
 }  // namespace
@@ -92,8 +119,29 @@ void write_subpopulation(std::FILE* file, const population& pop, const erc_index
   for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
 }
 
-void read_individual(checkpoint_reader& reader, individual& ind, const erc_blocks* constants,
-                     char* buffer) {
+void open_tree_source(tree_source& source, const erc_blocks* constants) {
+  source.constants = constants;
+  source.buffer.assign(checkpoint_token_length + 1, '\0');
+  source.scratch = std::tmpfile();
+  int count = constants != nullptr ? constants->count : 0;
+  if (count == 0) return;
+  source.numbering.count = count;
+  source.numbering.entries = static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
+  for (int k = 0; k < count; ++k) source.numbering.entries[k] = {constants->blocks[k], k};
+  std::sort(source.numbering.entries, source.numbering.entries + count,
+            [](const erc_index_entry& a, const erc_index_entry& b) {
+              return std::less<const erc_block*>()(a.block, b.block);
+            });
+}
+
+void close_tree_source(tree_source& source) {
+  if (source.scratch != nullptr) std::fclose(source.scratch);
+  source.scratch = nullptr;
+  erc_free_index_table(source.numbering);
+  vorlo::vector<char>().swap(source.buffer);
+}
+
+void read_individual(checkpoint_reader& reader, individual& ind, tree_source& source) {
   ind.needs_evaluation = read_int(reader);
   expect_char(reader, ' ');
   ind.flags = read_int(reader);
@@ -102,10 +150,10 @@ void read_individual(checkpoint_reader& reader, individual& ind, const erc_block
   // zeros of a new individual until its evaluation.
   if (ind.needs_evaluation == 0) read_fitness(reader, ind);
   expect_char(reader, '\n');
-  for (int t = 0; t < tree_count; ++t) read_tree(reader, t, ind.trees[t], constants, buffer);
+  for (int t = 0; t < tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
 }
 
-population* read_subpopulation(checkpoint_reader& reader, const erc_blocks* constants) {
+population* read_subpopulation(checkpoint_reader& reader, tree_source& source) {
   int size = read_keyed_int(reader, "size:");
   if (size < 1 || static_cast<long long>(size) * min_individual_bytes() > bytes_left(reader)) {
     checkpoint_corrupted(reader);
@@ -114,8 +162,7 @@ population* read_subpopulation(checkpoint_reader& reader, const erc_blocks* cons
   if (next < 0 || next > size) checkpoint_corrupted(reader);
   population* pop = allocate_population(size);
   pop->next = next;
-  vorlo::vector<char> buffer(checkpoint_token_length + 1);
-  for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], constants, buffer.data());
+  for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], source);
   return pop;
 }
 

@@ -10,7 +10,6 @@
 #include "kernel/checkpoint/population_section.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
-#include "kernel/programs/tree_text.h"
 #include "kernel/report/stats.h"
 #include "kernel/services/output.h"
 
@@ -56,8 +55,24 @@ void read_ints(checkpoint_reader& reader, int* const* fields, int count, const c
   }
 }
 
+bool within(int value, int low, int high) { return low <= value && value <= high; }
+
+// What every record of a run satisfies: the best and worst lie within the
+// extremes, and were found in a generation up to the current one and in an
+// existing subpopulation.
+bool plausible(const stats_record& r, int generation, int subpop_count) {
+  return r.count >= 1 && within(r.nodes_best, r.nodes_min, r.nodes_max) &&
+         within(r.nodes_worst, r.nodes_min, r.nodes_max) &&
+         within(r.depth_best, r.depth_min, r.depth_max) &&
+         within(r.depth_worst, r.depth_min, r.depth_max) &&
+         within(r.hits_best, r.hits_min, r.hits_max) && within(r.hits_worst, r.hits_min, r.hits_max) &&
+         !(r.fitness_worst > r.fitness_best) && within(r.best_generation, 0, generation) &&
+         within(r.worst_generation, 0, generation) && within(r.best_subpop, 0, subpop_count - 1) &&
+         within(r.worst_subpop, 0, subpop_count - 1) && r.bestn_count >= 1;
+}
+
 void read_record(checkpoint_reader& reader, stats_record& r, const saved_positions& saved,
-                 int subpop_count) {
+                 int generation, int subpop_count) {
   r.count = read_int(reader);
   int* const nodes[] = {&r.nodes_max, &r.nodes_min, &r.nodes_total, &r.nodes_best, &r.nodes_worst};
   int* const depth[] = {&r.depth_max, &r.depth_min, &r.depth_total, &r.depth_best, &r.depth_worst};
@@ -73,9 +88,9 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
   r.fitness_worst = read_hex_double(reader);
   expect_char(reader, ' ');
   r.fitness_total = read_hex_double(reader);
-  for (int i = 0; i < 3; ++i) {
+  for (double value : {r.fitness_best, r.fitness_worst, r.fitness_total}) {
     expect_char(reader, ' ');
-    skip_decimal(reader);
+    check_decimal(reader, read_decimal(reader), value);
   }
   expect_char(reader, '\n');
 
@@ -84,10 +99,7 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
   expect_char(reader, ' ');
   r.bestn_count = read_count(reader, 2);
   expect_char(reader, ' ');
-  if (r.count < 1 || r.bestn_count < 1 || r.best_subpop < 0 || r.best_subpop >= subpop_count ||
-      r.worst_subpop < 0 || r.worst_subpop >= subpop_count) {
-    checkpoint_corrupted(reader);
-  }
+  if (!plausible(r, generation, subpop_count)) checkpoint_corrupted(reader);
   r.bestn = allocate_bestn(r.bestn_count);
   for (int j = 0; j < r.bestn_count; ++j) {
     expect_char(reader, ' ');
@@ -123,24 +135,26 @@ void write_statistics_section(std::FILE* file, int subpop_count, const erc_index
   for (int i = 0; i <= subpop_count; ++i) write_record(file, run_stats[i], saved);
 }
 
-void read_statistics_section(checkpoint_reader& reader, int subpop_count, const erc_blocks* constants) {
+void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
+                             tree_source& source) {
   int n = read_keyed_int(reader, "saved-individual-count:");
   if (n < 0 || static_cast<long long>(n) * (7 + 9 * tree_count) > bytes_left(reader)) {
     checkpoint_corrupted(reader);
   }
   saved_list_create();
   saved_positions saved;
-  vorlo::vector<char> buffer(checkpoint_token_length + 1);
   for (int k = 0; k < n; ++k) {
     saved_individual* s = saved_list_append_new();
     saved.push_back(s);
     s->refcount = read_int(reader);
     expect_char(reader, ' ');
-    read_individual(reader, *s->individual_copy, constants, buffer.data());
+    read_individual(reader, *s->individual_copy, source);
   }
   int record_count = subpop_count + 1;
   run_stats = allocate_stats_records(record_count, 0);
-  for (int i = 0; i < record_count; ++i) read_record(reader, run_stats[i], saved, subpop_count);
+  for (int i = 0; i < record_count; ++i) {
+    read_record(reader, run_stats[i], saved, generation, subpop_count);
+  }
   check_saved_counts(reader, saved, record_count);
 }
 

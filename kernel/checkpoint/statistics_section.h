@@ -9,11 +9,13 @@
 namespace vorlo {
 
 struct erc_index_table;
-struct erc_blocks;
 struct checkpoint_reader;
+struct tree_source;
 
 void write_statistics_section(std::FILE* file, int subpop_count, const erc_index_table& constants);
-// Recreates run_stats and the saved list exactly as they were written.
-void read_statistics_section(checkpoint_reader& reader, int subpop_count, const erc_blocks* constants);
+// Recreates run_stats and the saved list exactly as they were written, for a
+// checkpoint of `generation`.
+void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
+                             tree_source& source);
 
 }  // namespace vorlo

@@ -214,7 +214,10 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   reader.file = file;
   reader.file_name = "memory";
   reader.file_size = 1 << 20;
-  population* back = read_subpopulation(reader, &constants);
+  tree_source source;
+  open_tree_source(source, &constants);
+  population* back = read_subpopulation(reader, source);
+  close_tree_source(source);
 
   ASSERT_EQ(back->size, pop->size);
   EXPECT_EQ(back->next, pop->next);
