@@ -96,6 +96,13 @@ TEST_F(ParamFile, UnknownDirectiveIsReportedButNotFatal) {
   EXPECT_EQ(file_text("run.sys"), "ERROR: u.params line 2: unknown directive.\n");
 }
 
+TEST_F(ParamFile, CarriageReturnLineEndings) {
+  write_file("w.params", "init.method = full\r\nlist = a \\\r\nb\r\n");
+  read_parameter_file("w.params");
+  EXPECT_STREQ(value("init.method"), "full");
+  EXPECT_STREQ(value("list"), "a \nb");
+}
+
 TEST_F(ParamFile, LongLinesAreReadWhole) {
   std::string long_value(3000, 'q');
   write_file("l.params", "long = " + long_value + "\n");
