@@ -6,8 +6,8 @@
 #include "kernel/programs/function_sets.h"
 
 #include <cctype>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,7 +78,8 @@ char* repaired_function_name(const char* name) {
 function_def built_entry(const function_def& given, int index) {
   function_def entry = given;
   entry.index = index;
-  entry.name = is_function_kind(given.kind) ? repaired_function_name(given.name) : copy_text(given.name);
+  entry.name =
+      is_function_kind(given.kind) ? repaired_function_name(given.name) : copy_text(given.name);
   // An eval function's arity is only known once every set is built, so it
   // keeps all its argument types; other entries keep their first `arity`.
   const int kept = is_eval_kind(given.kind) ? max_arity : given.arity;
@@ -105,7 +106,8 @@ int validate_entry(const function_def& f, function_set& set) {
         ++errors;
       }
       if (f.evaltree != -1)
-        signal_error(msg_warning, "ordinary function has evaltree field of %d; this will be ignored.",
+        signal_error(msg_warning,
+                     "ordinary function has evaltree field of %d; this will be ignored.",
                      f.evaltree);
       break;
     case eager_eval:
@@ -113,7 +115,8 @@ int validate_entry(const function_def& f, function_set& set) {
       if (has_ephemeral) error("function has non-NULL ephem_gen and/or ephem_str field(s).");
       if (f.code != nullptr) error("eval function function has non-NULL code field.");
       if (f.arity != -1)
-        signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.", f.arity);
+        signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.",
+                     f.arity);
       if (f.evaltree < 0 || f.evaltree >= tree_count)
         signal_error(msg_fatal, "eval function refers to nonexistent tree (%d).", f.evaltree);
       break;
@@ -144,7 +147,8 @@ int validate_entry(const function_def& f, function_set& set) {
     case argument_terminal:
       ++set.argument_count;
       if (f.code != nullptr) error("argument terminal has non-NULL code field.");
-      if (has_ephemeral) error("argument terminal has non-NULL ephem_hen and/or ephem_str field(s).");
+      if (has_ephemeral)
+        error("argument terminal has non-NULL ephem_hen and/or ephem_str field(s).");
       if (f.evaltree < 0) error("argument terminal should have nonnegative evaltree field.");
       break;
     default:
@@ -169,8 +173,8 @@ int validate_entry(const function_def& f, function_set& set) {
   }
   for (int i = 0; !is_eval_kind(f.kind) && i < f.arity && i < max_arity; ++i) {
     if (is_valid_type(f.arg_types[i])) continue;
-    signal_error(msg_error, "function \"%s\" has argument %d of type %d; types are 0 and 1.", f.name,
-                 i, f.arg_types[i]);
+    signal_error(msg_error, "function \"%s\" has argument %d of type %d; types are 0 and 1.",
+                 f.name, i, f.arg_types[i]);
     ++errors;
   }
   return errors;

@@ -53,12 +53,12 @@ struct function_def {
   primitive_code code;
   ephemeral_generator ephem_gen;
   ephemeral_text ephem_str;
-  int arity;           // -1 for eval functions before building
-  const char* name;    // the kernel's copies own their text
-  int kind;            // a function_kind
-  int evaltree;        // called tree (eval), argument number (argument terminal), else -1
-  int index;           // position in its set after removals; written by the kernel
-  int return_type;     // 0 or 1
+  int arity;         // -1 for eval functions before building
+  const char* name;  // the kernel's copies own their text
+  int kind;          // a function_kind
+  int evaltree;      // called tree (eval), argument number (argument terminal), else -1
+  int index;         // position in its set after removals; written by the kernel
+  int return_type;   // 0 or 1
   int arg_types[max_arity];
 };
 

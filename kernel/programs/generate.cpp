@@ -20,7 +20,7 @@ using generator = int (*)(int space, int depth, int set, int type);
 class tried_flags {
  public:
   explicit tried_flags(int count)
-      : flags_(count <= local_size ? local_ : static_cast<bool*>(mem_alloc(count))) {
+      : flags_(count <= local_size ? local_ : static_cast<bool*>(mem_alloc(sizeof(bool) * count))) {
     for (int i = 0; i < count; ++i) flags_[i] = false;
   }
   ~tried_flags() {
@@ -95,7 +95,8 @@ int generate_grow(int space, int depth, int set, int type) {
   const int functions = s.typed_function_count[type];
   const int terminals = s.typed_terminal_count[type];
   if (functions + terminals == 0) return 1;
-  if (depth <= 0 || x >= static_cast<double>(functions) / static_cast<double>(functions + terminals))
+  if (depth <= 0 ||
+      x >= static_cast<double>(functions) / static_cast<double>(functions + terminals))
     return choose_terminal(space, s, type);
   return choose_function(space, depth, set, type, generate_grow);
 }

@@ -78,9 +78,12 @@ gp_value argument_value(int number, int context) {
   tree_spec& s = tree_specs[context];
   if (number < 0 || number >= function_sets[s.function_set].argument_count) return 0;
   switch (s.arg_mode) {
-    case eager_eval: return s.call_arguments[number].value;
-    case lazy_eval: return lazy_argument(s, s.call_arguments[number].subtree);
-    default: return 0;
+    case eager_eval:
+      return s.call_arguments[number].value;
+    case lazy_eval:
+      return lazy_argument(s, s.call_arguments[number].subtree);
+    default:
+      return 0;
   }
 }
 
@@ -119,8 +122,6 @@ gp_value evaluate_node(const tree_cell*& cursor, int context) {
 
 void set_current_individual(const individual* ind) { current_individual = ind; }
 
-gp_value evaluate_tree(const tree_cell* first, int tree) {
-  return evaluate_node(first, tree);
-}
+gp_value evaluate_tree(const tree_cell* first, int tree) { return evaluate_node(first, tree); }
 
 }  // namespace vorlo

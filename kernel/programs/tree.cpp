@@ -64,7 +64,8 @@ tree_cell* next_cell(int space) {
 void reset_space(int space) {
   generation_space& s = generation_spaces[space];
   s.used = 0;
-  if (s.cells != nullptr) std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
+  if (s.cells != nullptr)
+    std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
 }
 
 void tree_from_space(int space, tree& result) {

@@ -35,8 +35,7 @@ void read_token(const tree_reader& r) {
   int c;
   while ((c = std::getc(r.file)) != EOF && std::isspace(c)) {
   }
-  if (c == EOF)
-    signal_error(msg_fatal, "unexpected end of file in a tree in \"%s\".", r.file_name);
+  if (c == EOF) signal_error(msg_fatal, "unexpected end of file in a tree in \"%s\".", r.file_name);
   if (c == '(') c = std::getc(r.file);
   int length = 0;
   bool closed = false;
@@ -76,7 +75,8 @@ void check_loaded_node(const tree_reader& r, const function_def& f, int required
 
 void read_node(const tree_reader& r, int required_type, int depth) {
   if (depth > max_read_depth)
-    signal_error(msg_fatal, "tree in \"%s\" is deeper than %d levels.", r.file_name, max_read_depth);
+    signal_error(msg_fatal, "tree in \"%s\" is deeper than %d levels.", r.file_name,
+                 max_read_depth);
   read_token(r);
   if (r.load) std::fprintf(stderr, "Just before get_function_by_name: %s.\n", r.buffer);
   erc_block* constant = nullptr;

@@ -42,9 +42,12 @@ enum class node_class { any, function, terminal };
 
 bool in_class(const function_def& f, node_class wanted) {
   switch (wanted) {
-    case node_class::function: return f.arity != 0;
-    case node_class::terminal: return f.arity == 0;
-    case node_class::any: break;
+    case node_class::function:
+      return f.arity != 0;
+    case node_class::terminal:
+      return f.arity == 0;
+    case node_class::any:
+      break;
   }
   return true;
 }

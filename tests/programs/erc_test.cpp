@@ -1,8 +1,9 @@
 // The constant pool: growth in chunks, the chunk table, reference counts,
 // collection order, the counters, and the checkpoint section.
+#include "kernel/programs/erc.h"
+
 #include <gtest/gtest.h>
 
-#include "kernel/programs/erc.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {
@@ -181,9 +182,13 @@ TEST_F(Constants, EmptySectionLeavesThePoolAlone) {
 
 TEST_F(Constants, MalformedSectionsAreFatal) {
   const char* const texts[] = {
-      "erc-count: x\n",          "erc-count: -2\n",           "erc-count: 2\n0 1 00000000 k 0\n",
-      "erc-count: 1\n1 1 00000000 k 0\n", "erc-count: 2\n0 1 00000000\n0 1 00000000\n",
-      "erc-count: 1\n0 1 0000000g k 0\n", "erc-count: 1\n0 -1 00000000 k 0\n",
+      "erc-count: x\n",
+      "erc-count: -2\n",
+      "erc-count: 2\n0 1 00000000 k 0\n",
+      "erc-count: 1\n1 1 00000000 k 0\n",
+      "erc-count: 2\n0 1 00000000\n0 1 00000000\n",
+      "erc-count: 1\n0 1 0000000g k 0\n",
+      "erc-count: 1\n0 -1 00000000 k 0\n",
       "erc-count: 1\n0 1 0000 k 0\n",
   };
   for (const char* text : texts) {

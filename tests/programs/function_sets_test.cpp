@@ -185,10 +185,12 @@ const bad_entry bad_entries[] = {
      "function \"f\" has arity 5; at most 4 arguments are supported."},
     {"BadReturnType", plain("f", eager_function, 1, 2),
      "function \"f\" has return type 2; types are 0 and 1."},
-    {"BadArgumentType", {dummy, nullptr, nullptr, 2, "f", eager_function, -1, 0, 0, {0, 3, 0, 0}},
+    {"BadArgumentType",
+     {dummy, nullptr, nullptr, 2, "f", eager_function, -1, 0, 0, {0, 3, 0, 0}},
      "function \"f\" has argument 1 of type 3; types are 0 and 1."},
     {"NameTooLong", plain(long_name.c_str(), normal_terminal, 0),
-     "function name \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is longer than 200 characters."},
+     "function name \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is longer than 200 "
+     "characters."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, EntryValidation, ::testing::ValuesIn(bad_entries),

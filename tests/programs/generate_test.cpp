@@ -1,10 +1,11 @@
 // Random tree generation: typed results, exact depth for "full", the draws
 // made, skip cells, backtracking and failure with nothing appended.
+#include "kernel/programs/generate.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
 #include "tests/programs/program_fixture.h"
 
@@ -24,7 +25,8 @@ class Generate : public ProgramTest {
 
   // Every node has the type its place requires, every skip cell holds the
   // size of the subtree after it, and every terminal's depth is recorded.
-  static void check_shape(const tree_cell*& cursor, int type, int depth, std::set<int>& leaf_depths) {
+  static void check_shape(const tree_cell*& cursor, int type, int depth,
+                          std::set<int>& leaf_depths) {
     const function_def& f = *cursor->node;
     EXPECT_EQ(f.return_type, type) << f.name;
     ++cursor;
@@ -165,7 +167,8 @@ TEST_F(Generate, BacktracksToAFunctionThatCanBeCompleted) {
   for (int i = 0; i < 10; ++i) {
     const tree t = generated(generate_full, 3, 0);
     EXPECT_EQ(text_of(t.cells), " (g (g (g t)))");
-    EXPECT_EQ(describe(t), (std::vector<std::string>{"g", "skip 5", "g", "skip 3", "g", "skip 1", "t"}));
+    EXPECT_EQ(describe(t),
+              (std::vector<std::string>{"g", "skip 5", "g", "skip 3", "g", "skip 1", "t"}));
   }
 }
 

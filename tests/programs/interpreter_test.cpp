@@ -1,9 +1,10 @@
 // The interpreter: order of evaluation, lazy arguments, constants, and calls
 // between trees with arguments by value, by subtree and none.
+#include "kernel/programs/interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include "kernel/population/population.h"
-#include "kernel/programs/interpreter.h"
 #include "kernel/run/memory.h"
 #include "tests/programs/program_fixture.h"
 
@@ -111,6 +112,33 @@ TEST_F(Calls, ArgumentTerminalsOutsideACallYieldZero) {
   EXPECT_EQ(run(trees[1], 1), -1);
   define(2, " (add b0 b1)");
   EXPECT_EQ(run(trees[2], 2), 0);
+}
+
+gp_value three(int, const call_argument*) { return 3; }
+
+TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
+  // Tree 1 has one argument terminal, so its callers pass one argument; the
+  // terminal stands for argument 3.
+  function_def caller[] = {
+      {nullptr, nullptr, nullptr, -1, "call", eager_eval, 1, 0, 0, {0, 0, 0, 0}},
+      {three, nullptr, nullptr, 0, "three", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+  };
+  function_def called[] = {
+      {nullptr, nullptr, nullptr, 0, "a3", argument_terminal, 3, 0, 0, {0, 0, 0, 0}},
+  };
+  function_set sets[2]{};
+  sets[0].entries = caller;
+  sets[0].size = 2;
+  sets[1].entries = called;
+  sets[1].size = 1;
+  const tree_request requests[] = {{0, 0, "MAIN"}, {1, 0, "SUB"}};
+  build_function_sets(sets, 2, requests, 2);
+  tree trees[2] = {parse(" (call three)", 0), parse(" a3", 1)};
+  individual ind;
+  ind.trees = trees;
+  set_current_individual(&ind);
+  EXPECT_EQ(run(trees[0]), 0);
+  set_current_individual(nullptr);
 }
 
 TEST_F(Calls, CallStateIsRestoredAfterEachCall) {

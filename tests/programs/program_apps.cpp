@@ -36,7 +36,7 @@ gp_value record(const char* what) {
 gp_value if_code(int tree, const call_argument* a) {
   record("if");
   return evaluate_tree(a[0].subtree, tree) != 0 ? evaluate_tree(a[1].subtree, tree)
-                                                 : evaluate_tree(a[2].subtree, tree);
+                                                : evaluate_tree(a[2].subtree, tree);
 }
 gp_value sensor(int, const call_argument*) {
   record("sense");
@@ -69,8 +69,8 @@ const char* constant_text(gp_value value) {
   return text;
 }
 
-function_def entry(const char* name, int kind, int arity, primitive_code code, int type,
-                   int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0, int evaltree = -1) {
+function_def entry(const char* name, int kind, int arity, primitive_code code, int type, int a0 = 0,
+                   int a1 = 0, int a2 = 0, int a3 = 0, int evaltree = -1) {
   return {code, nullptr, nullptr, arity, name, kind, evaltree, 0, type, {a0, a1, a2, a3}};
 }
 
@@ -132,20 +132,29 @@ void build_constant_app() {
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
 void build_calling_app() {
   std::vector<function_def> main_set = {
-      entry("add", eager_function, 2, add_code, 0),   eval_entry("call1", eager_eval, 1),
-      eval_entry("lcall2", lazy_eval, 2),             eval_entry("call3", eager_eval, 3),
-      entry("n", normal_terminal, 0, n_code, 0),      entry("tick", normal_terminal, 0, tick_code, 0),
+      entry("add", eager_function, 2, add_code, 0),
+      eval_entry("call1", eager_eval, 1),
+      eval_entry("lcall2", lazy_eval, 2),
+      eval_entry("call3", eager_eval, 3),
+      entry("n", normal_terminal, 0, n_code, 0),
+      entry("tick", normal_terminal, 0, tick_code, 0),
       entry("one", normal_terminal, 0, one_code, 0),
   };
   std::vector<function_def> by_value = {
-      entry("add", eager_function, 2, add_code, 0),  entry("dec", eager_function, 1, dec_code, 0),
-      entry("ifpos", lazy_function, 3, ifpos_code, 0), eval_entry("call1", eager_eval, 1),
-      argument("a0", 0),                             entry("zero", normal_terminal, 0, zero_code, 0),
+      entry("add", eager_function, 2, add_code, 0),
+      entry("dec", eager_function, 1, dec_code, 0),
+      entry("ifpos", lazy_function, 3, ifpos_code, 0),
+      eval_entry("call1", eager_eval, 1),
+      argument("a0", 0),
+      entry("zero", normal_terminal, 0, zero_code, 0),
   };
   std::vector<function_def> by_subtree = {
-      entry("add", eager_function, 2, add_code, 0),  entry("dec", eager_function, 1, dec_code, 0),
-      entry("ifpos", lazy_function, 3, ifpos_code, 0), eval_entry("lcall2", lazy_eval, 2),
-      argument("b0", 0),                             argument("b1", 1),
+      entry("add", eager_function, 2, add_code, 0),
+      entry("dec", eager_function, 1, dec_code, 0),
+      entry("ifpos", lazy_function, 3, ifpos_code, 0),
+      eval_entry("lcall2", lazy_eval, 2),
+      argument("b0", 0),
+      argument("b1", 1),
       entry("zero", normal_terminal, 0, zero_code, 0),
   };
   std::vector<function_def> no_arguments = {
@@ -158,7 +167,8 @@ void build_calling_app() {
     sets[i].entries = tables[i]->data();
     sets[i].size = static_cast<int>(tables[i]->size());
   }
-  const tree_request trees[4] = {{0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
+  const tree_request trees[4] = {
+      {0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
   build_function_sets(sets, 4, trees, 4);
 }
 

@@ -135,13 +135,13 @@ class ProgramTest : public ::testing::Test {
 
 // Runs `statement` in a child process and expects a fatal error whose
 // console output matches `pattern` (a regular expression).
-#define EXPECT_FATAL(statement, pattern)                                          \
-  EXPECT_EXIT(                                                                    \
-      {                                                                           \
-        ::vorlo::set_quiet_mode(0);                                               \
-        ::dup2(2, 1);                                                             \
-        statement;                                                                \
-      },                                                                          \
+#define EXPECT_FATAL(statement, pattern) \
+  EXPECT_EXIT(                           \
+      {                                  \
+        ::vorlo::set_quiet_mode(0);      \
+        ::dup2(2, 1);                    \
+        statement;                       \
+      },                                 \
       ::testing::ExitedWithCode(1), pattern)
 
 }  // namespace vorlo::testing

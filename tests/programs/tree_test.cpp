@@ -88,7 +88,8 @@ TEST_F(Trees, CopyWithReplacementGrowsALazyArgument) {
   tree copy;
   tree_from_space(0, copy);
   trees_.push_back(copy);
-  EXPECT_EQ(text_of(copy.cells), " (if food-ahead (progn3 left right (progn2 move move)) (progn2 left move))");
+  EXPECT_EQ(text_of(copy.cells),
+            " (if food-ahead (progn3 left right (progn2 move move)) (progn2 left move))");
   EXPECT_EQ(copy.cells[3].skip, 6);
 }
 

@@ -166,8 +166,9 @@ TEST_F(TreeText, LoadReadsThePrintedFormAndAlternatesBetweenTrees) {
                      "Just before get_function_by_name: food-ahead.\n"
                      "after get_function_by_name: 7.\n"),
             0u);
-  EXPECT_NE(log.find("Just before get_function_by_name: move)).\nafter get_function_by_name: 11.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find("Just before get_function_by_name: move)).\nafter get_function_by_name: 11.\n"),
+      std::string::npos);
 }
 
 TEST_F(TreeText, LoadWithoutAnyTreeIsFatal) {
