@@ -1,0 +1,21 @@
+// Application hooks for the start-up tests: each start-up hook succeeds
+// without doing anything unless it is the one chosen to fail.
+#include "tests/run/failing_app.h"
+
+#include "kernel/app_hooks/app_hooks.h"
+
+namespace vorlo {
+
+failing_hook hook_to_fail = failing_hook::none;
+
+int app_create_output_streams() { return hook_to_fail == failing_hook::create_output_streams; }
+int app_build_function_sets() { return hook_to_fail == failing_hook::build_function_sets; }
+int app_initialize(int) { return hook_to_fail == failing_hook::initialize; }
+void app_evaluate_individual(individual*) {}
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
+void app_after_breeding(int, subpop_set*) {}
+void app_save_state(std::FILE*) {}
+void app_restore_state(std::FILE*) {}
+void app_uninitialize() {}
+
+}  // namespace vorlo
