@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -126,38 +127,43 @@ const tree_cell* replay_point(random_state& r, const tree& t) {
 
 TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
   use_trees({0});
-  population* old_pop =
-      make_population({{{"if p seq a b k"}, 1}, {{"seq if not q a b a"}, 2}, {{"a"}, 3}});
-  // Replay the draws of the two calls (the second has one slot left).
-  random_state replay;
-  seed_random(replay, 11);
-  std::vector<std::string> expected;
-  std::vector<double> parents;
-  for (int call = 0; call < 2; ++call) {
-    for (int i = 0; i < 3; ++i) random_double(replay);  // function set, tree 1, tree 2
-    const individual& p1 = old_pop->individuals[random_int(replay, 3)];
-    const individual& p2 = old_pop->individuals[random_int(replay, 3)];
-    const tree_cell* point1 = replay_point(replay, p1.trees[0]);
-    const tree_cell* point2 = replay_point(replay, p2.trees[0]);
-    bool same_type = point1->node->return_type == point2->node->return_type;
-    expected.push_back(same_type ? replaced_text(p1.trees[0], point1, point2)
-                                 : text_of(p1.trees[0]));
-    parents.push_back(p1.raw_fitness);
-    if (call == 0) {
-      expected.push_back(same_type ? replaced_text(p2.trees[0], point2, point1)
-                                   : text_of(p2.trees[0]));
-      parents.push_back(p2.raw_fitness);
+  // Over several seeds the calls meet one-node parents, type mismatches and
+  // both kinds of point.
+  for (int seed = 1; seed <= 20; ++seed) {
+    population* old_pop =
+        make_population({{{"if p seq a b k"}, 1}, {{"seq if not q a b a"}, 2}, {{"a"}, 3}});
+    // Replay the draws of the two calls (the second has one slot left).
+    random_state replay;
+    seed_random(replay, seed);
+    std::vector<std::string> expected;
+    std::vector<double> parents;
+    for (int call = 0; call < 2; ++call) {
+      for (int i = 0; i < 3; ++i) random_double(replay);  // function set, tree 1, tree 2
+      const individual& p1 = old_pop->individuals[random_int(replay, 3)];
+      const individual& p2 = old_pop->individuals[random_int(replay, 3)];
+      const tree_cell* point1 = replay_point(replay, p1.trees[0]);
+      const tree_cell* point2 = replay_point(replay, p2.trees[0]);
+      bool same_type = point1->node->return_type == point2->node->return_type;
+      expected.push_back(same_type ? replaced_text(p1.trees[0], point1, point2)
+                                   : text_of(p1.trees[0]));
+      parents.push_back(p1.raw_fitness);
+      if (call == 0) {
+        expected.push_back(same_type ? replaced_text(p2.trees[0], point2, point1)
+                                     : text_of(p2.trees[0]));
+        parents.push_back(p2.raw_fitness);
+      }
     }
+    seed_random(run_random, seed);
+    population* new_pop = breed_with(old_pop, "crossover, select=random");
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << "seed " << seed;
+      EXPECT_EQ(new_pop->individuals[i].raw_fitness, parents[i]) << "seed " << seed;
+    }
+    EXPECT_EQ(random_double(run_random), random_double(replay)) << "seed " << seed;
+    expect_exact_refcounts(*new_pop);
+    free_population(new_pop);
+    erc_collect();
   }
-  seed_random(run_random, 11);
-  population* new_pop = breed_with(old_pop, "crossover, select=random");
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << i;
-    EXPECT_EQ(new_pop->individuals[i].raw_fitness, parents[i]) << i;
-  }
-  EXPECT_EQ(random_double(run_random), random_double(replay)) << "a draw too many or too few";
-  expect_exact_refcounts(*new_pop);
-  free_population(new_pop);
 }
 
 TEST_F(crossover_test, BestWithoutSelect2TakesSuccessiveRanks) {

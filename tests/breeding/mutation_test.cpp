@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/services/random.h"
@@ -129,10 +130,11 @@ TEST_F(mutation_test, DrawsComeInTheDescribedOrder) {
   // With depth 0 each new subtree is one terminal of the point's type, drawn
   // with one random_int over the type's terminals; half_and_half draws its
   // choice first, and grow draws once more before the terminal.
-  for (bool half_and_half : {false, true}) {
+  for (int seed = 1; seed <= 20; ++seed) {
+    bool half_and_half = seed % 2 == 0;
     population* old_pop = make_population({{{"if p seq a b k"}, 1}, {{"seq if not q a b a"}, 2}});
     random_state replay;
-    seed_random(replay, 5);
+    seed_random(replay, seed);
     std::vector<std::string> expected;
     for (int call = 0; call < 2; ++call) {
       random_double(replay);  // the tree
@@ -153,16 +155,17 @@ TEST_F(mutation_test, DrawsComeInTheDescribedOrder) {
       replacement[0].node = terminal;
       expected.push_back(replaced_text(t, point, replacement));
     }
-    seed_random(run_random, 5);
+    seed_random(run_random, seed);
     population* new_pop = mutate_generation(
         old_pop, half_and_half ? "select=random, depth=0" : "select=random, depth=0, method=full");
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << i;
+      EXPECT_EQ(text_of(new_pop->individuals[i].trees[0]), expected[i]) << "seed " << seed;
       EXPECT_EQ(new_pop->individuals[i].needs_evaluation, 1);
     }
-    EXPECT_EQ(random_double(run_random), random_double(replay)) << "a draw too many or too few";
+    EXPECT_EQ(random_double(run_random), random_double(replay)) << "seed " << seed;
     expect_exact_refcounts(*new_pop);
     free_population(new_pop);
+    erc_collect();
   }
 }
 
