@@ -20,7 +20,12 @@ struct tree_call {
 
 namespace {
 
+// Evolved trees that call themselves often never stop; a call nested deeper
+// than this yields 0 instead of exhausting the stack.
+constexpr int max_call_depth = 1000;
+
 const individual* current_individual = nullptr;
+int call_depth = 0;
 
 gp_value evaluate_node(const tree_cell*& cursor, int context);
 
@@ -49,13 +54,15 @@ void install_call_state(tree_spec& s, const tree_call& call) {
 }
 
 gp_value call_tree(int called, const call_argument* args, int mode, int caller) {
-  if (current_individual == nullptr) return 0;
+  if (current_individual == nullptr || call_depth >= max_call_depth) return 0;
   const tree_cell* cells = current_individual->trees[called].cells;
   if (cells == nullptr) return 0;
   tree_spec& s = tree_specs[called];
   const tree_call saved = call_state(s);
   install_call_state(s, {args, mode, caller, &saved});
+  ++call_depth;
   const gp_value value = evaluate_node(cells, called);
+  --call_depth;
   install_call_state(s, saved);
   return value;
 }

@@ -150,6 +150,16 @@ TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
   EXPECT_EQ(tree_specs[1].call_arguments, nullptr);
 }
 
+TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
+  // Each call adds 1 to what its inner call returns; the innermost of 1000
+  // nested calls gets 0 from the call it may not make.
+  define(1, " (add (call1 a0) (dec zero))");
+  define(2, " (lcall2 (lcall2 b1 b0) (add b0 b1))");
+  define(0, " (add (call1 one) (lcall2 one one))");
+  EXPECT_EQ(run(trees[0]), -1000);
+  EXPECT_EQ(tree_specs[1].arg_mode, 0);
+}
+
 TEST_F(Calls, EvaluationAllocatesNothing) {
   define(2, " (ifpos b0 (add b1 (lcall2 (dec b0) b1)) zero)");
   define(1, " (ifpos a0 (add a0 (call1 (dec a0))) zero)");
