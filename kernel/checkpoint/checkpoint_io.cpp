@@ -24,6 +24,14 @@ void write_hex(std::FILE* file, const void* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) std::fprintf(file, "%02x", p[i]);
 }
 
+void write_hex_triple(std::FILE* file, double a, double b, double c) {
+  write_hex(file, &a, sizeof a);
+  std::fputc(' ', file);
+  write_hex(file, &b, sizeof b);
+  std::fputc(' ', file);
+  write_hex(file, &c, sizeof c);
+}
+
 std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_name) {
   reader.file_name = file_name;
   reader.file = std::fopen(file_name, "rb");
@@ -127,10 +135,12 @@ void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count) {
   }
 }
 
-double read_hex_double(checkpoint_reader& reader) {
-  double value;
-  read_hex(reader, &value, sizeof value);
-  return value;
+void read_hex_triple(checkpoint_reader& reader, double& a, double& b, double& c) {
+  read_hex(reader, &a, sizeof a);
+  expect_char(reader, ' ');
+  read_hex(reader, &b, sizeof b);
+  expect_char(reader, ' ');
+  read_hex(reader, &c, sizeof c);
 }
 
 }  // namespace vorlo

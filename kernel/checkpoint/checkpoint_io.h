@@ -16,6 +16,9 @@
 namespace vorlo {
 
 void write_hex(std::FILE* file, const void* bytes, std::size_t count);
+// Three doubles as three groups of 16 hex digits separated by single blanks,
+// the way fitness figures are stored.
+void write_hex_triple(std::FILE* file, double a, double b, double c);
 
 struct checkpoint_reader {
   std::FILE* file = nullptr;
@@ -52,6 +55,6 @@ int read_keyed_int(checkpoint_reader& reader, const char* key);
 vorlo::string read_decimal(checkpoint_reader& reader);
 void check_decimal(const checkpoint_reader& reader, const vorlo::string& text, double value);
 void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count);
-double read_hex_double(checkpoint_reader& reader);
+void read_hex_triple(checkpoint_reader& reader, double& a, double& b, double& c);
 
 }  // namespace vorlo

@@ -32,11 +32,7 @@ void read_fitness(checkpoint_reader& reader, individual& ind) {
   }
   ind.hits = read_int(reader);
   expect_char(reader, ' ');
-  ind.raw_fitness = read_hex_double(reader);
-  expect_char(reader, ' ');
-  ind.standardized_fitness = read_hex_double(reader);
-  expect_char(reader, ' ');
-  ind.adjusted_fitness = read_hex_double(reader);
+  read_hex_triple(reader, ind.raw_fitness, ind.standardized_fitness, ind.adjusted_fitness);
   check_decimal(reader, decimals[0], ind.raw_fitness);
   check_decimal(reader, decimals[1], ind.standardized_fitness);
   check_decimal(reader, decimals[2], ind.adjusted_fitness);
@@ -98,11 +94,7 @@ void write_individual(std::FILE* file, const individual& ind, const erc_index_ta
   if (ind.needs_evaluation == 0) {
     std::fprintf(file, "%lf %lf %lf %d ", ind.raw_fitness, ind.standardized_fitness,
                  ind.adjusted_fitness, ind.hits);
-    write_hex(file, &ind.raw_fitness, sizeof ind.raw_fitness);
-    std::fputc(' ', file);
-    write_hex(file, &ind.standardized_fitness, sizeof ind.standardized_fitness);
-    std::fputc(' ', file);
-    write_hex(file, &ind.adjusted_fitness, sizeof ind.adjusted_fitness);
+    write_hex_triple(file, ind.raw_fitness, ind.standardized_fitness, ind.adjusted_fitness);
   }
   std::fputc('\n', file);
   for (int t = 0; t < tree_count; ++t) {

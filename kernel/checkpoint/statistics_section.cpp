@@ -31,11 +31,7 @@ void write_record(std::FILE* file, const stats_record& r, const saved_positions&
                r.nodes_min, r.nodes_total, r.nodes_best, r.nodes_worst, r.depth_max, r.depth_min,
                r.depth_total, r.depth_best, r.depth_worst, r.hits_max, r.hits_min, r.hits_total,
                r.hits_best, r.hits_worst);
-  write_hex(file, &r.fitness_best, sizeof r.fitness_best);
-  std::fputc(' ', file);
-  write_hex(file, &r.fitness_worst, sizeof r.fitness_worst);
-  std::fputc(' ', file);
-  write_hex(file, &r.fitness_total, sizeof r.fitness_total);
+  write_hex_triple(file, r.fitness_best, r.fitness_worst, r.fitness_total);
   std::fprintf(file, " %f %f %f\n", r.fitness_best, r.fitness_worst, r.fitness_total);
   std::fprintf(file, "%d %d %d %d %d ", r.best_generation, r.worst_generation, r.best_subpop,
                r.worst_subpop, r.bestn_count);
@@ -83,11 +79,7 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
   }
   expect_char(reader, '\n');
 
-  r.fitness_best = read_hex_double(reader);
-  expect_char(reader, ' ');
-  r.fitness_worst = read_hex_double(reader);
-  expect_char(reader, ' ');
-  r.fitness_total = read_hex_double(reader);
+  read_hex_triple(reader, r.fitness_best, r.fitness_worst, r.fitness_total);
   for (double value : {r.fitness_best, r.fitness_worst, r.fitness_total}) {
     expect_char(reader, ' ');
     check_decimal(reader, read_decimal(reader), value);

@@ -30,23 +30,16 @@
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/checkpoint/checkpoint_test_app.h"
+#include "tests/checkpoint/test_files.h"
 
 namespace vorlo {
 namespace {
 
 // Test-side text handling uses the standard containers: none of it is the
 // program's data.
-std::string file_text(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using testing::file_text;
+using testing::lines_of;
+using testing::write_file;
 
 const function_def* entry(const char* name) {
   const function_set& set = function_sets[0];
@@ -184,9 +177,7 @@ class CheckpointFile : public ::testing::Test {
 // Splits a checkpoint into lines, with the time stamp dropped and the
 // parameter entries (whose storage order a restart changes) sorted.
 std::vector<std::string> comparable_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  std::vector<std::string> lines = lines_of(text);
   if (lines.size() > 2) lines[2] = "checkpoint-written: (time)";
   auto first = std::find(lines.begin(), lines.end(), "section: parameter");
   auto last = std::find(lines.begin(), lines.end(), "section: erc");

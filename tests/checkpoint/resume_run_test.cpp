@@ -9,33 +9,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/checkpoint/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_text(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vorlo::testing::lines_of;
+using vorlo::testing::write_file;
 
-void write_file(const fs::path& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
+std::string file_text(const fs::path& name) { return vorlo::testing::file_text(name.string()); }
 
 struct run_result {
   int status;  // exit status, or -1 when the program did not exit normally
@@ -194,7 +180,7 @@ class ResumedRun : public ::testing::Test {
     fs::path folder = fs::current_path() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
-    write_file(folder / "run.params", params);
+    write_file((folder / "run.params").string(), params);
     return folder;
   }
 
@@ -301,7 +287,7 @@ class CorruptedRunCheckpoint : public ResumedRun {
     fs::path folder = refused_folder();
     fs::remove_all(folder);
     fs::create_directories(folder);
-    write_file(folder / "bad.ckp", text);
+    write_file((folder / "bad.ckp").string(), text);
     return run_vorlo(folder, "-c bad.ckp", false);
   }
 
