@@ -172,6 +172,25 @@ TEST_F(Generate, BacktracksToAFunctionThatCanBeCompleted) {
   }
 }
 
+TEST_F(Generate, EvalFunctionsKeepTheirArgumentTypes) {
+  function_def caller[] = {
+      {nullptr, nullptr, nullptr, -1, "e", eager_eval, 1, 0, 0, {1, 0, 0, 0}},
+      {dummy, nullptr, nullptr, 0, "t", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {dummy, nullptr, nullptr, 0, "b", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
+  };
+  function_def called[] = {
+      {nullptr, nullptr, nullptr, 0, "a0", argument_terminal, 0, 0, 1, {0, 0, 0, 0}},
+  };
+  function_set sets[2]{};
+  sets[0].entries = caller;
+  sets[0].size = 3;
+  sets[1].entries = called;
+  sets[1].size = 1;
+  const tree_request requests[] = {{0, 0, "MAIN"}, {1, 1, "SUB"}};
+  build_function_sets(sets, 2, requests, 2);
+  EXPECT_EQ(text_of(generated(generate_full, 1, 0).cells), " (e b)");
+}
+
 TEST_F(Generate, NegativeDepthIsTakenAsZero) {
   build_ant_app(false);
   EXPECT_EQ(generated(generate_full, -3, 0).node_count, 1);
