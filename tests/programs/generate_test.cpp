@@ -181,13 +181,7 @@ TEST_F(Generate, EvalFunctionsKeepTheirArgumentTypes) {
   function_def called[] = {
       {nullptr, nullptr, nullptr, 0, "a0", argument_terminal, 0, 0, 1, {0, 0, 0, 0}},
   };
-  function_set sets[2]{};
-  sets[0].entries = caller;
-  sets[0].size = 3;
-  sets[1].entries = called;
-  sets[1].size = 1;
-  const tree_request requests[] = {{0, 0, "MAIN"}, {1, 1, "SUB"}};
-  build_function_sets(sets, 2, requests, 2);
+  build_caller_and_called(caller, 3, called, 1, 1);
   EXPECT_EQ(text_of(generated(generate_full, 1, 0).cells), " (e b)");
 }
 

@@ -126,13 +126,7 @@ TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   function_def called[] = {
       {nullptr, nullptr, nullptr, 0, "a3", argument_terminal, 3, 0, 0, {0, 0, 0, 0}},
   };
-  function_set sets[2]{};
-  sets[0].entries = caller;
-  sets[0].size = 2;
-  sets[1].entries = called;
-  sets[1].size = 1;
-  const tree_request requests[] = {{0, 0, "MAIN"}, {1, 0, "SUB"}};
-  build_function_sets(sets, 2, requests, 2);
+  build_caller_and_called(caller, 2, called, 1, 0);
   tree trees[2] = {parse(" (call three)", 0), parse(" a3", 1)};
   individual ind;
   ind.trees = trees;

@@ -110,6 +110,17 @@ void build_single_set(const function_def* entries, int size, int return_type, co
   build_function_sets(&set, 1, &request, 1);
 }
 
+void build_caller_and_called(function_def* caller, int caller_size, function_def* called,
+                             int called_size, int called_type) {
+  function_set sets[2]{};
+  sets[0].entries = caller;
+  sets[0].size = caller_size;
+  sets[1].entries = called;
+  sets[1].size = called_size;
+  const tree_request requests[] = {{0, 0, "MAIN"}, {1, called_type, "SUB"}};
+  build_function_sets(sets, 2, requests, 2);
+}
+
 void build_ant_app(bool with_progn4) {
   build_single_set(ant_table, with_progn4 ? 14 : 13, action, "TREE");
 }

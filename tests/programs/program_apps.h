@@ -36,4 +36,9 @@ void build_calling_app();
 // Builds one set from a working copy of `entries` for one tree.
 void build_single_set(const function_def* entries, int size, int return_type, const char* name);
 
+// Builds tree 0 "MAIN" (type 0) over `caller` and tree 1 "SUB" of type
+// `called_type` over `called`; the arrays are modified.
+void build_caller_and_called(function_def* caller, int caller_size, function_def* called,
+                             int called_size, int called_type);
+
 }  // namespace vorlo::testing
