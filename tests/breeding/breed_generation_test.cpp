@@ -127,6 +127,23 @@ TEST_F(breed_generation_test, ProbabilisticChoiceDrawsOnePerCall) {
   }
 }
 
+TEST_F(breed_generation_test, PhaseThatAddsNobodyEndsTheRunInsteadOfHanging) {
+  set("probabilistic_operators", "0");
+  breed_phase phases[2];
+  phases[0].rate = 1;
+  phases[0].operate = copy_first;
+  phases[0].context = reinterpret_cast<void*>(std::intptr_t{1});
+  phases[1].rate = 1;  // no operate
+  writes_pairs = {false};
+  breed_table table{2, phases};
+  outcome result = run_in_child([&] {
+    population* old_pop = make_population({{{"a"}}, {{"b"}}, {{"a"}}});
+    breed_generation(old_pop, &table);
+  });
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output, "FATAL ERROR: breeding phase 2 added no individual.\n");
+}
+
 TEST_F(breed_generation_test, NewPopulationHoldsTheConstantReferencesAndTheOldOneIsFreed) {
   set("probabilistic_operators", "0");
   population* old_pop = make_population({{{"seq k k"}, 1}, {{"if p k a"}, 2}, {{"k"}, 3}});
