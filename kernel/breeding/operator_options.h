@@ -41,7 +41,6 @@ class option_reader {
   // Reports "<operator>: " + the formatted message as a counted error.
   void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  const char* operator_name() const { return operator_name_; }
   int errors() const { return errors_; }
 
  private:
@@ -70,7 +69,7 @@ Context* install_operator(breed_phase* phase, void (*start)(population*, void*),
 // function and terminal points, and one weight per tree.
 struct point_options {
   int keep_trying = 0;
-  int num_times = 0;  // greatest number of attempts; 0 means no limit
+  int num_times = 0;  // greatest number of attempts; 0: until they pass (capped, see may_retry)
   double internal = 0.9;
   double external = 0.1;
   bool internal_given = false;
