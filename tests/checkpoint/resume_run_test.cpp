@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,59 @@ class ResumedRun : public ::testing::Test {
     return folder;
   }
 };
+
+// An ant checkpoint line by line: the ant has one tree and no constants.
+TEST_F(ResumedRun, LayoutOfAnAntCheckpoint) {
+  fs::path full = full_run("layout", one_population, 1);
+  std::vector<std::string> lines = lines_of(file_text(full / checkpoint_name(4)));
+  std::size_t at = 0;
+  auto next_is = [&](const std::string& pattern) {
+    ASSERT_LT(at, lines.size()) << pattern;
+    EXPECT_TRUE(std::regex_match(lines[at], std::regex(pattern))) << at << ": " << lines[at];
+    ++at;
+  };
+  const std::string number = "-?[0-9]+";
+  const std::string decimal = "-?[0-9]+\\.[0-9]{6}";
+  const std::string hex = "[0-9a-f]{16}";
+  const std::string individual = "0 0 " + decimal + " " + decimal + " " + decimal + " [0-9]+ " + hex +
+                                 " " + hex + " " + hex;
+  const std::string tree_line = "0 [0-9]+ [0-9]+  [ ()a-z0-9-]+";
+  next_is("vorlo1\\.0");
+  next_is("id: vorlo v1\\.0 checkpoint file");
+  next_is("checkpoint-written: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
+  next_is("section: global");
+  next_is("generation: 4");
+  next_is("random-state: 472 [0-9a-f]{944}");
+  next_is("section: parameter");
+  ASSERT_LT(at, lines.size());
+  int parameters = std::stoi(lines[at].substr(lines[at].find(' ') + 1));
+  next_is("parameter-count: [0-9]+");
+  for (int i = 0; i < parameters; ++i) next_is("#[^ ]+ = .*");
+  for (const char* line : {"section: erc", "erc-count: 0", "section: population", "subpop-count: 1",
+                           "subpop: 0", "size: 60", "next: 60"}) {
+    next_is(line);
+  }
+  for (int i = 0; i < 60; ++i) {
+    next_is(individual);
+    next_is(tree_line);
+  }
+  next_is("section: application");
+  next_is("section: statistics");
+  ASSERT_LT(at, lines.size());
+  int saved = std::stoi(lines[at].substr(lines[at].find(' ') + 1));
+  next_is("saved-individual-count: [0-9]+");
+  for (int i = 0; i < saved; ++i) {
+    next_is("[0-9]+ " + individual);
+    next_is(tree_line);
+  }
+  const std::string five = number + " " + number + " " + number + " " + number + " " + number;
+  for (int record = 0; record < 2; ++record) {
+    next_is(number + "  " + five + "  " + five + "  " + five);
+    next_is(hex + " " + hex + " " + hex + " " + decimal + " " + decimal + " " + decimal);
+    next_is("[0-4] [0-4] 0 0 3  [0-9]+ [0-9]+ [0-9]+");
+  }
+  EXPECT_EQ(at, lines.size());
+}
 
 TEST_F(ResumedRun, OnePopulationFromEveryCheckpoint) {
   for (int seed : {1, 29}) {
