@@ -151,6 +151,11 @@ std::string long_value() {
   return v;
 }
 
+// A file name of the running test's own, since ctest runs tests side by side.
+std::string own_file(const std::string& name) {
+  return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." + name;
+}
+
 class CheckpointFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -275,8 +280,8 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     add_parameter("long.value", value.c_str(), 3);
     testing::app_state_value = 41;
     for (int i = 0; i < 5; ++i) random_double(run_random);
-    const std::string first = "roundtrip_first.ckp";
-    const std::string second = "roundtrip_second.ckp";
+    const std::string first = own_file("first.ckp");
+    const std::string second = own_file("second.ckp");
     std::remove(second.c_str());
     checkpoint_write(12, set, first.c_str());
     double next_draw = random_double(run_random);
@@ -309,7 +314,8 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   make_run_statistics(*set);
   add_parameter("multiple.subpops", "1", 0);
   erc_new(entry("k"));  // made and never stored: count 0
-  const std::string name = "unreferenced.ckp";
+  const std::string name = own_file("first.ckp");
+  const std::string again = own_file("again.ckp");
   checkpoint_write(3, set, name.c_str());
   EXPECT_NE(file_text(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(
@@ -317,11 +323,11 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
         forget_run(set);
         subpop_set* back = nullptr;
         checkpoint_read(name.c_str(), &back);
-        checkpoint_write(3, back, "unreferenced_again.ckp");
+        checkpoint_write(3, back, again.c_str());
         std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_NE(file_text("unreferenced_again.ckp").find("erc-count: 2\n"), std::string::npos);
+  EXPECT_NE(file_text(again).find("erc-count: 2\n"), std::string::npos);
   release_run(set);
 }
 
@@ -375,18 +381,19 @@ class CorruptedCheckpoint : public CheckpointFile {
     make_run_statistics(*set);
     add_parameter("multiple.subpops", "1", 0);
     testing::app_state_value = 41;
-    checkpoint_write(5, set, "sound.ckp");
-    sound = file_text("sound.ckp");
+    checkpoint_write(5, set, "CorruptedCheckpoint.sound.ckp");
+    sound = file_text("CorruptedCheckpoint.sound.ckp");
   }
 
   static void expect_refused(const std::string& text, const char* message) {
-    write_file("corrupted.ckp", text);
+    const std::string name = own_file("corrupted.ckp");
+    write_file(name, text);
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           forget_run(set);
           subpop_set* back = nullptr;
-          checkpoint_read("corrupted.ckp", &back);
+          checkpoint_read(name.c_str(), &back);
           std::exit(0);
         },
         ::testing::ExitedWithCode(1), message);
@@ -397,11 +404,13 @@ std::string CorruptedCheckpoint::sound;
 subpop_set* CorruptedCheckpoint::set = nullptr;
 
 TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
+  const std::string name = own_file("sound.ckp");
+  write_file(name, sound);
   EXPECT_EXIT(
       {
         forget_run(set);
         subpop_set* back = nullptr;
-        std::exit(checkpoint_read("sound.ckp", &back) == 5 ? 0 : 3);
+        std::exit(checkpoint_read(name.c_str(), &back) == 5 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -444,10 +453,11 @@ TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   checkpoint_write(1, set, "no_such_folder/gp000001.ckp");  // an error, the run goes on
   EXPECT_FALSE(std::ifstream("no_such_folder/gp000001.ckp.tmp").good());
   // A complete file replaces an older one of the same name; no temporary stays.
-  write_file("replaced.ckp", "old");
-  checkpoint_write(1, set, "replaced.ckp");
-  EXPECT_EQ(file_text("replaced.ckp").substr(0, 9), "vorlo1.0\n");
-  EXPECT_FALSE(std::ifstream("replaced.ckp.tmp").good());
+  const std::string name = own_file("replaced.ckp");
+  write_file(name, "old");
+  checkpoint_write(1, set, name.c_str());
+  EXPECT_EQ(file_text(name).substr(0, 9), "vorlo1.0\n");
+  EXPECT_FALSE(std::ifstream(name + ".tmp").good());
   release_run(set);
 }
 

@@ -176,9 +176,15 @@ void expect_same_run_from(const fs::path& full, const fs::path& resumed, int gen
 
 class ResumedRun : public ::testing::Test {
  protected:
+  // A folder of the running test's own, since ctest runs tests side by side.
+  static fs::path own_folder(const std::string& name) {
+    return fs::current_path() /
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." + name);
+  }
+
   // An empty folder holding the parameter file run.params.
   static fs::path prepared_folder(const std::string& name, const std::string& params) {
-    fs::path folder = fs::current_path() / name;
+    fs::path folder = own_folder(name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     write_file((folder / "run.params").string(), params);
@@ -197,7 +203,7 @@ class ResumedRun : public ::testing::Test {
 
   static fs::path resume(const std::string& name, const fs::path& checkpoint,
                          const char* binary = VORLO_BINARY) {
-    fs::path folder = fs::current_path() / name;
+    fs::path folder = own_folder(name);
     run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "'", true, binary);
     EXPECT_EQ(r.status, 0) << r.output;
     return folder;
@@ -324,7 +330,7 @@ TEST_F(ResumedRun, BadNameTemplateStopsBeforeTheFirstGeneration) {
 
 class CorruptedRunCheckpoint : public ResumedRun {
  protected:
-  static fs::path refused_folder() { return fs::current_path() / "corrupted"; }
+  static fs::path refused_folder() { return own_folder("refused"); }
 
   static std::string sound_checkpoint() {
     static std::string text;
