@@ -166,6 +166,14 @@ void expect_same_run_from(const fs::path& full, const fs::path& resumed, int gen
   EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
   EXPECT_EQ(log_from(file_text(resumed / "vorlo.sys"), generation + 1),
             log_from(file_text(full / "vorlo.sys"), generation + 1));
+  // The resumed generation is neither evaluated nor checkpointed again.
+  std::vector<std::string> log = lines_of(file_text(resumed / "vorlo.sys"));
+  auto header = std::find(log.begin(), log.end(), "=== generation " + std::to_string(generation) + ".");
+  ASSERT_NE(header, log.end());
+  EXPECT_EQ(header[1].find("    evaluation complete."), std::string::npos) << header[1];
+  if (generation < last_generation) {
+    EXPECT_FALSE(fs::exists(resumed / checkpoint_name(generation)));
+  }
   for (int g = generation + 1; g <= last_generation; ++g) {
     if (!fs::exists(full / checkpoint_name(g))) continue;
     EXPECT_EQ(comparable_checkpoint(file_text(resumed / checkpoint_name(g))),
