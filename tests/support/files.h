@@ -1,0 +1,15 @@
+// Whole files as text, for tests that check what the program wrote or hand
+// it a file of their own.
+#pragma once
+
+#include <string>
+
+namespace vorlo::test_support {
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// Replaces the file at `path` with `text`.
+void write_file(const std::string& path, const std::string& text);
+
+}  // namespace vorlo::test_support

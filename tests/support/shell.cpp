@@ -1,0 +1,15 @@
+// Running a shell command from a test (see shell.h).
+#include "tests/support/shell.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace vorlo::test_support {
+
+int exit_status_of(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace vorlo::test_support

@@ -1,0 +1,28 @@
+// Pieces shared by the tests' kernel applications (see test_primitives.h).
+#include "tests/support/test_primitives.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vorlo::test_support {
+
+namespace {
+gp_value next_constant = 1;
+}  // namespace
+
+void next_numbered_constant(gp_value* value) { *value = next_constant++; }
+
+const char* numbered_constant_text(gp_value value) {
+  static char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  return text;
+}
+
+const function_def* built_entry(int set, const char* name) {
+  const function_set& s = function_sets[set];
+  for (int i = 0; i < s.size; ++i)
+    if (std::strcmp(s.entries[i].name, name) == 0) return &s.entries[i];
+  return nullptr;
+}
+
+}  // namespace vorlo::test_support
