@@ -210,8 +210,22 @@ int detail_at_least(int level) { return detail_level >= level ? 1 : 0; }
 
 void set_quiet_mode(int quiet) { quiet_mode = quiet; }
 
+#ifdef VORLO_FUZZ
+namespace {
+bool unwind_on_exit = false;
+}  // namespace
+
+void set_unwind_on_exit(bool unwind) { unwind_on_exit = unwind; }
+#endif
+
 void end_process(int status) {
   std::fflush(stdout);
+#ifdef VORLO_FUZZ
+  if (unwind_on_exit) {
+    reporting_out_of_memory = false;
+    throw process_exit{status};
+  }
+#endif
   std::exit(status);
 }
 

@@ -57,4 +57,13 @@ void set_quiet_mode(int quiet);
 // here, so that a build which must survive fatal errors can unwind instead.
 [[noreturn]] void end_process(int status);
 
+#ifdef VORLO_FUZZ
+// Fuzz builds only: while unwinding is on, end_process throws this instead
+// of ending the process, so that one bad input ends only its own reading.
+struct process_exit {
+  int status;
+};
+void set_unwind_on_exit(bool unwind);
+#endif
+
 }  // namespace vorlo
