@@ -124,7 +124,9 @@ void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
 }
 
-subpop_set* read_population_section(checkpoint_reader& reader, tree_source& source) {
+// The new set goes to `subpops` before its first subpopulation is read, so
+// that its owner holds whatever has been read.
+void read_population_section(checkpoint_reader& reader, tree_source& source, subpop_set*& subpops) {
   enter_section(reader, "population");
   int count = read_keyed_int(reader, "subpop-count:");
   // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
@@ -133,12 +135,11 @@ subpop_set* read_population_section(checkpoint_reader& reader, tree_source& sour
   // so they must describe the same number of subpopulations.
   const char* declared = get_parameter("multiple.subpops");
   if (declared != nullptr && std::atoi(declared) != count) checkpoint_corrupted(reader);
-  subpop_set* subpops = allocate_subpop_set(count);
+  subpops = allocate_subpop_set(count);
   for (int i = 0; i < count; ++i) {
     if (read_keyed_int(reader, "subpop:") != i) checkpoint_corrupted(reader);
     subpops->populations[i] = read_subpopulation(reader, source);
   }
-  return subpops;
 }
 
 void count_tree_references(const individual& ind) {
@@ -174,6 +175,26 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constant
   erc_collect();
 }
 
+// What checkpoint_read holds while it reads. A fatal error normally ends the
+// process, but a build that unwinds instead (the fuzz targets) must get the
+// file, the constants table, the tree source and the subpopulations read so
+// far back.
+struct read_holdings {
+  checkpoint_reader reader;
+  erc_blocks constants;
+  tree_source source;
+  subpop_set* subpops = nullptr;
+  read_holdings() = default;
+  read_holdings(const read_holdings&) = delete;
+  read_holdings& operator=(const read_holdings&) = delete;
+  ~read_holdings() {
+    close_tree_source(source);
+    erc_free_blocks(constants);
+    free_subpop_set(subpops);
+    if (reader.file != nullptr) std::fclose(reader.file);
+  }
+};
+
 }  // namespace
 
 void checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
@@ -200,7 +221,8 @@ void checkpoint_write(int generation, const subpop_set* subpops, const char* fil
 }
 
 int checkpoint_read(const char* file_name, subpop_set** subpops) {
-  checkpoint_reader reader;
+  read_holdings held;
+  checkpoint_reader& reader = held.reader;
   if (open_checkpoint_input(reader, file_name) == nullptr) {
     signal_error(msg_fatal, "couldn't read checkpoint \"%s\".", file_name);
   }
@@ -210,24 +232,22 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   read_parameters_and_build_function_sets(reader);
 
   enter_section(reader, "erc");
-  erc_blocks constants = erc_read_section(reader.file, file_name);
-  tree_source source;
-  open_tree_source(source, &constants);
-  subpop_set* set = read_population_section(reader, source);
+  held.constants = erc_read_section(reader.file, file_name);
+  open_tree_source(held.source, &held.constants);
+  read_population_section(reader, held.source, held.subpops);
 
   enter_section(reader, "application");
   app_restore_state(reader.file);
 
   enter_section(reader, "statistics");
-  read_statistics_section(reader, generation, set->subpop_count, source);
+  read_statistics_section(reader, generation, held.subpops->subpop_count, held.source);
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
-  close_tree_source(source);
+  close_tree_source(held.source);
 
-  check_constant_counts(reader, constants, *set);
-  erc_free_blocks(constants);
-  std::fclose(reader.file);
+  check_constant_counts(reader, held.constants, *held.subpops);
   write_message(out_sys, 30, "population read from checkpoint \"%s\".\n", file_name);
-  *subpops = set;
+  *subpops = held.subpops;
+  held.subpops = nullptr;
   return generation;
 }
 

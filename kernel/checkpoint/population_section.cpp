@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/population/population.h"
@@ -152,10 +153,11 @@ population* read_subpopulation(checkpoint_reader& reader, tree_source& source) {
   }
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
-  population* pop = allocate_population(size);
+  // Held so that a fatal error that unwinds (fuzz builds) frees what was read.
+  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(size), free_population);
   pop->next = next;
   for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], source);
-  return pop;
+  return pop.release();
 }
 
 }  // namespace vorlo
