@@ -246,16 +246,19 @@ erc_blocks erc_read_section(std::FILE* file, const char* file_name) {
   pool.used_header->link = chunk;
   pool.in_use += count;
   pool.handed_out += count;
-  result.count = count;
-  result.blocks = static_cast<erc_block**>(mem_alloc(sizeof(erc_block*) * count));
-  std::fill(result.blocks, result.blocks + count, nullptr);
+  // The table is built in a vector so that a fatal error that unwinds (fuzz
+  // builds) leaves nothing behind.
+  vorlo::vector<erc_block*> blocks(static_cast<std::size_t>(count), nullptr);
   for (int i = 0; i < count; ++i) {
     if (!read_line(file, line)) corrupt_section(file_name);
     int index = 0;
     parse_block_line(line, count, chunk[i], index, file_name);
-    if (result.blocks[index] != nullptr) corrupt_section(file_name);
-    result.blocks[index] = &chunk[i];
+    if (blocks[index] != nullptr) corrupt_section(file_name);
+    blocks[index] = &chunk[i];
   }
+  result.count = count;
+  result.blocks = static_cast<erc_block**>(mem_alloc(sizeof(erc_block*) * count));
+  std::copy(blocks.begin(), blocks.end(), result.blocks);
   return result;
 }
 
