@@ -1,0 +1,216 @@
+// The feeders: each brings up the part of a run that its reader needs, hands
+// it one input and tears everything down again in the run's own order. A
+// fatal error inside a reader either ends the process (the program's
+// behaviour, which the reliability tests check in a child process) or, in
+// fuzz builds, unwinds through here, so every resource the feeder takes is
+// held by an object that releases it.
+#include "fuzz/feeders.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/report/stats.h"
+#include "kernel/run/startup.h"
+#include "kernel/services/output.h"
+#include "kernel/services/param_file.h"
+#include "kernel/services/parameters.h"
+
+namespace vorlo::fuzz {
+namespace {
+
+// The folder every feeder works in, made once per process, with the files
+// that command lines may name.
+const std::string& work_folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/vorlo_fuzz_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string made = pattern;
+    for (const char* name : {"params", "checkpoint"}) {
+      std::string copy = std::string("cp '") + VORLO_FUZZ_SEEDS + "/" + name + "' '" + made + "/'";
+      if (std::system(copy.c_str()) != 0) std::abort();
+    }
+    // Nothing may wait for a console: a command line naming standard input
+    // as a file reads an empty file instead.
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
+    return made;
+  }();
+  return folder;
+}
+
+// The input as a file of its own (rewritten for every input).
+std::string input_file(const std::uint8_t* data, std::size_t size) {
+  std::string path = work_folder() + "/input";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}
+
+struct file_holder {
+  std::FILE* file;
+  explicit file_holder(std::FILE* f) : file(f) {
+    if (file == nullptr) std::abort();
+  }
+  ~file_holder() { std::fclose(file); }
+  file_holder(const file_holder&) = delete;
+  file_holder& operator=(const file_holder&) = delete;
+};
+
+// The services that exist before the command line is read, quiet, with the
+// output held in memory (the files are never opened), and the function
+// sets, trail, statistics and subpopulations a reader may have made.
+class session {
+ public:
+  session() {
+    initialize_output_streams();
+    set_quiet_mode(1);
+    initialize_parameters();
+    erc_pool_init();
+    init_generation_spaces();
+  }
+  ~session() {
+    release_run_statistics();
+    free_subpop_set(subpops);
+    app_uninitialize();
+    free_parameters();
+    erc_pool_free();
+    free_generation_spaces();
+    free_function_sets();
+    close_output_streams();
+    set_quiet_mode(1);
+  }
+  session(const session&) = delete;
+  session& operator=(const session&) = delete;
+
+  void build_ant_function_sets() {
+    if (app_build_function_sets() != 0) std::abort();
+  }
+
+  // Where a checkpoint reader puts the subpopulations it read.
+  subpop_set* subpops = nullptr;
+
+ private:
+  // After a complete read the counts must balance, so the statistics go the
+  // way the run releases them. A read cut short by a fatal error leaves
+  // whatever counts the file held: then every saved individual goes.
+  void release_run_statistics() {
+    if (run_stats == nullptr && saved_list == nullptr) return;
+    const int subpop_count = subpops != nullptr ? subpops->subpop_count : declared_subpops();
+    if (std::uncaught_exceptions() == 0) {
+      stats_free_run(subpop_count);
+      return;
+    }
+    free_stats_records(run_stats, subpop_count + 1);
+    run_stats = nullptr;
+    if (saved_list == nullptr) return;
+    for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) s->refcount = 0;
+    stats_free_run(0);
+  }
+  // The statistics are read only after a population section whose count
+  // matched "multiple.subpops".
+  static int declared_subpops() {
+    const char* value = get_parameter("multiple.subpops");
+    return value != nullptr ? std::atoi(value) : 1;
+  }
+};
+
+// One tree read into space 0 and stored, as the readers' callers do.
+void store_space_tree() {
+  tree result;
+  tree_from_space(0, result);
+  free_tree(result);
+}
+
+}  // namespace
+
+void feed_parameter_file(const std::uint8_t* data, std::size_t size) {
+  std::string path = input_file(data, size);
+  session s;
+  read_parameter_file(path.c_str());
+}
+
+void feed_command_line(const std::uint8_t* data, std::size_t size) {
+  const std::string& folder = work_folder();
+  std::vector<std::string> words{"vorlo"};
+  std::string word;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\0') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (size > 0) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  struct in_folder {
+    std::string previous;
+    explicit in_folder(const std::string& folder) {
+      char here[4096];
+      if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0) std::abort();
+      previous = here;
+    }
+    ~in_folder() {
+      if (chdir(previous.c_str()) != 0) std::abort();
+    }
+  } moved(folder);
+  session s;
+  int start_generation = 0;
+  process_command_line(static_cast<int>(words.size()), argv.data(), &start_generation, &s.subpops);
+}
+
+void feed_trail(const std::uint8_t* data, std::size_t size) {
+  std::string path = input_file(data, size);
+  session s;
+  add_parameter("app.trail", path.c_str(), copy_name | copy_value);
+  app_initialize(0);
+}
+
+void feed_load_tree(const std::uint8_t* data, std::size_t size) {
+  std::string path = input_file(data, size);
+  session s;
+  s.build_ant_function_sets();
+  file_holder file(std::fopen(path.c_str(), "r"));
+  char token[load_token_length + 1];
+  for (int i = 0; i < 2; ++i) {
+    reset_space(0);
+    read_saved_tree(0, file.file, path.c_str(), 0, token, load_token_length, true);
+    store_space_tree();
+  }
+}
+
+void feed_tree_text(const std::uint8_t* data, std::size_t size) {
+  std::string path = input_file(data, size);
+  session s;
+  s.build_ant_function_sets();
+  file_holder file(std::fopen(path.c_str(), "rb"));
+  char token[checkpoint_token_length + 1];
+  reset_space(0);
+  read_tree_text(0, nullptr, file.file, path.c_str(), 0, token, checkpoint_token_length);
+  store_space_tree();
+}
+
+void feed_checkpoint(const std::uint8_t* data, std::size_t size) {
+  std::string path = input_file(data, size);
+  session s;
+  add_parameter("multiple.subpops", "1", 0);  // the command line's default
+  checkpoint_read(path.c_str(), &s.subpops);
+}
+
+}  // namespace vorlo::fuzz

@@ -1,0 +1,53 @@
+// The body shared by every fuzz target: one input through one feeder, with
+// fatal errors unwinding back here. Afterwards the session must have given
+// back every counted byte and every file it opened; anything left over is
+// reported as a crash so that the fuzzer keeps the input.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/feeders.h"
+#include "kernel/run/memory.h"
+#include "kernel/services/output.h"
+
+namespace vorlo::fuzz {
+
+inline int open_descriptor_count() {
+  int count = 0;
+  if (DIR* folder = opendir("/proc/self/fd")) {
+    while (readdir(folder) != nullptr) ++count;
+    closedir(folder);
+  }
+  return count;
+}
+
+inline int run_one_input(feeder feed, const std::uint8_t* data, std::size_t size) {
+  set_unwind_on_exit(true);
+  const int descriptors = open_descriptor_count();
+  const std::int64_t in_use = memory_statistics().in_use;
+  try {
+    feed(data, size);
+  } catch (const process_exit&) {
+    // A fatal error ended this input, as it would end the program.
+  }
+  const std::int64_t left = memory_statistics().in_use - in_use;
+  if (left != 0) {
+    std::fprintf(stderr, "input left %lld counted bytes not freed\n", static_cast<long long>(left));
+    std::abort();
+  }
+  if (open_descriptor_count() != descriptors) {
+    std::fprintf(stderr, "input left a file open\n");
+    std::abort();
+  }
+  return 0;
+}
+
+}  // namespace vorlo::fuzz
+
+#define VORLO_FUZZ_TARGET(feeder_name)                                             \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+    return ::vorlo::fuzz::run_one_input(::vorlo::fuzz::feeder_name, data, size);   \
+  }
