@@ -118,8 +118,37 @@ int read_global_section(checkpoint_reader& reader) {
   return generation;
 }
 
+[[noreturn]] void bad_parameter_section(const checkpoint_reader& reader) {
+  signal_error(msg_fatal, "error in parameter section of checkpoint file.  (\"%s\")", reader.file_name);
+  end_process(1);  // not reached: a fatal error ends the process
+}
+
+// The parameter database reads the section. Its shape is checked here first,
+// so that a damaged section is reported with the name of the file: the count,
+// then as many entries, each a '#' line with its '+' continuation lines and a
+// " = " between name and value.
+void check_parameter_section(checkpoint_reader& reader) {
+  long start = std::ftell(reader.file);
+  int count = read_keyed_int(reader, "parameter-count:");
+  if (count < 0 || static_cast<long long>(count) * 5 > bytes_left(reader)) bad_parameter_section(reader);
+  for (int i = 0; i < count; ++i) {
+    if (std::getc(reader.file) != '#') bad_parameter_section(reader);
+    vorlo::string entry = read_line(reader);
+    int c = std::getc(reader.file);
+    for (; c == '+'; c = std::getc(reader.file)) {
+      entry += '\n';
+      entry += read_line(reader);
+    }
+    if (c == EOF) bad_parameter_section(reader);
+    std::ungetc(c, reader.file);
+    if (entry.find(" = ") == vorlo::string::npos) bad_parameter_section(reader);
+  }
+  std::fseek(reader.file, start, SEEK_SET);
+}
+
 void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
+  check_parameter_section(reader);
   read_parameter_section(reader.file);
   if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
 }
