@@ -1,13 +1,6 @@
 // Shared set-up of the breeding tests.
 #include "tests/breeding/breeding_fixture.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -16,10 +9,11 @@
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
-#include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/breeding/breeding_test_app.h"
+#include "tests/support/test_primitives.h"
+#include "tests/support/test_services.h"
 
 namespace vorlo::breeding_test {
 namespace {
@@ -30,13 +24,7 @@ namespace {
 class services_environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    initialize_output_streams();
-    initialize_parameters();
-    add_parameter("output.basename", "breeding_test", 0);
-    open_output_streams();
-    free_parameters();
-    erc_pool_init();
-    init_generation_spaces();
+    test_support::start_test_program_services("breeding_test");
     // Grown once here, so that a test's own growth does not count as memory
     // it failed to release.
     for (int space = 0; space < generation_space_count; ++space) {
@@ -46,18 +34,10 @@ class services_environment : public ::testing::Environment {
     static const function_def no_terminal{};
     for (int i = 0; i < 20000; ++i) erc_new(&no_terminal);
     erc_collect();
-    set_quiet_mode(1);
   }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new services_environment);
-
-std::string read_file(const char* path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool is_lazy(const function_def* node) {
   return node->kind == lazy_function || node->kind == lazy_eval;
@@ -66,7 +46,7 @@ bool is_lazy(const function_def* node) {
 void append_subtree(int set, std::istringstream& names) {
   std::string name;
   names >> name;
-  const function_def* node = entry(set, name.c_str());
+  const function_def* node = test_support::built_entry(set, name.c_str());
   ASSERT_NE(node, nullptr) << "no primitive " << name;
   next_cell(0)->node = node;
   for (int j = 0; j < node->arity; ++j) {
@@ -113,38 +93,6 @@ int check_subtree(const tree_cell*& cursor, const tree_cell* end) {
 }
 
 }  // namespace
-
-outcome run_in_child(const std::function<void()>& code) {
-  char path[] = "/tmp/breeding_test_XXXXXX";
-  int fd = mkstemp(path);
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(fd, 1);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 2);  // the fatal-error line on standard error
-    set_quiet_mode(0);
-    code();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(fd);
-  outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(path)};
-  unlink(path);
-  return result;
-}
-
-std::string captured_output(const std::function<void()>& code) {
-  set_quiet_mode(0);
-  ::testing::internal::CaptureStdout();
-  code();
-  std::fflush(stdout);
-  std::string text = ::testing::internal::GetCapturedStdout();
-  set_quiet_mode(1);
-  return text;
-}
 
 void breeding_fixture::SetUp() {
   memory_before_ = memory_statistics().in_use;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,19 +12,13 @@
 #include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
+#include "tests/support/console.h"
 
 namespace vorlo::breeding_test {
 
-// What a piece of code wrote on the .sys echo and how the process ended; the
-// code runs in a child process, so fatal errors can be observed.
-struct outcome {
-  int exit_status;
-  std::string output;
-};
-outcome run_in_child(const std::function<void()>& code);
-
-// What `code` writes on the .sys echo, run in this process.
-std::string captured_output(const std::function<void()>& code);
+using test_support::captured_output;
+using test_support::outcome;
+using test_support::run_in_child;
 
 // One individual of a hand-made population: a tree text per tree (names in
 // prefix order separated by spaces, for example "if p a seq b a") and its

@@ -2,51 +2,41 @@
 // completes the same way twice and releases everything, and a table whose
 // problems are all listed before the run ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using vorlo::test_support::exit_status_of;
+using vorlo::test_support::read_file;
+using vorlo::test_support::write_file;
 
 const std::string source_dir = VORLO_SOURCE_DIR;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the Santa Fe example, made small, in a fresh folder named after the
-// test and the run, with the breeding settings of `parameters` (one
-// "name = value" per line).
+// Runs the Santa Fe example, made small, in a fresh folder of the run's
+// `name`, with the breeding settings of `parameters` (one "name = value" per
+// line).
 class breeding_run : public ::testing::Test {
  protected:
   int run(const std::string& name, const std::string& parameters) {
-    folder_ =
-        fs::current_path() /
-        ("breeding_" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / "breeding.params") << parameters;
-    std::string command = "cd '" + folder_.string() + "' && '" + VORLO_BINARY + "' -f '" +
-                          source_dir + "/examples/ant/santafe.params' -f breeding.params" +
+    folder_ = scratch_.file(name);
+    std::filesystem::create_directories(folder_);
+    write_file(folder_ + "/breeding.params", parameters);
+    return exit_status_of("cd '" + folder_ + "' && '" + VORLO_BINARY + "' -f '" + source_dir +
+                          "/examples/ant/santafe.params' -f breeding.params" +
                           " -p app.trail='" + source_dir + "/examples/ant/santafe.trl'" +
-                          " -p pop_size=60 -p max_generations=8 > stdout.txt 2> stderr.txt";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                          " -p pop_size=60 -p max_generations=8 > stdout.txt 2> stderr.txt");
   }
 
-  std::string output(const char* name) const { return read_file(folder_ / name); }
+  std::string output(const char* name) const { return read_file(folder_ + "/" + name); }
 
-  fs::path folder_;
+  vorlo::test_support::scratch_folder scratch_{"breeding_run"};
+  std::string folder_;
 };
 
 const char* const all_operators =

@@ -1,25 +1,17 @@
-// The application hooks and function sets of the breeding tests.
+// The application hooks and function sets of the breeding tests; the hooks
+// not defined here are the idle ones of vorlo_test_idle_hooks.
 #include "tests/breeding/breeding_test_app.h"
 
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo {
 namespace breeding_test {
 namespace {
 
-gp_value next_constant = 1;
-
 gp_value zero(int, const call_argument*) { return 0; }
-void k_generate(gp_value* value) { *value = next_constant++; }
-const char* k_text(gp_value value) {
-  static char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  return text;
-}
 
 }  // namespace
 
@@ -30,7 +22,7 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
       {zero, nullptr, nullptr, 1, "not", eager_function, -1, 0, 1, {1, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "a", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "b", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-      {nullptr, k_generate, k_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {nullptr, test_support::next_numbered_constant, test_support::numbered_constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "p", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "q", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
   };
@@ -56,13 +48,6 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
   build_function_sets(sets, 3, requests.data(), static_cast<int>(requests.size()));
 }
 
-const function_def* entry(int set, const char* name) {
-  const function_set& s = function_sets[set];
-  for (int i = 0; i < s.size; ++i)
-    if (std::strcmp(s.entries[i].name, name) == 0) return &s.entries[i];
-  return nullptr;
-}
-
 }  // namespace breeding_test
 
 int app_create_output_streams() { return 0; }
@@ -79,11 +64,5 @@ void app_evaluate_individual(individual* ind) {
   ind->hits = 0;
   ind->needs_evaluation = 0;
 }
-
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
-void app_after_breeding(int, subpop_set*) {}
-void app_save_state(std::FILE*) {}
-void app_restore_state(std::FILE*) {}
-void app_uninitialize() {}
 
 }  // namespace vorlo

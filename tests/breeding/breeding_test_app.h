@@ -19,7 +19,4 @@ namespace vorlo::breeding_test {
 // function set tree_sets[t] and returning type 0.
 void build_test_function_sets(std::initializer_list<int> tree_sets);
 
-// The built entry of `name` in function set `set`.
-const function_def* entry(int set, const char* name);
-
 }  // namespace vorlo::breeding_test
