@@ -1,0 +1,30 @@
+// A stop request from outside: SIGINT (Ctrl-C) or SIGTERM (what batch
+// schedulers send before a job's time runs out) asks the run to stop after
+// the generation it is in, with a checkpoint from which it can be resumed.
+// A second signal ends the process at once.
+//
+// The handlers only set a flag; the generation loop looks at it once per
+// generation, at its checkpoint step, so a stop never cuts into an
+// evaluation, a report or a breeding.
+#pragma once
+
+namespace vorlo {
+
+// Installs the handlers for SIGINT and SIGTERM for its lifetime and puts the
+// previous ones back afterwards. Clears any earlier request.
+class stop_request_handlers {
+ public:
+  stop_request_handlers();
+  ~stop_request_handlers();
+  stop_request_handlers(const stop_request_handlers&) = delete;
+  stop_request_handlers& operator=(const stop_request_handlers&) = delete;
+};
+
+// The number of the signal that asked the run to stop, or 0.
+int stop_request_signal();
+
+// Tells the user that the run stopped after `generation` and how to resume
+// it from `checkpoint_name`.
+void announce_stop_request(int generation, const char* checkpoint_name);
+
+}  // namespace vorlo

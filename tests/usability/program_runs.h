@@ -1,0 +1,127 @@
+// Helpers for the black-box tests of this folder: a fresh folder per test,
+// whole files as text, and programs started in the background (so that a
+// test can signal them) or run to their end.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorlo::usability {
+
+namespace fs = std::filesystem;
+
+inline std::string file_text(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const fs::path& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// An empty folder of its own below the test's working folder.
+inline fs::path fresh_folder(const std::string& name) {
+  fs::path folder = fs::current_path() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A program running in the background in `folder`, its standard output and
+// error going to stdout.txt and stderr.txt there.
+class background_run {
+ public:
+  background_run(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments)
+      : folder_(folder) {
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (std::string& t : texts) argv.push_back(t.data());
+      argv.push_back(nullptr);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~background_run() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      wait_for_end();
+    }
+  }
+  background_run(const background_run&) = delete;
+  background_run& operator=(const background_run&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits until the file `name` of the run's folder holds `text`; false if
+  // the program ended first.
+  bool wait_for_text(const std::string& name, const std::string& text) {
+    while (!contains(file_text(folder_ / name), text)) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        status_ = status;
+        return false;
+      }
+      usleep(2000);
+    }
+    return true;
+  }
+
+  void send(int signal_number) const { kill(pid_, signal_number); }
+
+  // The raw wait status.
+  int wait_for_end() {
+    if (!finished_) {
+      while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      finished_ = true;
+    }
+    return status_;
+  }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  int status_ = -1;
+};
+
+// Runs a program to its end; returns its exit status (-1 if it did not
+// exit normally).
+inline int run_to_end(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments) {
+  background_run run(folder, program, arguments);
+  int status = run.wait_for_end();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace vorlo::usability

@@ -1,0 +1,159 @@
+// Black-box tests of a stop request: SIGTERM or SIGINT during a run ends it
+// after the generation in progress with a checkpoint (also without any
+// checkpoint schedule), a line that says how to resume, the normal tear-down
+// and exit status 0; resuming from that checkpoint reproduces the
+// uninterrupted run exactly; a second signal ends the process at once.
+//
+// The interrupted run is given far more generations than it can reach, so
+// the signal always finds it running; its resumption and the uninterrupted
+// run both end a few generations after the stop.
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+#include "tests/usability/program_runs.h"
+
+namespace vorlo::usability {
+namespace {
+
+const std::string ant_params =
+    "pop_size = 1000\n"
+    "random_seed = 7\n"
+    "breed_phases = 3\n"
+    "breed[1].operator = crossover, select=(tournament, size=4)\n"
+    "breed[1].rate = 0.8\n"
+    "breed[2].operator = mutation, select=fitness\n"
+    "breed[2].rate = 0.1\n"
+    "breed[3].operator = reproduction, select=fitness\n"
+    "breed[3].rate = 0.1\n"
+    "output.detail = 90\n"
+    "output.bestn = 2\n"
+    "app.trail = " VORLO_SOURCE_DIR "/examples/ant/santafe.trl\n";
+
+std::string checkpoint_name(int generation) {
+  char name[32];
+  std::snprintf(name, sizeof name, "gp%06d.ckp", generation);
+  return name;
+}
+
+// A checkpoint's lines without the time stamp; with `parameters` the
+// parameter entries sorted (their order differs after a restart), without
+// it the parameter section left out.
+std::vector<std::string> comparable_checkpoint(const fs::path& file, bool parameters) {
+  std::vector<std::string> lines = lines_of(file_text(file));
+  if (lines.size() < 3) return lines;
+  lines[2] = "checkpoint-written:";
+  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
+  auto last = std::find(lines.begin(), lines.end(), "section: erc");
+  if (first == lines.end() || last == lines.end()) return lines;
+  if (parameters) {
+    std::sort(first + 2, last);
+  } else {
+    lines.erase(first + 1, last);
+  }
+  return lines;
+}
+
+std::vector<std::string> checkpoints_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".ckp") names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+class StopRequest : public ::testing::Test {
+ protected:
+  // Starts a run of `ant_params` that would go on for a long time, waits for
+  // its generation 2 and sends `signals` one right after the other.
+  static int interrupted_run(const fs::path& folder, std::initializer_list<int> signals) {
+    write_file(folder / "run.params", ant_params);
+    background_run run(folder, VORLO_BINARY, {"-f", "run.params", "-p", "max_generations=100000"});
+    EXPECT_TRUE(run.started());
+    EXPECT_TRUE(run.wait_for_text("vorlo.sys", "=== generation 2.")) << file_text(folder / "vorlo.sys");
+    for (int s : signals) run.send(s);
+    return run.wait_for_end();
+  }
+
+  // The generation named by the stop line of the run log.
+  static int stopped_generation(const std::string& log, int signal_number) {
+    std::smatch match;
+    std::regex line("\nrun stopped on request \\(signal " + std::to_string(signal_number) +
+                    "\\) after generation ([0-9]+)\\.\n");
+    if (!std::regex_search(log, match, line)) return -1;
+    return std::stoi(match[1]);
+  }
+};
+
+TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    fs::path stopped = fresh_folder("stopped");
+    int status = interrupted_run(stopped, {signal_number});
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string log = file_text(stopped / "vorlo.sys");
+    const int g = stopped_generation(log, signal_number);
+    ASSERT_GE(g, 2) << log;
+    const std::string ckp = checkpoint_name(g);
+    EXPECT_TRUE(contains(log, "    population checkpointed: \"" + ckp + "\".\n")) << log;
+    EXPECT_TRUE(contains(log, "to resume it, run the program again with the option -c \"" + ckp + "\"")) << log;
+    EXPECT_TRUE(contains(log, "no checkpointing will be done.\n"));
+    EXPECT_FALSE(contains(log, "user termination criterion met."));
+    EXPECT_FALSE(contains(log, "=== generation " + std::to_string(g + 1) + "."));
+    EXPECT_TRUE(contains(log, "           not freed:      0\n")) << log;
+    EXPECT_EQ(checkpoints_in(stopped), std::vector<std::string>{ckp});
+    EXPECT_TRUE(contains(file_text(stopped / "stderr.txt"), "stop requested"));
+
+    // The uninterrupted run, checkpointing every generation, to a few
+    // generations past the stop; the resumed run to the same end.
+    const std::string end = "max_generations=" + std::to_string(g + 3);
+    fs::path full = fresh_folder("full");
+    write_file(full / "run.params", ant_params);
+    ASSERT_EQ(run_to_end(full, VORLO_BINARY, {"-f", "run.params", "-p", end, "-p", "checkpoint.interval=1"}), 0);
+    fs::path resumed = fresh_folder("resumed");
+    ASSERT_EQ(run_to_end(resumed, VORLO_BINARY,
+                         {"-c", (stopped / ckp).string(), "-p", end, "-p", "checkpoint.interval=1"}),
+              0)
+        << file_text(resumed / "stdout.txt");
+
+    // The stop wrote the checkpoint that the schedule would have written.
+    EXPECT_EQ(comparable_checkpoint(stopped / ckp, false), comparable_checkpoint(full / ckp, false));
+    EXPECT_TRUE(contains(file_text(stopped / ckp), "\n#max_generations = 100000\n"));
+    // Together the two parts of the run report what the whole run reports.
+    for (const char* report : {"vorlo.stt", "vorlo.his"}) {
+      EXPECT_EQ(file_text(stopped / report) + file_text(resumed / report), file_text(full / report)) << report;
+    }
+    EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
+    for (int later = g + 1; later <= g + 3; ++later) {
+      EXPECT_EQ(comparable_checkpoint(resumed / checkpoint_name(later), true),
+                comparable_checkpoint(full / checkpoint_name(later), true))
+          << later;
+    }
+  }
+}
+
+TEST_F(StopRequest, SecondSignalEndsTheProcessAtOnce) {
+  fs::path folder = fresh_folder("twice");
+  int status = interrupted_run(folder, {SIGINT, SIGTERM});
+  // Both arrive before the run can stop; whichever is handled second ends it.
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
+  EXPECT_TRUE(checkpoints_in(folder).empty());
+  EXPECT_FALSE(contains(file_text(folder / "stdout.txt"), "run stopped on request"));
+}
+
+TEST_F(StopRequest, NameTemplateIsCheckedWithoutACheckpointSchedule) {
+  fs::path folder = fresh_folder("template");
+  write_file(folder / "run.params", ant_params);
+  int status = run_to_end(folder, VORLO_BINARY,
+                          {"-f", "run.params", "-p", "max_generations=1", "-p", "checkpoint.filename=gp%s.ckp"});
+  EXPECT_EQ(status, 1);
+  const std::string out = file_text(folder / "stdout.txt");
+  EXPECT_TRUE(contains(out, "FATAL ERROR: \"checkpoint.filename\"")) << out;
+  EXPECT_FALSE(contains(out, "=== generation 0."));
+}
+
+}  // namespace
+}  // namespace vorlo::usability
