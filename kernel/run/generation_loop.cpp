@@ -3,7 +3,11 @@
 // subpopulations and bred into the next one. A resumed run starts at the
 // checkpoint's generation, which was evaluated and reported before the
 // checkpoint was written, and continues with its checkpoint test, exchange
-// and breeding.
+// and breeding. A stop request (SIGINT, SIGTERM) ends the run at the
+// checkpoint step of the generation it arrives in, as the last generation
+// would, except that the checkpoint is always written: it is the one an
+// interval checkpoint of that generation would be, so the resumed run goes on
+// with that generation's exchange and breeding.
 #include "kernel/run/generation_loop.h"
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -15,6 +19,7 @@
 #include "kernel/report/reports.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/stop_request.h"
 #include "kernel/run/timers.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -47,7 +52,9 @@ loop_settings read_loop_settings(int subpop_count) {
   if (const char* text = get_parameter("checkpoint.interval")) s.checkpoint_interval = text_to_int(text);
   if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
   s.stt_interval = positive_setting("output.stt_interval");
-  if (s.checkpoint_interval >= 0) checkpoint_check_name_template(s.checkpoint_template);
+  // Checked in every run: a stop request writes a checkpoint even when the
+  // schedule writes none.
+  checkpoint_check_name_template(s.checkpoint_template);
   return s;
 }
 
@@ -114,8 +121,10 @@ void run_generations(subpop_set* set, int start_generation, int& evaluation_time
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
   announce_checkpoints(s.checkpoint_interval);
 
+  const stop_request_handlers stop_handlers;
   int stop = 0;
-  for (int g = start_generation; g <= s.max_generations && !stop; ++g) {
+  bool stopped_on_request = false;
+  for (int g = start_generation; g <= s.max_generations && !stop && !stopped_on_request; ++g) {
     write_message(out_sys, 20, "=== generation %d.\n", g);
 
     if (!(restarted && g == start_generation)) {
@@ -129,11 +138,14 @@ void run_generations(subpop_set* set, int start_generation, int& evaluation_time
     }
 
     const bool last = g == s.max_generations || stop;
-    if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
-      checkpoint_write(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
+    stopped_on_request = !last && stop_request_signal() != 0;
+    if (checkpoint_due(g, start_generation, s.checkpoint_interval, last) || stopped_on_request) {
+      const vorlo::string name = checkpoint_file_name(s.checkpoint_template, g);
+      checkpoint_write(g, set, name.c_str());
+      if (stopped_on_request) announce_stop_request(g, name.c_str());
     }
 
-    if (!last) {
+    if (!last && !stopped_on_request) {
       if (set->subpop_count > 1 && g != 0 && g % s.exchange_interval == 0) {
         exchange_individuals(set);
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
