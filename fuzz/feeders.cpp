@@ -30,6 +30,8 @@
 namespace vorlo::fuzz {
 namespace {
 
+bool console_echo = false;
+
 // The folder every feeder works in, made once per process, with the files
 // that command lines may name.
 const std::string& work_folder() {
@@ -76,7 +78,7 @@ class session {
  public:
   session() {
     initialize_output_streams();
-    set_quiet_mode(1);
+    set_quiet_mode(console_echo ? 0 : 1);
     initialize_parameters();
     erc_pool_init();
     init_generation_spaces();
@@ -90,7 +92,7 @@ class session {
     free_generation_spaces();
     free_function_sets();
     close_output_streams();
-    set_quiet_mode(1);
+    set_quiet_mode(console_echo ? 0 : 1);
   }
   session(const session&) = delete;
   session& operator=(const session&) = delete;
@@ -135,6 +137,8 @@ void store_space_tree() {
 }
 
 }  // namespace
+
+void set_console_echo(bool echo) { console_echo = echo; }
 
 void feed_parameter_file(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);

@@ -28,4 +28,8 @@ void feed_tree_text(const std::uint8_t* data, std::size_t size);
 // The checkpoint reader, on a whole file holding the input.
 void feed_checkpoint(const std::uint8_t* data, std::size_t size);
 
+// Whether the readers' messages reach standard output (the run log's echo);
+// off unless turned on, as the fuzz targets want it.
+void set_console_echo(bool echo);
+
 }  // namespace vorlo::fuzz
