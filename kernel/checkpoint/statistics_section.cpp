@@ -6,6 +6,10 @@
 // the generations, subpopulations and bestn positions.
 #include "kernel/checkpoint/statistics_section.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/checkpoint/population_section.h"
 #include "kernel/population/population.h"
@@ -19,14 +23,28 @@ namespace {
 
 using saved_positions = vorlo::vector<saved_individual*>;
 
-int position_of(const saved_positions& saved, const saved_individual* s) {
-  for (std::size_t k = 0; k < saved.size(); ++k) {
-    if (saved[k] == s) return static_cast<int>(k);
-  }
-  return -1;
-}
+// Positions in the saved list, looked up by address (a bestn array may name
+// any of thousands of saved individuals).
+struct position_index {
+  vorlo::vector<std::pair<const saved_individual*, int>> entries;
 
-void write_record(std::FILE* file, const stats_record& r, const saved_positions& saved) {
+  explicit position_index(const saved_positions& saved) {
+    for (std::size_t k = 0; k < saved.size(); ++k) entries.emplace_back(saved[k], static_cast<int>(k));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return std::less<const saved_individual*>()(a.first, b.first);
+    });
+  }
+
+  // The position of `s`, or -1 when it is not in the list.
+  int of(const saved_individual* s) const {
+    auto at = std::lower_bound(entries.begin(), entries.end(), s, [](const auto& e, const saved_individual* p) {
+      return std::less<const saved_individual*>()(e.first, p);
+    });
+    return at != entries.end() && at->first == s ? at->second : -1;
+  }
+};
+
+void write_record(std::FILE* file, const stats_record& r, const position_index& positions) {
   std::fprintf(file, "%d  %d %d %d %d %d  %d %d %d %d %d  %d %d %d %d %d\n", r.count, r.nodes_max,
                r.nodes_min, r.nodes_total, r.nodes_best, r.nodes_worst, r.depth_max, r.depth_min,
                r.depth_total, r.depth_best, r.depth_worst, r.hits_max, r.hits_min, r.hits_total,
@@ -36,7 +54,7 @@ void write_record(std::FILE* file, const stats_record& r, const saved_positions&
   std::fprintf(file, "%d %d %d %d %d ", r.best_generation, r.worst_generation, r.best_subpop,
                r.worst_subpop, r.bestn_count);
   for (int j = 0; j < r.bestn_count; ++j) {
-    int position = position_of(saved, r.bestn[j]);
+    int position = positions.of(r.bestn[j]);
     if (position < 0) signal_error(msg_warning, "bestn pointer is bad.");
     std::fprintf(file, " %d", position);
   }
@@ -105,9 +123,10 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
 // Every saved individual's count must be the number of bestn entries that
 // hold it: a count that is too low would free it while still in use.
 void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved, int record_count) {
+  const position_index positions(saved);
   vorlo::vector<int> holders(saved.size(), 0);
   for (int i = 0; i < record_count; ++i) {
-    for (int j = 0; j < run_stats[i].bestn_count; ++j) ++holders[position_of(saved, run_stats[i].bestn[j])];
+    for (int j = 0; j < run_stats[i].bestn_count; ++j) ++holders[positions.of(run_stats[i].bestn[j])];
   }
   for (std::size_t k = 0; k < saved.size(); ++k) {
     if (saved[k]->refcount != holders[k]) checkpoint_corrupted(reader);
@@ -124,7 +143,8 @@ void write_statistics_section(std::FILE* file, int subpop_count, const erc_index
     std::fprintf(file, "%d ", s->refcount);
     write_individual(file, *s->individual_copy, constants);
   }
-  for (int i = 0; i <= subpop_count; ++i) write_record(file, run_stats[i], saved);
+  const position_index positions(saved);
+  for (int i = 0; i <= subpop_count; ++i) write_record(file, run_stats[i], positions);
 }
 
 void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
