@@ -1,22 +1,15 @@
 // Shared set-up of the exchange tests.
 #include "tests/exchange/exchange_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/memory.h"
-#include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/exchange/exchange_test_app.h"
+#include "tests/support/test_services.h"
 
 namespace vorlo::exchange_test {
 namespace {
@@ -26,58 +19,12 @@ namespace {
 // test captures it.
 class services_environment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    initialize_output_streams();
-    initialize_parameters();
-    add_parameter("output.basename", "exchange_test", 0);
-    open_output_streams();
-    free_parameters();
-    erc_pool_init();
-    init_generation_spaces();
-    set_quiet_mode(1);
-  }
+  void SetUp() override { test_support::start_test_program_services("exchange_test"); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new services_environment);
 
-std::string read_file(const char* path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
-
-outcome run_in_child(const std::function<void()>& code) {
-  char path[] = "/tmp/exchange_test_XXXXXX";
-  int fd = mkstemp(path);
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(fd, 1);
-    set_quiet_mode(0);
-    code();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(fd);
-  outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(path)};
-  unlink(path);
-  return result;
-}
-
-std::string captured_output(const std::function<void()>& code) {
-  set_quiet_mode(0);
-  ::testing::internal::CaptureStdout();
-  code();
-  std::fflush(stdout);
-  std::string text = ::testing::internal::GetCapturedStdout();
-  set_quiet_mode(1);
-  return text;
-}
 
 void exchange_fixture::SetUp() {
   initialize_parameters();

@@ -6,26 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
+#include "tests/support/console.h"
 
 namespace vorlo::exchange_test {
 
-// What a piece of code wrote on standard output and how the process ended;
-// the code runs in a child process, so fatal errors can be observed.
-struct outcome {
-  int exit_status;
-  std::string output;
-};
-outcome run_in_child(const std::function<void()>& code);
-
-// What `code` writes on standard output (the .sys echo), run in this process.
-std::string captured_output(const std::function<void()>& code);
+using test_support::captured_output;
+using test_support::outcome;
+using test_support::run_in_child;
 
 class exchange_fixture : public ::testing::Test {
  protected:

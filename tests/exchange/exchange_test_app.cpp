@@ -1,35 +1,20 @@
-// The application hooks of the exchange tests' kernel application.
+// The application hooks of the exchange tests' kernel application; the hooks
+// not defined here are the idle ones of vorlo_test_idle_hooks.
 #include "tests/exchange/exchange_test_app.h"
-
-#include <cstdio>
-#include <cstring>
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo {
 namespace exchange_test {
 namespace {
 
 int evaluations = 0;
-gp_value next_constant = 1;
 
 gp_value add_code(int, const call_argument* args) { return args[0].value + args[1].value; }
 gp_value x_code(int, const call_argument*) { return 1; }
-void k_generate(gp_value* value) { *value = next_constant++; }
-const char* k_text(gp_value value) {
-  static char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  return text;
-}
-
-const function_def* entry_named(const char* name) {
-  const function_set& set = function_sets[0];
-  for (int i = 0; i < set.size; ++i)
-    if (std::strcmp(set.entries[i].name, name) == 0) return &set.entries[i];
-  return nullptr;
-}
 
 // Sum of constant values and x terminals; the test set has no lazy nodes, so
 // every cell is a node or the constant reference after a "k".
@@ -51,7 +36,7 @@ void build_test_function_sets(int trees) {
   function_def entries[] = {
       {add_code, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
       {x_code, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-      {nullptr, k_generate, k_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {nullptr, test_support::next_numbered_constant, test_support::numbered_constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
   };
   function_set set;
   set.entries = entries;
@@ -63,9 +48,9 @@ void build_test_function_sets(int trees) {
   set.entries = nullptr;
 }
 
-const function_def* add_function() { return entry_named("add"); }
-const function_def* x_terminal() { return entry_named("x"); }
-const function_def* k_constant() { return entry_named("k"); }
+const function_def* add_function() { return test_support::built_entry(0, "add"); }
+const function_def* x_terminal() { return test_support::built_entry(0, "x"); }
+const function_def* k_constant() { return test_support::built_entry(0, "k"); }
 
 double test_fitness(const individual& ind) {
   double fitness = 0;
@@ -92,11 +77,5 @@ void app_evaluate_individual(individual* ind) {
   ind->hits = individual_size(*ind);
   ind->needs_evaluation = 0;
 }
-
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
-void app_after_breeding(int, subpop_set*) {}
-void app_save_state(std::FILE*) {}
-void app_restore_state(std::FILE*) {}
-void app_uninitialize() {}
 
 }  // namespace vorlo

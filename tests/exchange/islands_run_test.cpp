@@ -3,62 +3,44 @@
 // last generation), per-subpopulation report lines before the total lines,
 // and plan errors ending the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using vorlo::test_support::exit_status_of;
+using vorlo::test_support::lines_of;
+using vorlo::test_support::read_file;
 
 const std::string source_dir = VORLO_SOURCE_DIR;
 const std::string islands = source_dir + "/examples/ant/islands.params";
 const std::string santafe = source_dir + "/examples/ant/santafe.params";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Runs the program in a fresh folder named after the test with an example
-// made small: 20 individuals per subpopulation, 6 generations, exchanges
-// after every second generation.
+// Runs the program in a fresh folder with an example made small: 20
+// individuals per subpopulation, 6 generations, exchanges after every second
+// generation.
 class islands_run : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::current_path() / ("islands_" + std::string(::testing::UnitTest::GetInstance()
-                                                                 ->current_test_info()
-                                                                 ->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-
   int run(const std::string& arguments, const std::string& example = islands) {
-    std::string command = "cd '" + folder_.string() + "' && '" + VORLO_BINARY + "' -f '" +
+    return exit_status_of("cd '" + folder_.string() + "' && '" + VORLO_BINARY + "' -f '" +
                           example + "' -p app.trail='" + source_dir +
                           "/examples/ant/santafe.trl' -p pop_size=20 -p max_generations=6"
-                          " -p multiple.exch_gen=2 " + arguments + " > stdout.txt 2> stderr.txt";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                          " -p multiple.exch_gen=2 " + arguments + " > stdout.txt 2> stderr.txt");
   }
 
   std::string output(const char* name) const { return read_file(folder_ / name); }
 
-  fs::path folder_;
+  vorlo::test_support::scratch_folder scratch_{"islands_run"};
+  const std::filesystem::path folder_ = scratch_.path();
 };
 
 TEST_F(islands_run, PrintsTheRingPlan) {
