@@ -15,7 +15,9 @@ int hex_digit_value(int c) {
   return -1;
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ long bytes_left(const checkpoint_reader& reader) {
 
 int read_count(checkpoint_reader& reader, int min_bytes) {
   int n = read_int(reader);
-  if (n < 0 || static_cast<long long>(n) * min_bytes > bytes_left(reader)) checkpoint_corrupted(reader);
+  if (n < 0 || static_cast<long long>(n) * min_bytes > bytes_left(reader))
+    checkpoint_corrupted(reader);
   return n;
 }
 
@@ -76,7 +79,8 @@ void expect_text(checkpoint_reader& reader, const char* expected) {
 
 vorlo::string read_line(checkpoint_reader& reader) {
   vorlo::string line;
-  for (int c = read_char(reader); c != '\n'; c = read_char(reader)) line.push_back(static_cast<char>(c));
+  for (int c = read_char(reader); c != '\n'; c = read_char(reader))
+    line.push_back(static_cast<char>(c));
   return line;
 }
 

@@ -119,7 +119,8 @@ void open_tree_source(tree_source& source, const erc_blocks* constants) {
   int count = constants != nullptr ? constants->count : 0;
   if (count == 0) return;
   source.numbering.count = count;
-  source.numbering.entries = static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
+  source.numbering.entries =
+      static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
   for (int k = 0; k < count; ++k) source.numbering.entries[k] = {constants->blocks[k], k};
   std::sort(source.numbering.entries, source.numbering.entries + count,
             [](const erc_index_entry& a, const erc_index_entry& b) {
@@ -154,7 +155,8 @@ population* read_subpopulation(checkpoint_reader& reader, tree_source& source) {
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
   // Held so that a fatal error that unwinds (fuzz builds) frees what was read.
-  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(size), free_population);
+  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(size),
+                                                         free_population);
   pop->next = next;
   for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], source);
   return pop.release();

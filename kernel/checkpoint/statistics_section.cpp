@@ -29,7 +29,8 @@ struct position_index {
   vorlo::vector<std::pair<const saved_individual*, int>> entries;
 
   explicit position_index(const saved_positions& saved) {
-    for (std::size_t k = 0; k < saved.size(); ++k) entries.emplace_back(saved[k], static_cast<int>(k));
+    for (std::size_t k = 0; k < saved.size(); ++k)
+      entries.emplace_back(saved[k], static_cast<int>(k));
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
       return std::less<const saved_individual*>()(a.first, b.first);
     });
@@ -37,9 +38,10 @@ struct position_index {
 
   // The position of `s`, or -1 when it is not in the list.
   int of(const saved_individual* s) const {
-    auto at = std::lower_bound(entries.begin(), entries.end(), s, [](const auto& e, const saved_individual* p) {
-      return std::less<const saved_individual*>()(e.first, p);
-    });
+    auto at = std::lower_bound(entries.begin(), entries.end(), s,
+                               [](const auto& e, const saved_individual* p) {
+                                 return std::less<const saved_individual*>()(e.first, p);
+                               });
     return at != entries.end() && at->first == s ? at->second : -1;
   }
 };
@@ -79,9 +81,10 @@ bool plausible(const stats_record& r, int generation, int subpop_count) {
          within(r.nodes_worst, r.nodes_min, r.nodes_max) &&
          within(r.depth_best, r.depth_min, r.depth_max) &&
          within(r.depth_worst, r.depth_min, r.depth_max) &&
-         within(r.hits_best, r.hits_min, r.hits_max) && within(r.hits_worst, r.hits_min, r.hits_max) &&
-         !(r.fitness_worst > r.fitness_best) && within(r.best_generation, 0, generation) &&
-         within(r.worst_generation, 0, generation) && within(r.best_subpop, 0, subpop_count - 1) &&
+         within(r.hits_best, r.hits_min, r.hits_max) &&
+         within(r.hits_worst, r.hits_min, r.hits_max) && !(r.fitness_worst > r.fitness_best) &&
+         within(r.best_generation, 0, generation) && within(r.worst_generation, 0, generation) &&
+         within(r.best_subpop, 0, subpop_count - 1) &&
          within(r.worst_subpop, 0, subpop_count - 1) && r.bestn_count >= 1;
 }
 
@@ -126,7 +129,8 @@ void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved,
   const position_index positions(saved);
   vorlo::vector<int> holders(saved.size(), 0);
   for (int i = 0; i < record_count; ++i) {
-    for (int j = 0; j < run_stats[i].bestn_count; ++j) ++holders[positions.of(run_stats[i].bestn[j])];
+    for (int j = 0; j < run_stats[i].bestn_count; ++j)
+      ++holders[positions.of(run_stats[i].bestn[j])];
   }
   for (std::size_t k = 0; k < saved.size(); ++k) {
     if (saved[k]->refcount != holders[k]) checkpoint_corrupted(reader);

@@ -293,10 +293,10 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
           testing::app_state_value = 0;
           subpop_set* back = nullptr;
           int generation = checkpoint_read(first.c_str(), &back);
-          bool same = generation == 12 && back->subpop_count == count &&
-                      testing::app_state_value == 41 &&
-                      std::string(get_parameter("note")) == "a = b\nsecond line\n+starts with plus" &&
-                      std::string(get_parameter("long.value")) == value;
+          bool same =
+              generation == 12 && back->subpop_count == count && testing::app_state_value == 41 &&
+              std::string(get_parameter("note")) == "a = b\nsecond line\n+starts with plus" &&
+              std::string(get_parameter("long.value")) == value;
           checkpoint_write(generation, back, second.c_str());
           same = same && random_double(run_random) == next_draw;
           std::exit(same ? 0 : 3);
@@ -345,13 +345,15 @@ const corruption corruptions[] = {
      "is not a vorlo v1.0 checkpoint file"},
     {"bad hex digit in the generator state", "random-state: 472 ", "random-state: 472 g", "",
      "corrupted in global section"},
-    {"wrong state size", "random-state: 472", "random-state: 470", "", "corrupted in global section"},
+    {"wrong state size", "random-state: 472", "random-state: 470", "",
+     "corrupted in global section"},
     {"generation not a number", "generation: ", "generation: x", "", "corrupted in global section"},
     {"section header changed", "section: erc", "section: erx", "", "corrupted in erc section"},
     {"parameter section without #", "\n#", "\n!", "parameter-count", "parameter section"},
     {"erc count too high", "erc-count: 2", "erc-count: 3", "", "FATAL ERROR: "},
     {"constant count changed", "\n0 2 ", "\n0 3 ", "erc-count", "corrupted in erc section"},
-    {"subpopulation count", "subpop-count: 1", "subpop-count: 2", "", "corrupted in population section"},
+    {"subpopulation count", "subpop-count: 1", "subpop-count: 2", "",
+     "corrupted in population section"},
     {"size too large", "size: 4", "size: 5", "", "corrupted in population section"},
     {"next beyond size", "next: 4", "next: 9", "", "corrupted in population section"},
     {"cell count altered", "\n0 8 5 ", "\n0 9 5 ", "next:", "corrupted in population section"},
@@ -359,13 +361,14 @@ const corruption corruptions[] = {
     {"unknown primitive", "(add", "(sub", "next:", "FATAL ERROR: "},
     {"constant index outside the section", "k:0", "k:9", "next:", "FATAL ERROR: "},
     {"bad fitness hex", " 55555555", " 5555x555", "next:", "corrupted in population section"},
-    {"application section", "app-state: 41\nsection: statistics", "app-state: 41\nsection: statistic",
-     "", "corrupted in statistics section"},
+    {"application section", "app-state: 41\nsection: statistics",
+     "app-state: 41\nsection: statistic", "", "corrupted in statistics section"},
     {"saved count too high", "saved-individual-count: ", "saved-individual-count: 9", "",
      "corrupted in statistics section"},
     {"saved refcount", "saved-individual-count: 2\n", "saved-individual-count: 2\n7", "",
      "corrupted in statistics section"},
-    {"bestn position -1", "  0", "  -1", "saved-individual-count", "corrupted in statistics section"},
+    {"bestn position -1", "  0", "  -1", "saved-individual-count",
+     "corrupted in statistics section"},
     {"bestn position outside the list", "  0", "  5", "saved-individual-count",
      "corrupted in statistics section"},
 };
@@ -429,7 +432,8 @@ TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
 }
 
 TEST_F(CorruptedCheckpoint, TruncatedAnywhereIsRefused) {
-  for (std::size_t cut = 0; cut < sound.size(); cut += std::max<std::size_t>(1, sound.size() / 40)) {
+  for (std::size_t cut = 0; cut < sound.size();
+       cut += std::max<std::size_t>(1, sound.size() / 40)) {
     SCOPED_TRACE(cut);
     expect_refused(sound.substr(0, cut), "FATAL ERROR: ");
   }
@@ -466,10 +470,10 @@ TEST(CheckpointSchedule, IntervalsAndLastGeneration) {
     int generation, start, interval;
     bool last, due;
   } cases[] = {
-      {5, 0, -1, true, false},  {12, 0, -1, false, false}, {1, 0, 0, true, true},
-      {4, 0, 0, false, false},  {0, 0, 5, false, false},   {5, 0, 5, false, true},
-      {10, 0, 5, false, true},  {11, 0, 5, false, false},  {12, 0, 5, true, true},
-      {10, 10, 5, false, false}, {15, 10, 5, false, true}, {10, 10, 5, true, true},
+      {5, 0, -1, true, false},   {12, 0, -1, false, false}, {1, 0, 0, true, true},
+      {4, 0, 0, false, false},   {0, 0, 5, false, false},   {5, 0, 5, false, true},
+      {10, 0, 5, false, true},   {11, 0, 5, false, false},  {12, 0, 5, true, true},
+      {10, 10, 5, false, false}, {15, 10, 5, false, true},  {10, 10, 5, true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(checkpoint_due(c.generation, c.start, c.interval, c.last), c.due)
@@ -483,7 +487,8 @@ TEST(CheckpointNames, TemplateFormatsTheGeneration) {
   EXPECT_EQ(std::string(checkpoint_file_name("fixed.ckp", 7).c_str()), "fixed.ckp");
   EXPECT_EQ(std::string(checkpoint_file_name("100%% gen %-4d.", 3).c_str()), "100% gen 3   .");
   std::string long_name(300, 'a');
-  EXPECT_EQ(std::string(checkpoint_file_name((long_name + "%d").c_str(), 5).c_str()), long_name + "5");
+  EXPECT_EQ(std::string(checkpoint_file_name((long_name + "%d").c_str(), 5).c_str()),
+            long_name + "5");
   for (const char* good : {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u"}) {
     checkpoint_check_name_template(good);  // returns
   }

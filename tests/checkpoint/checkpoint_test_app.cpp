@@ -2,7 +2,6 @@
 #include "tests/checkpoint/checkpoint_test_app.h"
 
 #include <cstdio>
-
 #include <cstdlib>
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -78,10 +77,13 @@ int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) {
 }
 void app_after_breeding(int, subpop_set*) {}
 
-void app_save_state(std::FILE* file) { std::fprintf(file, "app-state: %d\n", testing::app_state_value); }
+void app_save_state(std::FILE* file) {
+  std::fprintf(file, "app-state: %d\n", testing::app_state_value);
+}
 
 void app_restore_state(std::FILE* file) {
-  if (std::fscanf(file, "app-state: %d\n", &testing::app_state_value) != 1) testing::app_state_value = -1;
+  if (std::fscanf(file, "app-state: %d\n", &testing::app_state_value) != 1)
+    testing::app_state_value = -1;
 }
 
 void app_uninitialize() {}

@@ -59,7 +59,8 @@ const std::string one_population =
     "checkpoint.interval = 2\n"
     "output.detail = 90\n"
     "output.bestn = 3\n"
-    "app.trail = " + trail + "\n";
+    "app.trail = " +
+    trail + "\n";
 
 const std::string islands =
     "multiple.subpops = 3\n"
@@ -84,7 +85,8 @@ const std::string islands =
     "checkpoint.interval = 2\n"
     "output.detail = 90\n"
     "output.bestn = 2\n"
-    "app.trail = " + trail + "\n";
+    "app.trail = " +
+    trail + "\n";
 
 // For the test application with constants and two trees.
 const std::string constants_islands =
@@ -113,15 +115,18 @@ const std::string constants_islands =
 // A report file of a resumed run: the lines it shares with the start of the
 // full run's file (what the application writes at set-up), then exactly the
 // last lines of the full run's file.
-void expect_continues(const std::string& full_text, const std::string& resumed_text, const char* what) {
+void expect_continues(const std::string& full_text, const std::string& resumed_text,
+                      const char* what) {
   std::vector<std::string> full = lines_of(full_text);
   std::vector<std::string> resumed = lines_of(resumed_text);
   std::size_t shared = 0;
-  while (shared < full.size() && shared < resumed.size() && full[shared] == resumed[shared]) ++shared;
+  while (shared < full.size() && shared < resumed.size() && full[shared] == resumed[shared])
+    ++shared;
   std::size_t rest = resumed.size() - shared;
   ASSERT_LE(rest, full.size()) << what;
   std::vector<std::string> tail(full.end() - static_cast<std::ptrdiff_t>(rest), full.end());
-  EXPECT_EQ(std::vector<std::string>(resumed.begin() + static_cast<std::ptrdiff_t>(shared), resumed.end()),
+  EXPECT_EQ(std::vector<std::string>(resumed.begin() + static_cast<std::ptrdiff_t>(shared),
+                                     resumed.end()),
             tail)
       << what;
 }
@@ -168,7 +173,8 @@ void expect_same_run_from(const fs::path& full, const fs::path& resumed, int gen
             log_from(file_text(full / "vorlo.sys"), generation + 1));
   // The resumed generation is neither evaluated nor checkpointed again.
   std::vector<std::string> log = lines_of(file_text(resumed / "vorlo.sys"));
-  auto header = std::find(log.begin(), log.end(), "=== generation " + std::to_string(generation) + ".");
+  auto header =
+      std::find(log.begin(), log.end(), "=== generation " + std::to_string(generation) + ".");
   ASSERT_NE(header, log.end());
   EXPECT_EQ(header[1].find("    evaluation complete."), std::string::npos) << header[1];
   if (generation < last_generation) {
@@ -187,7 +193,8 @@ class ResumedRun : public ::testing::Test {
   // A folder of the running test's own, since ctest runs tests side by side.
   static fs::path own_folder(const std::string& name) {
     return fs::current_path() /
-           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." + name);
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+            name);
   }
 
   // An empty folder holding the parameter file run.params.
@@ -231,12 +238,14 @@ TEST_F(ResumedRun, LayoutOfAnAntCheckpoint) {
   const std::string number = "-?[0-9]+";
   const std::string decimal = "-?[0-9]+\\.[0-9]{6}";
   const std::string hex = "[0-9a-f]{16}";
-  const std::string individual = "0 0 " + decimal + " " + decimal + " " + decimal + " [0-9]+ " + hex +
-                                 " " + hex + " " + hex;
+  const std::string individual =
+      "0 0 " + decimal + " " + decimal + " " + decimal + " [0-9]+ " + hex + " " + hex + " " + hex;
   const std::string tree_line = "0 [0-9]+ [0-9]+  [ ()a-z0-9-]+";
   next_is("vorlo1\\.0");
   next_is("id: vorlo v1\\.0 checkpoint file");
-  next_is("checkpoint-written: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
+  next_is(
+      "checkpoint-written: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] "
+      "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
   next_is("section: global");
   next_is("generation: 4");
   next_is("random-state: 472 [0-9a-f]{944}");
@@ -296,8 +305,8 @@ TEST_F(ResumedRun, ConstantsAndSeveralTrees) {
   ASSERT_NE(file_text(full / checkpoint_name(3)).find(" (add"), std::string::npos);
   ASSERT_NE(file_text(full / checkpoint_name(3)).find(" k:"), std::string::npos);
   for (int g : {1, 3, 5}) {
-    fs::path resumed =
-        resume("constants_from_" + std::to_string(g), full / checkpoint_name(g), VORLO_CONSTANTS_BINARY);
+    fs::path resumed = resume("constants_from_" + std::to_string(g), full / checkpoint_name(g),
+                              VORLO_CONSTANTS_BINARY);
     expect_same_run_from(full, resumed, g, 6);
   }
 }
@@ -320,7 +329,8 @@ TEST_F(ResumedRun, CheckpointAtTheLastGenerationResumesToTheEnd) {
 
 TEST_F(ResumedRun, CompressionIsNotAvailable) {
   fs::path folder = prepared_folder("compress", one_population);
-  run_result r = run_vorlo(folder, "-f run.params -p checkpoint.compress=0 -p max_generations=1", false);
+  run_result r =
+      run_vorlo(folder, "-f run.params -p checkpoint.compress=0 -p max_generations=1", false);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("    population checkpointed: \"gp000001.ckp\".\n"
                           "    checkpoint compression unavailable.\n"),
@@ -407,19 +417,22 @@ TEST_F(CorruptedRunCheckpoint, MessagesNameTheFileAndSection) {
   text.replace(at, 3, "\n1 ");
   run_result r = resume_from(text);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("FATAL ERROR: checkpoint file corrupted in population section.  (\"bad.ckp\")"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("FATAL ERROR: checkpoint file corrupted in population section.  (\"bad.ckp\")"),
+      std::string::npos)
       << r.output;
 
   text = sound;
   text.replace(text.find("saved-individual-count: "), 24, "saved-individual-count: -");
   r = resume_from(text);
-  EXPECT_NE(r.output.find("FATAL ERROR: checkpoint file corrupted in statistics section.  (\"bad.ckp\")"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("FATAL ERROR: checkpoint file corrupted in statistics section.  (\"bad.ckp\")"),
+      std::string::npos)
       << r.output;
 
   r = resume_from("vorlo1.0\r\n" + sound.substr(9));
-  EXPECT_NE(r.output.find("FATAL ERROR: \"bad.ckp\" is not a vorlo v1.0 checkpoint file."), std::string::npos);
+  EXPECT_NE(r.output.find("FATAL ERROR: \"bad.ckp\" is not a vorlo v1.0 checkpoint file."),
+            std::string::npos);
 }
 
 }  // namespace
