@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test fuzz clean
+.PHONY: build run test fuzz bench clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -22,6 +22,15 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLO_FUZZ=ON -DVORLO_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_TIME)
+
+# The benchmarks, in a Release build of their own; prints the figures and the
+# target ratios. BENCH_ARGS go to the benchmark program (e.g.
+# BENCH_ARGS=--benchmark_filter=interpreter).
+BENCH_BUILD ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLO_BENCH=ON -DVORLO_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vorlo_bench
+	$(BENCH_BUILD)/bench/vorlo_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,109 @@
+// vorlo_bench: registers the benchmark groups in a fixed order, runs them
+// (five repetitions each unless a benchmark says otherwise, medians
+// reported), and ends with the figures the targets are stated in: the
+// interpreter against the native Koza program, the classic run's evaluation
+// share and peak memory, and the growth of the cost per individual from pop
+// 500 to pop 50,000.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/benchmarks.h"
+
+namespace vorlo::bench {
+namespace {
+
+struct figure {
+  double real_time = 0.0;  // in the benchmark's own unit
+  benchmark::TimeUnit unit = benchmark::kNanosecond;
+  std::map<std::string, double> counters;
+};
+
+double in_seconds(const figure& f) {
+  switch (f.unit) {
+    case benchmark::kNanosecond: return f.real_time * 1e-9;
+    case benchmark::kMicrosecond: return f.real_time * 1e-6;
+    case benchmark::kMillisecond: return f.real_time * 1e-3;
+    case benchmark::kSecond: return f.real_time;
+  }
+  return f.real_time;
+}
+
+// The console report, keeping the median of each benchmark (or its only
+// run, when it has one repetition) by function name.
+class summary_reporter : public benchmark::ConsoleReporter {
+ public:
+  summary_reporter()
+      : ConsoleReporter(isatty(1) ? OutputOptions(OO_Tabular | OO_Color) : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single) continue;
+      figure& f = figures[run.run_name.function_name];
+      f.real_time = run.GetAdjustedRealTime();
+      f.unit = run.time_unit;
+      for (const auto& [name, counter] : run.counters) f.counters[name] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  const figure* find(const char* name) const {
+    auto it = figures.find(name);
+    return it == figures.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, figure> figures;
+};
+
+void print_targets(const summary_reporter& r) {
+  std::printf("\nTargets (medians of this run)\n");
+  const figure* interpreted = r.find(koza_interpreted);
+  const figure* native = r.find(koza_native);
+  if (interpreted != nullptr && native != nullptr)
+    std::printf("  interpreter / native on Koza's program:   %6.2fx   (target <= 2)\n",
+                in_seconds(*interpreted) / in_seconds(*native));
+  if (const figure* run = r.find(classic_run))
+    std::printf("  classic run: wall %.3f s, max RSS %.1f MB       (target RSS <= 16 MB)\n",
+                in_seconds(*run), run->counters.at("max_rss_MB"));
+  if (const figure* share = r.find("run/classic_santa_fe_evaluation_share"))
+    std::printf("  classic run: evaluation share of wall time %5.1f%%  (target >= 85%%)\n",
+                100.0 * share->counters.at("eval_share"));
+  const figure* small = r.find(run_pop_small);
+  const figure* large = r.find(run_pop_large);
+  if (small != nullptr && large != nullptr)
+    std::printf("  wall per individual, pop 50000 / pop 500: %6.2fx   (target <= 1.25; %.2f vs %.2f us)\n",
+                in_seconds(*large) / in_seconds(*small), in_seconds(*large) * 1e6,
+                in_seconds(*small) * 1e6);
+}
+
+}  // namespace
+}  // namespace vorlo::bench
+
+int main(int argc, char** argv) {
+  using namespace vorlo::bench;
+  register_interpreter_benchmarks();
+  register_breeding_benchmarks();
+  register_record_benchmarks();
+  register_run_benchmarks();
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string aggregates = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions.data(), aggregates.data()});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  summary_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_targets(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,95 @@
+// Kernel set-up for the in-process benchmarks; see bench_session.h.
+#include "bench/bench_session.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/population/initial.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/programs/tree_text.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::bench {
+
+const char* const koza_program =
+    "(if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
+    "left right))) (progn2 (if food-ahead move left) move)))";
+
+namespace {
+
+std::string folder;
+
+void remove_folder() {
+  const std::string command = "rm -rf '" + folder + "'";
+  if (std::system(command.c_str()) != 0) std::perror("rm");
+}
+
+void set(const char* name, const char* value) { add_parameter(name, value, copy_name | copy_value); }
+
+}  // namespace
+
+const std::string& scratch_folder() { return folder; }
+
+void start_session() {
+  if (!folder.empty()) return;
+  char pattern[] = "/tmp/vorlo_bench_XXXXXX";
+  folder = mkdtemp(pattern);
+  std::atexit(remove_folder);
+
+  initialize_output_streams();
+  set_quiet_mode(1);
+  initialize_parameters();
+  erc_pool_init();
+  init_generation_spaces();
+  const std::string base = folder + "/bench";
+  const std::string trail = std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
+  set("output.basename", base.c_str());
+  set("output.detail", "50");
+  set("app.trail", trail.c_str());
+  set("app.maxtime", "400");
+  set("max_depth", "17");
+  set("init.method", "half_and_half");
+  set("init.depth", "2-6");
+  set("init.random_attempts", "100");
+  set("multiple.subpops", "1");
+  set("output.bestn", "1");
+  set("random_seed", "1");
+  open_output_streams();
+  app_build_function_sets();
+  read_tree_limits();
+  seed_random(run_random, 1);
+  app_initialize(0);
+}
+
+tree read_tree(const char* text) {
+  const std::string padded = std::string(" ") + text;
+  std::FILE* file = fmemopen(const_cast<char*>(padded.data()), padded.size(), "r");
+  char buffer[checkpoint_token_length + 1];
+  reset_space(0);
+  read_tree_text(0, nullptr, file, "benchmark tree", 0, buffer, checkpoint_token_length);
+  std::fclose(file);
+  tree result;
+  tree_from_space(0, result);
+  return result;
+}
+
+population* typical_population(int size) {
+  const std::string text = std::to_string(size);
+  set("pop_size", text.c_str());
+  subpop_set* set_of_one = create_initial_populations();
+  population* p = set_of_one->populations[0];
+  set_of_one->populations[0] = nullptr;
+  free_subpop_set(set_of_one);
+  for (int i = 0; i < p->size; ++i) app_evaluate_individual(&p->individuals[i]);
+  return p;
+}
+
+}  // namespace vorlo::bench

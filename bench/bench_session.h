@@ -1,0 +1,31 @@
+// The kernel as a run has it after start-up, for the in-process benchmarks:
+// output streams into a scratch folder, the parameters of the classic Santa
+// Fe run, the constant pool, the generation spaces, the ant's function set
+// and trail, and the generator seeded. Plus the populations the benchmarks
+// work on.
+#pragma once
+
+#include <string>
+
+#include "kernel/population/population.h"
+
+namespace vorlo::bench {
+
+// Brings the kernel up once; later calls do nothing.
+void start_session();
+
+// The scratch folder of this benchmark process (removed at exit).
+const std::string& scratch_folder();
+
+// Tree 0 read from its text form, e.g. "(if food-ahead move left)".
+tree read_tree(const char* text);
+
+// A population of `size` individuals made as the initial generation of a
+// run makes them (half_and_half, depths 2 to 6, no duplicates), each
+// evaluated on the trail so that selection sees real fitness.
+population* typical_population(int size);
+
+// The Koza program of the classic run.
+extern const char* const koza_program;
+
+}  // namespace vorlo::bench

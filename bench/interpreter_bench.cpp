@@ -1,0 +1,193 @@
+// The interpreter on the Koza program and on a fixed set of random ant
+// programs, and the Koza program written out by hand in C++ over the same
+// world and rules: the native baseline the interpreter is held to. Every
+// figure is one whole evaluation (the trail reset and passes of the program
+// until the time is used up or all food is eaten).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ant/world.h"
+#include "bench/bench_session.h"
+#include "bench/benchmarks.h"
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/generate.h"
+#include "kernel/programs/tree.h"
+#include "kernel/services/random.h"
+
+namespace vorlo::bench {
+namespace {
+
+// The ant's rules, written directly against the world.
+namespace native {
+
+inline bool out_of_time() { return world.time >= world.max_time; }
+
+inline bool food_ahead() {
+  if (out_of_time()) return false;
+  int x = world.x;
+  int y = world.y;
+  neighbour(world.heading, x, y);
+  return world.grid[y][x] == cell_food;
+}
+
+inline void move() {
+  if (out_of_time()) return;
+  ++world.time;
+  world.grid[world.y][world.x] = cell_visited;
+  neighbour(world.heading, world.x, world.y);
+  unsigned char& cell = world.grid[world.y][world.x];
+  if (cell == cell_food) ++world.eaten;
+  cell = static_cast<unsigned char>(cell_ant_east + world.heading);
+}
+
+inline void turn(int by) {
+  if (out_of_time()) return;
+  ++world.time;
+  world.heading = (world.heading + by) & 3;
+}
+
+inline void left() { turn(1); }
+inline void right() { turn(3); }
+
+// (if food-ahead then otherwise), with the time rule of `if`.
+template <class Then, class Otherwise>
+inline void if_food_ahead(Then then, Otherwise otherwise) {
+  if (out_of_time()) return;
+  if (food_ahead())
+    then();
+  else
+    otherwise();
+}
+
+// (if food-ahead move (progn3 left (progn2 (if food-ahead move right)
+//   (progn2 right (progn2 left right))) (progn2 (if food-ahead move left) move)))
+void koza_pass() {
+  if_food_ahead(move, [] {
+    left();
+    if_food_ahead(move, right);
+    right();
+    left();
+    right();
+    if_food_ahead(move, left);
+    move();
+  });
+}
+
+void evaluate_koza() {
+  for (int r = 0; r < world.height; ++r) std::memcpy(world.grid[r], world.trail[r], world.width);
+  world.x = world.y = 0;
+  world.heading = heading_east;
+  world.eaten = world.time = 0;
+  while (world.time < world.max_time && world.eaten < world.food_total) {
+    const int before = world.time;
+    koza_pass();
+    if (world.time == before) break;
+  }
+}
+
+}  // namespace native
+
+struct outcome {
+  int time;
+  int eaten;
+};
+
+outcome world_outcome() { return {world.time, world.eaten}; }
+
+population* koza_individual() {
+  static population* p = nullptr;
+  if (p == nullptr) {
+    p = allocate_population(1);
+    p->individuals[0].trees[0] = read_tree(koza_program);
+  }
+  return p;
+}
+
+// 100 programs of 20 to 200 nodes, grown or full as the initial generation
+// draws them, from a fixed seed.
+population* random_programs() {
+  static population* p = nullptr;
+  if (p != nullptr) return p;
+  constexpr int count = 100;
+  p = allocate_population(count);
+  random_state& r = run_random;
+  seed_random(r, 12345);
+  for (int i = 0; i < count;) {
+    const int depth = 3 + random_int(r, 6);
+    reset_space(0);
+    const int failed = random_double(r) < 0.5 ? generate_full(0, depth, 0, 0) : generate_grow(0, depth, 0, 0);
+    if (failed != 0) continue;
+    tree t;
+    tree_from_space(0, t);
+    if (t.node_count < 20 || t.node_count > 200) {
+      free_tree(t);
+      continue;
+    }
+    p->individuals[i++].trees[0] = t;
+  }
+  return p;
+}
+
+void bm_koza_interpreted(benchmark::State& state) {
+  start_session();
+  individual& ind = koza_individual()->individuals[0];
+  for (auto _ : state) app_evaluate_individual(&ind);
+  state.counters["eaten"] = world.eaten;
+  state.counters["steps"] = world.time;
+}
+
+void bm_koza_native(benchmark::State& state) {
+  start_session();
+  app_evaluate_individual(&koza_individual()->individuals[0]);
+  const outcome interpreted = world_outcome();
+  native::evaluate_koza();
+  const outcome native_run = world_outcome();
+  if (interpreted.time != native_run.time || interpreted.eaten != native_run.eaten) {
+    state.SkipWithError("the native program does not take the interpreted program's path");
+    return;
+  }
+  for (auto _ : state) {
+    native::evaluate_koza();
+    benchmark::ClobberMemory();
+  }
+  state.counters["eaten"] = world.eaten;
+  state.counters["steps"] = world.time;
+}
+
+void random_interpreted(benchmark::State& state) {
+  start_session();
+  population* p = random_programs();
+  long long steps = 0;
+  long long nodes = 0;
+  for (int i = 0; i < p->size; ++i) nodes += p->individuals[i].trees[0].node_count;
+  for (auto _ : state) {
+    for (int i = 0; i < p->size; ++i) {
+      app_evaluate_individual(&p->individuals[i]);
+      steps += world.time;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * p->size);
+  state.counters["programs"] = p->size;
+  state.counters["mean_nodes"] = static_cast<double>(nodes) / p->size;
+  state.counters["steps_per_eval"] =
+      static_cast<double>(steps) / (static_cast<double>(state.iterations()) * p->size);
+  // Time per evaluation rather than per set of programs.
+  state.counters["ns_per_eval"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * p->size * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+void register_interpreter_benchmarks() {
+  benchmark::RegisterBenchmark(koza_interpreted, bm_koza_interpreted)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(koza_native, bm_koza_native)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("interpreter/random_20_to_200_nodes", random_interpreted)
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace vorlo::bench

@@ -1,0 +1,88 @@
+// The statistics of one generation (stats_compute over a population of 500
+// typical trees, with the copy of its best individual), and a checkpoint of
+// that population written and read back.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/bench_session.h"
+#include "bench/benchmarks.h"
+#include "kernel/checkpoint/checkpoint.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/report/stats.h"
+
+namespace vorlo::bench {
+namespace {
+
+constexpr int population_size = 500;
+
+// The population every benchmark here works on; reading a checkpoint
+// replaces it with the one read.
+subpop_set* current_set = nullptr;
+
+subpop_set* checkpointed_set() {
+  subpop_set*& set = current_set;
+  if (set == nullptr) {
+    set = allocate_subpop_set(1);
+    set->populations[0] = typical_population(population_size);
+    // The run statistics of generation 0, as the reports leave them.
+    stats_init_run(1);
+    stats_record* generation = allocate_stats_records(2, 1);
+    stats_compute(&generation[1], set->populations[0], 0, 0);
+    stats_accumulate(&generation[0], &generation[1]);
+    stats_accumulate(&run_stats[1], &generation[1]);
+    stats_accumulate(&run_stats[0], &generation[0]);
+    free_stats_records(generation, 2);
+    saved_sweep();
+  }
+  return set;
+}
+
+std::string checkpoint_path() { return scratch_folder() + "/bench.ckp"; }
+
+void bm_stats_compute(benchmark::State& state) {
+  start_session();
+  subpop_set* set = checkpointed_set();
+  for (auto _ : state) {
+    stats_record* record = allocate_stats_records(1, 1);
+    stats_compute(record, set->populations[0], 0, 0);
+    benchmark::DoNotOptimize(record->nodes_total);
+    free_stats_records(record, 1);
+    saved_sweep();
+  }
+}
+
+void bm_checkpoint_write(benchmark::State& state) {
+  start_session();
+  subpop_set* set = checkpointed_set();
+  const std::string path = checkpoint_path();
+  for (auto _ : state) checkpoint_write(0, set, path.c_str());
+}
+
+// Reading replaces the function sets and the run statistics, as a restart
+// builds them, and the population read becomes the current one.
+void bm_checkpoint_read(benchmark::State& state) {
+  start_session();
+  const std::string path = checkpoint_path();
+  checkpoint_write(0, checkpointed_set(), path.c_str());
+  for (auto _ : state) {
+    free_subpop_set(current_set);
+    stats_free_run(1);
+    free_function_sets();
+    checkpoint_read(path.c_str(), &current_set);
+  }
+}
+
+}  // namespace
+
+void register_record_benchmarks() {
+  benchmark::RegisterBenchmark("records/stats_compute_pop_500", bm_stats_compute)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("records/checkpoint_write_pop_500", bm_checkpoint_write)
+      ->Unit(benchmark::kMillisecond);
+  // Must stay the last in-process benchmark: see above.
+  benchmark::RegisterBenchmark("records/checkpoint_read_pop_500", bm_checkpoint_read)
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace vorlo::bench

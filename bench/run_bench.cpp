@@ -1,0 +1,145 @@
+// Whole runs timed as processes: the classic Santa Fe run (the example
+// parameter file: pop 500, generations 0 to 50) with its wall time and peak
+// memory, the share of its wall time spent evaluating (through vorlo_timed),
+// and the wall time per individual of the same run at pop_size 500 and
+// 50,000. Each run gets a fresh folder of its own.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_session.h"
+#include "bench/benchmarks.h"
+
+namespace vorlo::bench {
+namespace {
+
+struct process_result {
+  double seconds = 0.0;
+  double max_rss_mb = 0.0;
+  bool ok = false;
+};
+
+int run_number = 0;
+
+// Runs `binary` with the classic parameter file and `settings` (-p values)
+// in a new folder below the scratch folder, its standard output discarded.
+process_result run_classic(const char* binary, const std::vector<std::string>& settings,
+                           const std::string& eval_seconds_file = "") {
+  const std::string folder = scratch_folder() + "/run" + std::to_string(++run_number);
+  const std::string params = std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.params";
+  const std::string trail = "app.trail=" + std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
+  std::vector<std::string> words{binary, "-f", params, "-p", trail};
+  for (const std::string& s : settings) {
+    words.push_back("-p");
+    words.push_back(s);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string make_folder = "mkdir -p '" + folder + "'";
+  if (std::system(make_folder.c_str()) != 0) return {};
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_out = open("/dev/null", O_WRONLY);
+    if (null_out < 0 || dup2(null_out, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    if (!eval_seconds_file.empty()) setenv("VORLO_EVAL_SECONDS", eval_seconds_file.c_str(), 1);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
+  process_result result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.max_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::string remove = "rm -rf '" + folder + "'";
+  if (std::system(remove.c_str()) != 0) result.ok = false;
+  return result;
+}
+
+void bm_classic_run(benchmark::State& state) {
+  start_session();
+  process_result last;
+  for (auto _ : state) {
+    last = run_classic(VORLO_BINARY, {});
+    if (!last.ok) {
+      state.SkipWithError("the classic run failed");
+      return;
+    }
+    state.SetIterationTime(last.seconds);
+  }
+  state.counters["max_rss_MB"] = last.max_rss_mb;
+}
+
+void bm_evaluation_share(benchmark::State& state) {
+  start_session();
+  const std::string seconds_file = scratch_folder() + "/eval_seconds";
+  double share = 0.0;
+  for (auto _ : state) {
+    const process_result r = run_classic(VORLO_TIMED_BINARY, {}, seconds_file);
+    double evaluation = 0.0;
+    std::ifstream in(seconds_file);
+    if (!r.ok || !(in >> evaluation)) {
+      state.SkipWithError("the timed classic run failed");
+      return;
+    }
+    share = evaluation / r.seconds;
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["eval_share"] = share;
+}
+
+// Wall time per individual evaluated and bred: the run's time over
+// pop_size * (max_generations + 1).
+void bm_per_individual(benchmark::State& state) {
+  start_session();
+  const int pop_size = static_cast<int>(state.range(0));
+  constexpr int generations = 50;
+  for (auto _ : state) {
+    const process_result r = run_classic(
+        VORLO_BINARY, {"pop_size=" + std::to_string(pop_size), "max_generations=" + std::to_string(generations)});
+    if (!r.ok) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    state.SetIterationTime(r.seconds / (static_cast<double>(pop_size) * (generations + 1)));
+  }
+}
+
+}  // namespace
+
+void register_run_benchmarks() {
+  benchmark::RegisterBenchmark(classic_run, bm_classic_run)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("run/classic_santa_fe_evaluation_share", bm_evaluation_share)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(run_pop_small, bm_per_individual)
+      ->Arg(500)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(run_pop_large, bm_per_individual)
+      ->Arg(50000)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace vorlo::bench
