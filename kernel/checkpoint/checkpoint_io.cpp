@@ -38,8 +38,14 @@ std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_nam
   reader.file_name = file_name;
   reader.file = std::fopen(file_name, "rb");
   if (reader.file == nullptr) return nullptr;
-  if (std::fseek(reader.file, 0, SEEK_END) == 0) reader.file_size = std::ftell(reader.file);
-  if (reader.file_size < 0) reader.file_size = LONG_MAX;
+  // The reader steps back over what it has read, so only a file in which it
+  // can move around will do.
+  if (std::fseek(reader.file, 0, SEEK_END) != 0 ||
+      (reader.file_size = std::ftell(reader.file)) < 0) {
+    std::fclose(reader.file);
+    reader.file = nullptr;
+    return nullptr;
+  }
   std::rewind(reader.file);
   return reader.file;
 }

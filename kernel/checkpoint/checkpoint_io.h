@@ -27,7 +27,8 @@ struct checkpoint_reader {
   long file_size = 0;
 };
 
-// Opens `file_name` for reading; null when it cannot be opened.
+// Opens `file_name` for reading; null when it cannot be opened or is not a
+// file one can move around in (a pipe).
 std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_name);
 
 // Fatal error "checkpoint file corrupted in <section> section." naming the file.
