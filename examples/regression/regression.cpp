@@ -1,0 +1,141 @@
+// Symbolic regression: find a program that computes x^4 + x^3 + x^2 + x
+// from x, judged on 20 points spread evenly over [-1, 1]. The programs have
+// one tree, "EXPR", over one type (real numbers in the fixed point of
+// fixed_point.h), built from the functions + - * and % (protected division)
+// and the terminals x and R, an ephemeral random constant in [-1, 1].
+//
+// Fitness: the sum over the points of the absolute error; a point counts as
+// a hit when its error is below 0.01, and the run stops as soon as a program
+// hits all 20 points.
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "fixed_point.h"
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/interpreter.h"
+#include "kernel/programs/tree.h"
+#include "kernel/report/stats.h"
+#include "kernel/services/output.h"
+#include "kernel/services/random.h"
+
+namespace regression {
+namespace {
+
+using vorlo::call_argument;
+
+constexpr int point_count = 20;
+constexpr double hit_error = 0.01;
+constexpr int type_real = 0;
+
+struct fitness_case {
+  gp_value x;     // the program's input
+  double target;  // x^4 + x^3 + x^2 + x of that input
+};
+fitness_case cases[point_count];
+
+// The input of the case being evaluated, read by the terminal x.
+gp_value current_x = 0;
+
+gp_value plus(int, const call_argument* a) { return fixed_add(a[0].value, a[1].value); }
+gp_value minus(int, const call_argument* a) { return fixed_sub(a[0].value, a[1].value); }
+gp_value times(int, const call_argument* a) { return fixed_mul(a[0].value, a[1].value); }
+gp_value divide(int, const call_argument* a) { return fixed_div(a[0].value, a[1].value); }
+gp_value input(int, const call_argument*) { return current_x; }
+
+void new_constant(gp_value* value) { *value = to_fixed(-1.0 + 2.0 * vorlo::random_double(vorlo::run_random)); }
+
+const char* constant_text(gp_value value) {
+  static char text[32];
+  std::snprintf(text, sizeof text, "%.5f", to_real(value));
+  return text;
+}
+
+const vorlo::function_def primitives[] = {
+    {plus, nullptr, nullptr, 2, "+", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
+    {minus, nullptr, nullptr, 2, "-", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
+    {times, nullptr, nullptr, 2, "*", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
+    {divide, nullptr, nullptr, 2, "%", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
+    {input, nullptr, nullptr, 0, "x", vorlo::normal_terminal, -1, 0, type_real, {0, 0, 0, 0}},
+    {nullptr, new_constant, constant_text, 0, "R", vorlo::erc_terminal, -1, 0, type_real, {0, 0, 0, 0}},
+};
+
+double target_of(double x) { return x * x * x * x + x * x * x + x * x + x; }
+
+// The program's value for one case.
+double run_program(const vorlo::individual& ind, const fitness_case& c) {
+  vorlo::set_current_individual(&ind);
+  current_x = c.x;
+  return to_real(vorlo::evaluate_tree(ind.trees[0].cells, 0));
+}
+
+}  // namespace
+}  // namespace regression
+
+namespace vorlo {
+
+using namespace regression;
+
+int app_create_output_streams() { return 0; }
+
+int app_build_function_sets() {
+  // The kernel edits the table it is given, so it gets a working copy.
+  function_def working[std::size(primitives)];
+  for (std::size_t i = 0; i < std::size(primitives); ++i) working[i] = primitives[i];
+  function_set set;
+  set.entries = working;
+  set.size = static_cast<int>(std::size(working));
+  const tree_request tree{0, type_real, "EXPR"};
+  return build_function_sets(&set, 1, &tree, 1);
+}
+
+// The cases are fixed, so a resumed run rebuilds them here and checkpoints
+// need no application data.
+int app_initialize(int) {
+  for (int i = 0; i < point_count; ++i) {
+    const gp_value x = to_fixed(-1.0 + 2.0 * i / (point_count - 1));
+    cases[i] = {x, target_of(to_real(x))};
+  }
+  return 0;
+}
+
+void app_evaluate_individual(individual* ind) {
+  double error_sum = 0.0;
+  int hits = 0;
+  for (const fitness_case& c : cases) {
+    const double error = std::fabs(run_program(*ind, c) - c.target);
+    error_sum += error;
+    if (error < hit_error) ++hits;
+  }
+  ind->raw_fitness = error_sum;
+  ind->standardized_fitness = error_sum;
+  ind->adjusted_fitness = 1.0 / (1.0 + error_sum);
+  ind->hits = hits;
+  ind->needs_evaluation = 0;
+}
+
+// Shows the best program of the run point by point, and stops the run once
+// it hits every point.
+int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
+  if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
+  const individual& best = *run[0].bestn[0]->individual_copy;
+  write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL, POINT BY POINT:\n");
+  write_text(out_bst, 50, "           x       target      program        error\n");
+  for (const fitness_case& c : cases) {
+    const double value = run_program(best, c);
+    write_message(out_bst, 50, "%12.5f %12.5f %12.5f %12.5f\n", to_real(c.x), c.target, value,
+                  std::fabs(value - c.target));
+  }
+  return best.hits == point_count ? 1 : 0;
+}
+
+void app_after_breeding(int, subpop_set*) {}
+
+void app_save_state(std::FILE*) {}
+
+void app_restore_state(std::FILE*) {}
+
+void app_uninitialize() {}
+
+}  // namespace vorlo

@@ -1,0 +1,113 @@
+// The kernel as a library: the build is installed into a fresh prefix, the
+// regression example is configured and built against that installation with
+// find_package(vorlo) from outside the source tree, run for a few
+// generations, and resumed from its checkpoints exactly.
+#include <algorithm>
+
+#include "tests/usability/program_runs.h"
+
+namespace vorlo::usability {
+namespace {
+
+const std::string regression_params =
+    "pop_size = 200\n"
+    "max_generations = 6\n"
+    "random_seed = 3\n"
+    "init.depth = 2-5\n"
+    "max_depth = 12\n"
+    "breed_phases = 3\n"
+    "breed[1].operator = crossover, select=(tournament, size=4)\n"
+    "breed[1].rate = 0.7\n"
+    "breed[2].operator = mutation, select=fitness\n"
+    "breed[2].rate = 0.2\n"
+    "breed[3].operator = reproduction, select=fitness\n"
+    "breed[3].rate = 0.1\n"
+    "checkpoint.interval = 2\n"
+    "output.detail = 90\n"
+    "output.bestn = 3\n";
+
+int shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const fs::path& p) {
+  std::string text = p.string();
+  text.insert(text.begin(), '\'');
+  text.push_back('\'');
+  return text;
+}
+
+// A checkpoint without its time stamp and with its parameter entries sorted
+// (their order differs after a restart).
+std::vector<std::string> comparable_checkpoint(const fs::path& file) {
+  std::vector<std::string> lines = lines_of(file_text(file));
+  if (lines.size() < 3) return lines;
+  lines[2] = "checkpoint-written:";
+  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
+  auto last = std::find(lines.begin(), lines.end(), "section: erc");
+  if (first != lines.end() && last != lines.end()) std::sort(first + 2, last);
+  return lines;
+}
+
+// The lines of a resumed run's report file after those it shares with the
+// start of the full run's file are exactly the full run's last lines.
+void expect_continues(const std::string& full_text, const std::string& resumed_text, const std::string& what) {
+  std::vector<std::string> full = lines_of(full_text);
+  std::vector<std::string> resumed = lines_of(resumed_text);
+  ASSERT_FALSE(resumed.empty()) << what;
+  ASSERT_LE(resumed.size(), full.size()) << what;
+  EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), full.end() - static_cast<std::ptrdiff_t>(resumed.size())))
+      << what;
+}
+
+TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
+  const fs::path top = fresh_folder("installed");
+  const fs::path prefix = top / "prefix";
+  const fs::path build = top / "regression-build";
+  ASSERT_EQ(shell(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " + quoted(prefix) +
+                  " > " + quoted(top / "install.txt") + " 2>&1"),
+            0)
+      << file_text(top / "install.txt");
+  for (const char* file : {"bin/vorlo", "lib/cmake/vorlo/vorloConfig.cmake", "lib/cmake/vorlo/vorloConfigVersion.cmake",
+                           "include/vorlo/kernel/app_hooks/app_hooks.h", "include/vorlo/kernel/programs/interpreter.h"}) {
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  }
+
+  // Only the example's own folder and the installation: no path into the
+  // kernel's sources or its build.
+  const fs::path example = top / "regression-source";
+  fs::copy(VORLO_SOURCE_DIR "/examples/regression", example);
+  ASSERT_EQ(shell(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) + " -DCMAKE_PREFIX_PATH=" +
+                  quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " + quoted(top / "configure.txt") +
+                  " 2>&1"),
+            0)
+      << file_text(top / "configure.txt");
+  ASSERT_EQ(shell(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") + " 2>&1"), 0)
+      << file_text(top / "build.txt");
+  const std::string program = (build / "regression").string();
+
+  const fs::path full = fresh_folder("regression_full");
+  write_file(full / "run.params", regression_params);
+  ASSERT_EQ(run_to_end(full, program, {"-f", "run.params"}), 0) << file_text(full / "stdout.txt");
+  const std::string log = file_text(full / "vorlo.sys");
+  EXPECT_TRUE(contains(log, "           not freed:      0\n")) << log;
+  EXPECT_TRUE(contains(log, "------- ephemeral random constants -------")) << log;
+  EXPECT_TRUE(contains(file_text(full / "vorlo.bst"), "BEST OF RUN INDIVIDUAL, POINT BY POINT:"));
+  ASSERT_TRUE(fs::exists(full / "gp000006.ckp")) << log;
+  EXPECT_TRUE(contains(file_text(full / "gp000004.ckp"), " R:")) << "no constant in the population";
+
+  for (const char* from : {"gp000002.ckp", "gp000004.ckp"}) {
+    SCOPED_TRACE(from);
+    const fs::path resumed = fresh_folder(std::string("regression_from_") + from);
+    ASSERT_EQ(run_to_end(resumed, program, {"-c", (full / from).string()}), 0) << file_text(resumed / "stdout.txt");
+    for (const char* report : {"vorlo.stt", "vorlo.his", "vorlo.gen", "vorlo.prg"}) {
+      expect_continues(file_text(full / report), file_text(resumed / report), report);
+    }
+    EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
+    EXPECT_EQ(comparable_checkpoint(resumed / "gp000006.ckp"), comparable_checkpoint(full / "gp000006.ckp"));
+  }
+}
+
+}  // namespace
+}  // namespace vorlo::usability
