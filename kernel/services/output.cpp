@@ -89,6 +89,20 @@ void with_formatted(const char* format, std::va_list args, const char* suffix, U
 
 bool reporting_out_of_memory = false;
 
+// A stream whose file refused a write (a full disk) is reported once, while
+// the base name is still known; the run goes on, as it does when a file
+// cannot be opened.
+bool write_failed[stream_count] = {};
+
+void check_written(output_stream& s) {
+  bool& failed = write_failed[&s - stream_table];
+  if (failed || !s.is_open || std::ferror(s.file) == 0) return;
+  failed = true;
+  const char* base_name = get_parameter("output.basename");
+  vorlo::string path = stream_path(base_name != nullptr ? base_name : "", s);
+  signal_error(msg_error, "couldn't write output file \"%s\".", path.c_str());
+}
+
 void out_of_memory(std::size_t size) {
   if (reporting_out_of_memory) {
     std::fputs("FATAL ERROR: out of memory.\nexiting due to fatal error.\n", stderr);
@@ -139,6 +153,7 @@ void close_output_streams() {
 void flush_output_streams() {
   for (output_stream& s : stream_table) {
     if (s.is_open) std::fflush(s.file);
+    check_written(s);
   }
 }
 
@@ -153,6 +168,7 @@ void write_text(int id, int level, const char* text) {
   if (s->is_open) {
     std::fputs(text, s->file);
     if (s->autoflush) std::fflush(s->file);
+    check_written(*s);
   } else {
     s->pending_text += text;
   }
@@ -188,6 +204,8 @@ std::FILE* output_stream_file(int id) {
 void close_output_stream(int id) {
   output_stream* s = find_stream(id);
   if (s == nullptr || !s->reset_allowed || !s->is_open) return;
+  std::fflush(s->file);
+  check_written(*s);
   std::fclose(s->file);
   s->file = nullptr;
   s->is_open = 0;
