@@ -181,8 +181,6 @@ void count_tree_references(const individual& ind) {
 // The counts in the erc section must be the number of stored trees that
 // refer to each constant; recounting them from the trees just read catches a
 // file whose counts would free a constant still in use, or keep one forever.
-// Constants that no tree refers to are collected at once, so that a
-// checkpoint written right after the restart is complete.
 void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constants,
                            const subpop_set& subpops) {
   if (constants.count == 0) return;
@@ -204,7 +202,41 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constant
   for (int k = 0; k < constants.count; ++k) {
     if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
   }
-  erc_collect();
+}
+
+// A constant's line names its terminal and shows its value as the terminal
+// renders it. Written again from the loaded constants (which lead the pool's
+// used list in file order), each line must come out as it stands in the file,
+// so a changed value is caught. A constant that no tree refers to has no
+// terminal to render it; only its number, count and value are compared, and
+// it is collected anyway.
+void check_constant_lines(checkpoint_reader& reader, const erc_blocks& constants,
+                          long section_start) {
+  if (constants.count == 0) return;
+  checkpoint_reader written{std::tmpfile(), "", "erc", 0};
+  if (written.file == nullptr) return;
+  erc_index_table numbering = erc_write_section(written.file);
+  erc_free_index_table(numbering);
+  written.file_size = std::ftell(written.file);
+  std::rewind(written.file);
+  long resume_at = std::ftell(reader.file);
+  std::fseek(reader.file, section_start, SEEK_SET);
+  read_line(written);  // the count lines differ when the pool held other constants
+  read_line(reader);
+  for (int k = 0; k < constants.count; ++k) {
+    vorlo::string expected = read_line(written);
+    vorlo::string stored = read_line(reader);
+    bool unnamed = constants.blocks[k]->function == nullptr;
+    std::size_t compared = unnamed ? expected.rfind(" - -") : expected.size();
+    if (compared == vorlo::string::npos || stored.size() < compared ||
+        (!unnamed && stored.size() != compared) ||
+        stored.compare(0, compared, expected, 0, compared) != 0) {
+      std::fclose(written.file);
+      checkpoint_corrupted(reader);
+    }
+  }
+  std::fclose(written.file);
+  std::fseek(reader.file, resume_at, SEEK_SET);
 }
 
 // What checkpoint_read holds while it reads. A fatal error normally ends the
@@ -264,6 +296,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   read_parameters_and_build_function_sets(reader);
 
   enter_section(reader, "erc");
+  long erc_start = std::ftell(reader.file);
   held.constants = erc_read_section(reader.file, file_name);
   open_tree_source(held.source, &held.constants);
   read_population_section(reader, held.source, held.subpops);
@@ -277,6 +310,10 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   close_tree_source(held.source);
 
   check_constant_counts(reader, held.constants, *held.subpops);
+  check_constant_lines(reader, held.constants, erc_start);
+  // Constants that no tree refers to are collected at once, so that a
+  // checkpoint written right after the restart is complete.
+  erc_collect();
   write_message(out_sys, 30, "population read from checkpoint \"%s\".\n", file_name);
   *subpops = held.subpops;
   held.subpops = nullptr;

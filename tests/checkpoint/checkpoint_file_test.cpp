@@ -431,6 +431,15 @@ TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
   }
 }
 
+// A constant's value in hex must agree with its text on the same line.
+TEST_F(CorruptedCheckpoint, ChangedConstantValueIsRefused) {
+  std::size_t line = sound.find('\n', sound.find("erc-count: ")) + 1;
+  std::size_t value = sound.find(' ', sound.find(' ', line) + 1) + 1;
+  std::string text = sound;
+  text[value] = text[value] == '0' ? '1' : '0';
+  expect_refused(text, "corrupted in erc section");
+}
+
 TEST_F(CorruptedCheckpoint, TruncatedAnywhereIsRefused) {
   for (std::size_t cut = 0; cut < sound.size();
        cut += std::max<std::size_t>(1, sound.size() / 40)) {
