@@ -5,14 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -24,6 +20,10 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
+#include "tests/support/fatal_exit.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
 
 namespace vorlo::testing {
 
@@ -33,34 +33,15 @@ inline void set_parameters(settings values) {
   for (const auto& [name, value] : values) add_parameter(name, value, copy_name | copy_value);
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// A regular expression matching `text` literally.
-inline std::string literally(const std::string& text) {
-  std::string r;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) r += '\\';
-    r += c;
-  }
-  return r;
-}
+using test_support::literally;
+using test_support::read_file;
+using test_support::write_file;
 
 // Output streams, parameters, constant pool and generation spaces of one
 // test, with the report files in a folder of its own.
 class kernel_session {
  public:
   kernel_session() {
-    char pattern[] = "/tmp/vorlo_test_XXXXXX";
-    folder_ = mkdtemp(pattern);
     initialize_output_streams();
     set_quiet_mode(1);
     initialize_parameters();
@@ -74,15 +55,12 @@ class kernel_session {
     erc_pool_free();
     free_parameters();
     close_output_streams();
-    std::string command = "rm -rf '" + folder_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
   }
 
   void open_streams() { open_output_streams(); }
 
-  const std::string& folder() const { return folder_; }
-  std::string base() const { return folder_ + "/run"; }
-  std::string path(const char* name) const { return folder_ + "/" + name; }
+  std::string base() const { return folder_.file("run"); }
+  std::string path(const char* name) const { return folder_.file(name); }
   // The text written so far to the report file with this extension.
   std::string report(const char* extension) const {
     flush_output_streams();
@@ -90,7 +68,7 @@ class kernel_session {
   }
 
  private:
-  std::string folder_;
+  test_support::scratch_folder folder_;
 };
 
 // Tree number t read from its text form, e.g. " (if food-ahead move left)".
@@ -126,15 +104,7 @@ inline population_ptr individual_of(std::initializer_list<const char*> texts) {
 }  // namespace vorlo::testing
 
 // The statement ends the process with a fatal error whose message contains
-// `message`. The message goes to standard output, so the child sends its
-// standard output to standard error, where the death test looks.
-#define EXPECT_FATAL(statement, message)                                          \
-  EXPECT_EXIT(                                                                    \
-      {                                                                           \
-        ::vorlo::set_quiet_mode(0);                                               \
-        std::fflush(stdout);                                                      \
-        dup2(2, 1);                                                               \
-        statement;                                                                \
-      },                                                                          \
-      ::testing::ExitedWithCode(1),                                               \
-      ::vorlo::testing::literally(std::string("FATAL ERROR: ") + (message)))
+// `message`.
+#define EXPECT_FATAL(statement, message) \
+  VORLO_EXPECT_FATAL_OUTPUT(statement,   \
+                            ::vorlo::testing::literally(std::string("FATAL ERROR: ") + (message)))
