@@ -1,13 +1,14 @@
 // The built program on the Santa Fe example, run from a folder laid out as
 // `make run` lays it out, and the set-up errors as a user meets them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/population/kernel_session.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 
 namespace vorlo::testing {
 namespace {
@@ -15,31 +16,24 @@ namespace {
 class RunTest : public ::testing::Test {
  protected:
   RunTest() {
-    char pattern[] = "/tmp/vorlo_run_XXXXXX";
-    root_ = mkdtemp(pattern);
     std::string trail = read_file(std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl");
-    shell("mkdir -p '" + root_ + "/examples/ant' '" + root_ + "/runs/santafe'");
-    write_file(root_ + "/examples/ant/santafe.trl", trail);
-  }
-  ~RunTest() override { shell("rm -rf '" + root_ + "'"); }
-
-  static int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::create_directories(root_.file("examples/ant"));
+    std::filesystem::create_directories(folder());
+    write_file(root_.file("examples/ant/santafe.trl"), trail);
   }
 
   // Runs the program in runs/santafe with the example's parameters and the
   // extra arguments; keeps standard output in out.txt.
   int run(const std::string& arguments) {
-    return shell("cd '" + folder() + "' && '" VORLO_BINARY "' -f '" VORLO_SOURCE_DIR
-                 "/examples/ant/santafe.params' " +
-                 arguments + " > out.txt 2> err.txt");
+    return test_support::exit_status_of("cd '" + folder() + "' && '" VORLO_BINARY
+                                        "' -f '" VORLO_SOURCE_DIR "/examples/ant/santafe.params' " +
+                                        arguments + " > out.txt 2> err.txt");
   }
-  std::string folder() const { return root_ + "/runs/santafe"; }
+  std::string folder() const { return root_.file("runs/santafe"); }
   std::string file(const char* name) const { return read_file(folder() + "/" + name); }
 
  private:
-  std::string root_;
+  test_support::scratch_folder root_{"vorlo_run"};
 };
 
 TEST_F(RunTest, SantaFeExampleRunsAndReportsTheBestAnt) {
