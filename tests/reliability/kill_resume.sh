@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Kill and resume: runs that checkpoint every generation are killed with
+# SIGKILL at random moments (half of them the moment a checkpoint is being
+# written), then resumed from their newest checkpoint. Every checkpoint a
+# killed run left must be the uninterrupted run's, and the resumed run must
+# end with the uninterrupted run's reports and final checkpoint.
+#
+# usage: kill_resume.sh <vorlo> <source folder> [trials] [seed]
+set -uo pipefail
+
+vorlo="$1"
+source_dir="$2"
+trials="${3:-20}"
+RANDOM="${4:-12345}"
+
+work="$(mktemp -d /tmp/vorlo_kill_resume_XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+generations=12
+cat > "$work/run.params" <<EOF
+pop_size = 600
+max_generations = $generations
+random_seed = 11
+max_depth = 10
+output.bestn = 3
+breed_phases = 2
+breed[1].operator = crossover, select=(tournament, size=4)
+breed[1].rate = 0.9
+breed[2].operator = reproduction, select=fitness
+breed[2].rate = 0.1
+app.maxtime = 400
+app.trail = santafe.trl
+checkpoint.interval = 1
+EOF
+
+failures=0
+fail() {
+  echo "trial $trial: $*"
+  failures=$((failures + 1))
+}
+
+# A fresh run folder with the parameters and the trail.
+new_folder() {
+  rm -rf "$1" && mkdir -p "$1"
+  cp "$work/run.params" "$1/" && cp "$source_dir/examples/ant/santafe.trl" "$1/"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# A checkpoint without its time stamp, its parameter entries sorted: a
+# resumed run enters the same parameters in another order.
+normalized_checkpoint() {
+  sed -n '/^section: parameter$/,/^section: erc$/p' "$1" | sort
+  sed '3d; /^section: parameter$/,/^section: erc$/d' "$1"
+}
+
+# The uninterrupted run.
+reference="$work/reference"
+new_folder "$reference"
+start=$(now_ms)
+(cd "$reference" && "$vorlo" -q -f run.params >/dev/null 2>&1) || {
+  echo "the uninterrupted run failed"
+  exit 1
+}
+duration=$(($(now_ms) - start))
+[ "$duration" -ge 1 ] || duration=1
+final=$(printf 'gp%06d.ckp' "$generations")
+
+# The reports of the reference after generation k.
+stt_after() { awk -v k="$1" '$1 > k' "$reference/vorlo.stt"; }
+his_after() {
+  awk -v k="$1" '/^=== BEST-OF-RUN ===$/ { header = $0; getline; split($0, f, ": ");
+                   keep = f[2] + 0 > k; if (keep) { print header; print }; next }
+                 keep { print }' "$reference/vorlo.his"
+}
+
+for trial in $(seq 1 "$trials"); do
+  run="$work/trial$trial"
+  new_folder "$run"
+  (cd "$run" && exec "$vorlo" -q -f run.params >/dev/null 2>&1) &
+  pid=$!
+  if [ $((trial % 2)) -eq 0 ]; then
+    # While the checkpoint of a random generation is being written, or just
+    # after, if the poll misses the moment.
+    target="$run/$(printf 'gp%06d.ckp' $((1 + RANDOM % generations)))"
+    while kill -0 "$pid" 2>/dev/null && [ ! -e "$target.tmp" ] && [ ! -e "$target" ]; do :; done
+  else
+    delay=$((RANDOM % duration))
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  fi
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  moment=""
+  for partial in "$run"/*.tmp; do
+    [ -e "$partial" ] && moment=" (killed while writing $(basename "$partial" .tmp))"
+  done
+
+  # Whatever the killed run left under a checkpoint's name is complete.
+  newest=""
+  for checkpoint in "$run"/gp*.ckp; do
+    [ -e "$checkpoint" ] || continue
+    name=$(basename "$checkpoint")
+    if ! cmp -s <(sed 3d "$checkpoint") <(sed 3d "$reference/$name"); then
+      fail "$name differs from the uninterrupted run's"
+    fi
+    newest="$name"
+  done
+
+  if [ -z "$newest" ]; then
+    k=-1
+    (cd "$run" && "$vorlo" -q -f run.params >/dev/null 2>&1) || fail "the fresh rerun failed"
+  else
+    k=$((10#${newest:2:6}))
+    (cd "$run" && "$vorlo" -q -c "$newest" >/dev/null 2>&1) || fail "resuming from $newest failed"
+  fi
+
+  cmp -s <(stt_after "$k") "$run/vorlo.stt" || fail "vorlo.stt differs after resuming from $k"
+  cmp -s <(his_after "$k") "$run/vorlo.his" || fail "vorlo.his differs after resuming from $k"
+  if [ "$k" -lt "$generations" ]; then
+    cmp -s "$reference/vorlo.bst" "$run/vorlo.bst" || fail "vorlo.bst differs after resuming from $k"
+  fi
+  cmp -s <(normalized_checkpoint "$reference/$final") <(normalized_checkpoint "$run/$final") ||
+    fail "$final differs after resuming from $k"
+  echo "trial $trial: resumed from generation $k$moment"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures faults in $trials trials"
+  exit 1
+fi
+echo "$trials trials: every resumed run ended as the uninterrupted run"
