@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/population/population.h"
+#include "kernel/programs/tree.h"
 
 namespace vorlo::bench {
 

@@ -27,19 +27,51 @@ constexpr int max_call_depth = 1000;
 const individual* current_individual = nullptr;
 int call_depth = 0;
 
-gp_value evaluate_node(const tree_cell*& cursor, int context);
+// A node's value and the cell after its subtree. Returned in registers, so
+// the cursor never goes through memory between nodes.
+struct evaluation {
+  gp_value value;
+  const tree_cell* next;
+};
 
-void evaluate_arguments(const tree_cell*& cursor, int arity, int context, call_argument* args) {
-  for (int i = 0; i < arity; ++i) args[i].value = evaluate_node(cursor, context);
+// The node kinds other than normal terminals, each with `cursor` at the cell
+// after the node. Kept apart so that every kind pays only for its own set-up.
+evaluation evaluate_eager_function(const function_def& f, const tree_cell* cursor, int context);
+evaluation evaluate_lazy_function(const function_def& f, const tree_cell* cursor, int context);
+evaluation evaluate_other_node(const function_def& f, const tree_cell* cursor, int context);
+
+inline evaluation evaluate_node(const tree_cell* cursor, int context) {
+  const function_def& f = *cursor->node;
+  switch (f.kind) {
+    case normal_terminal:
+      return {f.code(context, nullptr), cursor + 1};
+    case eager_function:
+      return evaluate_eager_function(f, cursor + 1, context);
+    case lazy_function:
+      return evaluate_lazy_function(f, cursor + 1, context);
+    default:
+      return evaluate_other_node(f, cursor + 1, context);
+  }
 }
 
-void collect_subtrees(const tree_cell*& cursor, int arity, call_argument* args) {
+const tree_cell* evaluate_arguments(const tree_cell* cursor, int arity, int context,
+                                    call_argument* args) {
+  for (int i = 0; i < arity; ++i) {
+    const evaluation e = evaluate_node(cursor, context);
+    args[i].value = e.value;
+    cursor = e.next;
+  }
+  return cursor;
+}
+
+const tree_cell* collect_subtrees(const tree_cell* cursor, int arity, call_argument* args) {
   for (int i = 0; i < arity; ++i) {
     const std::intptr_t skip = cursor->skip;
     ++cursor;
     args[i].subtree = cursor;
     cursor += skip;
   }
+  return cursor;
 }
 
 tree_call call_state(const tree_spec& s) {
@@ -61,7 +93,7 @@ gp_value call_tree(int called, const call_argument* args, int mode, int caller) 
   const tree_call saved = call_state(s);
   install_call_state(s, {args, mode, caller, &saved});
   ++call_depth;
-  const gp_value value = evaluate_node(cells, called);
+  const gp_value value = evaluate_node(cells, called).value;
   --call_depth;
   install_call_state(s, saved);
   return value;
@@ -94,34 +126,38 @@ gp_value argument_value(int number, int context) {
   }
 }
 
-gp_value evaluate_node(const tree_cell*& cursor, int context) {
-  const function_def& f = *cursor->node;
-  ++cursor;
+[[gnu::noinline]] evaluation evaluate_eager_function(const function_def& f,
+                                                     const tree_cell* cursor, int context) {
+  call_argument args[max_arity];
+  cursor = evaluate_arguments(cursor, f.arity, context, args);
+  return {f.code(context, args), cursor};
+}
+
+[[gnu::noinline]] evaluation evaluate_lazy_function(const function_def& f,
+                                                    const tree_cell* cursor, int context) {
+  call_argument args[max_arity];
+  cursor = collect_subtrees(cursor, f.arity, args);
+  return {f.code(context, args), cursor};
+}
+
+[[gnu::noinline]] evaluation evaluate_other_node(const function_def& f, const tree_cell* cursor,
+                                                 int context) {
   call_argument args[max_arity];
   switch (f.kind) {
-    case eager_function:
-      evaluate_arguments(cursor, f.arity, context, args);
-      return f.code(context, args);
-    case lazy_function:
-      collect_subtrees(cursor, f.arity, args);
-      return f.code(context, args);
-    case erc_terminal: {
-      const erc_block* constant = cursor->constant;
-      ++cursor;
-      return constant->erc_value;
-    }
+    case erc_terminal:
+      return {cursor->constant->erc_value, cursor + 1};
     case argument_terminal:
-      return argument_value(f.evaltree, context);
+      return {argument_value(f.evaltree, context), cursor};
     case eager_eval:
-      evaluate_arguments(cursor, f.arity, context, args);
-      return call_tree(f.evaltree, args, eager_eval, context);
+      cursor = evaluate_arguments(cursor, f.arity, context, args);
+      return {call_tree(f.evaltree, args, eager_eval, context), cursor};
     case lazy_eval:
-      collect_subtrees(cursor, f.arity, args);
-      return call_tree(f.evaltree, args, lazy_eval, context);
+      cursor = collect_subtrees(cursor, f.arity, args);
+      return {call_tree(f.evaltree, args, lazy_eval, context), cursor};
     case argless_eval:
-      return call_tree(f.evaltree, nullptr, argless_eval, context);
+      return {call_tree(f.evaltree, nullptr, argless_eval, context), cursor};
     default:
-      return f.code(context, nullptr);
+      return {f.code(context, nullptr), cursor};
   }
 }
 
@@ -129,6 +165,6 @@ gp_value evaluate_node(const tree_cell*& cursor, int context) {
 
 void set_current_individual(const individual* ind) { current_individual = ind; }
 
-gp_value evaluate_tree(const tree_cell* first, int tree) { return evaluate_node(first, tree); }
+gp_value evaluate_tree(const tree_cell* first, int tree) { return evaluate_node(first, tree).value; }
 
 }  // namespace vorlo
