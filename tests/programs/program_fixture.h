@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,6 +18,8 @@
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/programs/program_apps.h"
+#include "tests/support/fatal_exit.h"
+#include "tests/support/text.h"
 
 namespace vorlo::testing {
 
@@ -37,15 +38,7 @@ inline std::string file_text(std::FILE* file) {
   return text;
 }
 
-// A regular expression matching `text` literally.
-inline std::string literally(const std::string& text) {
-  std::string r;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) r += '\\';
-    r += c;
-  }
-  return r;
-}
+using test_support::literally;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -135,13 +128,6 @@ class ProgramTest : public ::testing::Test {
 
 // Runs `statement` in a child process and expects a fatal error whose
 // console output matches `pattern` (a regular expression).
-#define EXPECT_FATAL(statement, pattern) \
-  EXPECT_EXIT(                           \
-      {                                  \
-        ::vorlo::set_quiet_mode(0);      \
-        ::dup2(2, 1);                    \
-        statement;                       \
-      },                                 \
-      ::testing::ExitedWithCode(1), pattern)
+#define EXPECT_FATAL(statement, pattern) VORLO_EXPECT_FATAL_OUTPUT(statement, pattern)
 
 }  // namespace vorlo::testing
