@@ -2,53 +2,36 @@
 // ant run to its end with all memory released, and a method's option errors
 // stop the run with their message in the run log.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using vorlo::test_support::exit_status_of;
+using vorlo::test_support::read_file;
 
 class SelectionRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("selection_run_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs a short ant run in which both operators select with `method`;
   // returns the exit status.
   int run_with(const std::string& method) {
-    const std::string command =
-        std::string("cd '") + dir.string() + "' && '" + VORLO_BINARY + "' -q" +
+    return exit_status_of(
+        std::string("cd '") + dir.path().string() + "' && '" + VORLO_BINARY + "' -q" +
         " -p pop_size=60 -p max_generations=3 -p random_seed=7 -p app.maxtime=100" +
         " -p app.trail=" + VORLO_SOURCE_DIR + "/examples/ant/santafe.trl" +
         " -p breed_phases=2 -p breed[1].rate=0.9 -p breed[2].rate=0.1" +
         " -p 'breed[1].operator=crossover, select=" + method + "'" +
         " -p 'breed[2].operator=reproduction, select=" + method + "'" +
-        " -p output.basename=run 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        " -p output.basename=run 2>/dev/null");
   }
 
-  std::string run_log() const {
-    std::ifstream in(dir / "run.sys");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string run_log() const { return read_file(dir.file("run.sys")); }
 
-  fs::path dir;
+  vorlo::test_support::scratch_folder dir{"selection_run"};
 };
 
 TEST_F(SelectionRun, EveryMethodCompletesARunAndReleasesItsMemory) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <initializer_list>
 #include <string>
@@ -18,6 +17,8 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
+#include "tests/support/fatal_exit.h"
+#include "tests/support/text.h"
 
 namespace vorlo::testing {
 
@@ -81,29 +82,12 @@ class SelectionTest : public ::testing::Test {
   std::int64_t in_use_at_start = 0;
 };
 
-// Regular expression matching `text` literally.
-inline std::string literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 // Expects `statement` to end the process with status 1 after reporting the
-// fatal error `message`. The console echo of the run log is turned on and
-// sent to standard error so that the death test can read it.
-#define EXPECT_FATAL(statement, message)                                   \
-  EXPECT_EXIT(                                                             \
-      {                                                                    \
-        set_quiet_mode(0);                                                 \
-        dup2(2, 1);                                                        \
-        statement;                                                         \
-      },                                                                   \
-      ::testing::ExitedWithCode(1),                                        \
-      ::vorlo::testing::literal(std::string("FATAL ERROR: ") + (message) + \
-                                "\nexiting due to fatal error.\n"))
+// fatal error `message`.
+#define EXPECT_FATAL(statement, message)                                                    \
+  VORLO_EXPECT_FATAL_OUTPUT(statement, ::vorlo::test_support::literally(                    \
+                                           std::string("FATAL ERROR: ") + (message) +       \
+                                           "\nexiting due to fatal error.\n"))
 
 // A method text whose selector cannot be made, and the fatal error it gives.
 struct fatal_case {
