@@ -73,6 +73,18 @@ bool read_line(std::FILE* file, vorlo::string& line) {
   end_process(1);
 }
 
+// Whether `count` block lines can still follow in the file: each takes at
+// least "0 0 00000000" and its line end, so a larger count is corruption,
+// not a reason to allocate.
+bool block_lines_fit(std::FILE* file, int count) {
+  constexpr long shortest_line = 12;
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return true;
+  const long end = std::ftell(file);
+  if (std::fseek(file, here, SEEK_SET) != 0) return false;
+  return count <= (end - here) / shortest_line;
+}
+
 bool read_int(const char*& p, int& value) {
   char* end = nullptr;
   const long v = std::strtol(p, &end, 10);
@@ -239,7 +251,7 @@ erc_blocks erc_read_section(std::FILE* file, const char* file_name) {
   const char* p = line.c_str();
   while (*p != '\0' && *p != ' ') ++p;  // the key word
   int count = 0;
-  if (!read_int(p, count)) corrupt_section(file_name);
+  if (!read_int(p, count) || !block_lines_fit(file, count)) corrupt_section(file_name);
   if (count == 0) return result;
 
   erc_block* chunk = add_chunk(count, pool.used_header->link);
