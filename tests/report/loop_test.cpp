@@ -16,8 +16,10 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
-#include "tests/report/report_files.h"
 #include "tests/report/test_app.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
 
 namespace vorlo {
 namespace {
@@ -41,8 +43,8 @@ void copy_operate(population* old_pop, population* new_pop, void* context) {
   ++new_pop->next;
 }
 
-using testing::read_file;
-using testing::count_of;
+using test_support::count_of;
+using test_support::read_file;
 
 class LoopTest : public ::testing::Test {
  protected:
@@ -62,11 +64,6 @@ class LoopTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorlo_loop_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    base_ = (dir_ / "run").string();
     const char* defaults[][2] = {{"output.stt_interval", "1"}, {"output.detail", "90"},
                                  {"output.bestn", "1"},        {"output.digits", "4"},
                                  {"checkpoint.filename", "gp%06d.ckp"}, {"probabilistic_operators", "0"}};
@@ -87,7 +84,6 @@ class LoopTest : public ::testing::Test {
       set_->breed_tables = nullptr;
       free_subpop_set(set_);
     }
-    fs::remove_all(dir_);
   }
 
   // Subpopulation i holds one chain per depth of depths[i] (ended by -1),
@@ -128,8 +124,9 @@ class LoopTest : public ::testing::Test {
 
   std::string file(const char* extension) const { return read_file(base_ + "." + extension); }
 
-  fs::path dir_;
-  std::string base_;
+  test_support::scratch_folder scratch_{"vorlo_loop"};
+  const fs::path dir_ = scratch_.path();
+  const std::string base_ = scratch_.file("run");
   subpop_set* set_ = nullptr;
   copy_context context_{0};
 };

@@ -3,29 +3,24 @@
 // best-of list setting, reproducibility and a resumed run.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/report/report_files.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using vorlo::testing::read_file;
-using vorlo::testing::count_of;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using vorlo::test_support::count_of;
+using vorlo::test_support::exit_status_of;
+using vorlo::test_support::lines_of;
+using vorlo::test_support::read_file;
 
 int field_count(const std::string& line) {
   std::istringstream in(line);
@@ -36,33 +31,23 @@ int field_count(const std::string& line) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vorlo_run_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the Santa Fe example in the test's folder with extra options;
   // returns the exit status.
   int run(const std::string& options, const std::string& folder = ".") {
     const fs::path where = dir_ / folder;
     fs::create_directories(where);
     const std::string source = VORLO_SOURCE_DIR;
-    const std::string command = "cd '" + where.string() + "' && '" + VORLO_BINARY + "' -f '" + source +
-                                "/examples/ant/santafe.params' -p 'app.trail=" + source +
-                                "/examples/ant/santafe.trl' " + options + " > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_status_of("cd '" + where.string() + "' && '" + VORLO_BINARY + "' -f '" + source +
+                          "/examples/ant/santafe.params' -p 'app.trail=" + source +
+                          "/examples/ant/santafe.trl' " + options + " > stdout.txt 2> stderr.txt");
   }
 
   std::string file(const std::string& name, const std::string& folder = ".") const {
     return read_file(dir_ / folder / name);
   }
 
-  fs::path dir_;
+  vorlo::test_support::scratch_folder scratch_{"vorlo_run"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(RunTest, WholeExampleRunLeavesTheReportsOfEveryGeneration) {
