@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "kernel/breeding/crossover.h"
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
+#include "kernel/breeding/text_format.h"
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
@@ -28,25 +28,6 @@ const breed_operator breed_operators[] = {
 };
 
 namespace {
-
-string vformat(const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
-
-string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-string format_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  string text = vformat(format, args);
-  va_end(args);
-  return text;
-}
 
 // A breeding parameter found under `name`, the full name it was found under.
 struct found_parameter {

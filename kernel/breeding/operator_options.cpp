@@ -5,10 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/breeding/text_format.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
@@ -39,12 +39,7 @@ void option_reader::reject_unknown() {
 void option_reader::error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  std::vsnprintf(message.data(), message.size() + 1, format, args);
+  string message = vformat(format, args);
   va_end(args);
   signal_error(msg_error, "%s: %s", operator_name_, message.c_str());
   errors_ += 1;
