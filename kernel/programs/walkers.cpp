@@ -1,5 +1,6 @@
 // Tree walkers over the flat prefix-order cell arrays; each is one recursive
-// pass with a cursor and allocates nothing.
+// pass with a cursor and allocates nothing. They follow the stepping rule of
+// cell_walk.h, written out so that a walk costs little per node.
 #include "kernel/programs/walkers.h"
 
 #include <algorithm>
@@ -9,120 +10,186 @@
 namespace vorlo {
 namespace {
 
-int count_step(const tree_cell*& cursor, bool count_functions, bool count_terminals) {
-  const bool is_function = cursor->node->arity != 0;
-  int n = is_function ? (count_functions ? 1 : 0) : (count_terminals ? 1 : 0);
-  step_node(cursor, [&](const tree_cell*& argument) {
-    n += count_step(argument, count_functions, count_terminals);
-    return false;
-  });
-  return n;
+// What the walk of one subtree yields: a figure and the cell after the
+// subtree. Both come back in registers, so the cursor never goes through
+// memory between nodes.
+struct walked {
+  int value;
+  const tree_cell* next;
+};
+
+// The cell after a terminal at `cursor`: past the node, and past the
+// constant cell of an ERC terminal.
+inline const tree_cell* after_terminal(const function_def& f, const tree_cell* cursor) {
+  return cursor + (f.ephem_gen != nullptr ? 2 : 1);
 }
 
-int depth_step(const tree_cell*& cursor) {
-  int deepest = -1;
-  step_node(cursor, [&](const tree_cell*& argument) {
-    deepest = std::max(deepest, depth_step(argument));
-    return false;
-  });
-  return deepest + 1;
+// Terminal arguments are handled in the loop of their parent rather than by
+// a call of their own: half the nodes of a tree are terminals.
+template <bool Functions, bool Terminals>
+walked count_step(const tree_cell* cursor) {
+  const function_def& f = *cursor->node;
+  if (f.arity == 0) return {Terminals ? 1 : 0, after_terminal(f, cursor)};
+  ++cursor;
+  int n = Functions ? 1 : 0;
+  if (!has_argument_cells(f)) return {n, cursor};
+  const bool lazy = has_skip_cells(f);
+  for (int i = 0; i < f.arity; ++i) {
+    if (lazy) ++cursor;
+    const function_def& a = *cursor->node;
+    if (a.arity == 0) {
+      n += Terminals ? 1 : 0;
+      cursor = after_terminal(a, cursor);
+      continue;
+    }
+    const walked w = count_step<Functions, Terminals>(cursor);
+    n += w.value;
+    cursor = w.next;
+  }
+  return {n, cursor};
 }
 
-int node_depth_step(const tree_cell*& cursor, const tree_cell* target, int depth) {
-  if (cursor == target) return depth;
-  int found = -1;
-  step_node(cursor, [&](const tree_cell*& argument) {
-    found = node_depth_step(argument, target, depth + 1);
-    return found != -1;
-  });
-  return found;
+walked depth_step(const tree_cell* cursor) {
+  const function_def& f = *cursor->node;
+  if (f.arity == 0) return {0, after_terminal(f, cursor)};
+  ++cursor;
+  if (!has_argument_cells(f)) return {0, cursor};
+  const bool lazy = has_skip_cells(f);
+  int deepest = 0;
+  for (int i = 0; i < f.arity; ++i) {
+    if (lazy) ++cursor;
+    const function_def& a = *cursor->node;
+    if (a.arity == 0) {
+      cursor = after_terminal(a, cursor);
+      continue;
+    }
+    const walked w = depth_step(cursor);
+    deepest = std::max(deepest, w.value);
+    cursor = w.next;
+  }
+  return {deepest + 1, cursor};
+}
+
+// The value is the target's depth, or -1 while it has not been met.
+walked node_depth_step(const tree_cell* cursor, const tree_cell* target, int depth) {
+  if (cursor == target) return {depth, cursor};
+  const function_def& f = *cursor->node;
+  if (f.arity == 0) return {-1, after_terminal(f, cursor)};
+  ++cursor;
+  if (!has_argument_cells(f)) return {-1, cursor};
+  const bool lazy = has_skip_cells(f);
+  for (int i = 0; i < f.arity; ++i) {
+    if (lazy) ++cursor;
+    const walked w = node_depth_step(cursor, target, depth + 1);
+    if (w.value != -1) return w;
+    cursor = w.next;
+  }
+  return {-1, cursor};
 }
 
 enum class node_class { any, function, terminal };
 
-bool in_class(const function_def& f, node_class wanted) {
-  switch (wanted) {
-    case node_class::function:
-      return f.arity != 0;
-    case node_class::terminal:
-      return f.arity == 0;
-    case node_class::any:
-      break;
-  }
+template <node_class Wanted>
+bool in_class(const function_def& f) {
+  if constexpr (Wanted == node_class::function) return f.arity != 0;
+  if constexpr (Wanted == node_class::terminal) return f.arity == 0;
   return true;
 }
 
-const tree_cell* nth_step(const tree_cell*& cursor, int& remaining, node_class wanted) {
-  if (in_class(*cursor->node, wanted)) {
-    if (remaining == 0) return cursor;
+struct found_walk {
+  const tree_cell* found;  // null while the wanted node has not been met
+  const tree_cell* next;
+};
+
+template <node_class Wanted>
+found_walk nth_step(const tree_cell* cursor, int& remaining) {
+  const function_def& f = *cursor->node;
+  if (in_class<Wanted>(f)) {
+    if (remaining == 0) return {cursor, cursor};
     --remaining;
   }
-  const tree_cell* found = nullptr;
-  step_node(cursor, [&](const tree_cell*& argument) {
-    found = nth_step(argument, remaining, wanted);
-    return found != nullptr;
-  });
-  return found;
+  if (f.arity == 0) return {nullptr, after_terminal(f, cursor)};
+  ++cursor;
+  if (!has_argument_cells(f)) return {nullptr, cursor};
+  const bool lazy = has_skip_cells(f);
+  for (int i = 0; i < f.arity; ++i) {
+    if (lazy) ++cursor;
+    const found_walk w = nth_step<Wanted>(cursor, remaining);
+    if (w.found != nullptr) return w;
+    cursor = w.next;
+  }
+  return {nullptr, cursor};
 }
 
-const tree_cell* nth_of_class(const tree_cell* first, int n, node_class wanted) {
+template <node_class Wanted>
+const tree_cell* nth_of_class(const tree_cell* first, int n) {
   if (n < 0) return nullptr;
-  return nth_step(first, n, wanted);
+  return nth_step<Wanted>(first, n).found;
 }
 
-void copy_step(int space, const tree_cell*& cursor, const tree_cell* const* positions,
-               const tree_cell* const* replacements, int count, int* replaced) {
+// Reserves a cell as next_cell_index does, without a call while the space
+// has room; growing is left to next_cell_index.
+inline int append_index(generation_space& s, int space) {
+  return s.used < s.capacity ? s.used++ : next_cell_index(space);
+}
+
+const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* const* positions,
+                           const tree_cell* const* replacements, int count, int* replaced) {
   for (int i = 0; positions != nullptr && i < count; ++i) {
     if (cursor != positions[i]) continue;
     ++*replaced;
-    const tree_cell* replacement = replacements[i];
-    copy_step(space, replacement, nullptr, nullptr, 0, replaced);
-    cursor = skip_subtree(cursor);
-    return;
+    copy_step(space, replacements[i], nullptr, nullptr, 0, replaced);
+    return skip_subtree(cursor);
   }
+  generation_space& s = generation_spaces[space];
   const function_def& f = *cursor->node;
-  next_cell(space)->node = &f;
-  if (has_constant_cell(f)) next_cell(space)->constant = cursor[1].constant;
-  const bool lazy = has_skip_cells(f);
-  step_node(cursor, [&](const tree_cell*& argument) {
-    const int skip = lazy ? next_cell_index(space) : -1;
-    copy_step(space, argument, positions, replacements, count, replaced);
-    if (lazy) {
-      generation_space& s = generation_spaces[space];
-      s.cells[skip].skip = s.used - skip - 1;
+  // The index first: reserving may move the array.
+  const int node = append_index(s, space);
+  s.cells[node].node = &f;
+  if (f.arity == 0) {
+    if (f.ephem_gen != nullptr) {
+      const int constant = append_index(s, space);
+      s.cells[constant].constant = cursor[1].constant;
     }
-    return false;
-  });
+    return after_terminal(f, cursor);
+  }
+  ++cursor;
+  if (!has_argument_cells(f)) return cursor;
+  const bool lazy = has_skip_cells(f);
+  for (int i = 0; i < f.arity; ++i) {
+    int skip = -1;
+    if (lazy) {
+      skip = append_index(s, space);
+      ++cursor;
+    }
+    cursor = copy_step(space, cursor, positions, replacements, count, replaced);
+    if (lazy) s.cells[skip].skip = s.used - skip - 1;
+  }
+  return cursor;
 }
 
 }  // namespace
 
-int count_nodes(const tree_cell* first) { return count_step(first, true, true); }
-int count_functions(const tree_cell* first) { return count_step(first, true, false); }
-int count_terminals(const tree_cell* first) { return count_step(first, false, true); }
-int tree_depth(const tree_cell* first) { return depth_step(first); }
+int count_nodes(const tree_cell* first) { return count_step<true, true>(first).value; }
+int count_functions(const tree_cell* first) { return count_step<true, false>(first).value; }
+int count_terminals(const tree_cell* first) { return count_step<false, true>(first).value; }
+int tree_depth(const tree_cell* first) { return depth_step(first).value; }
 
 int node_depth(const tree_cell* first, const tree_cell* node) {
-  return node_depth_step(first, node, 0);
+  return node_depth_step(first, node, 0).value;
 }
 
 const tree_cell* nth_node(const tree_cell* first, int n) {
-  return nth_of_class(first, n, node_class::any);
+  return nth_of_class<node_class::any>(first, n);
 }
 const tree_cell* nth_function(const tree_cell* first, int n) {
-  return nth_of_class(first, n, node_class::function);
+  return nth_of_class<node_class::function>(first, n);
 }
 const tree_cell* nth_terminal(const tree_cell* first, int n) {
-  return nth_of_class(first, n, node_class::terminal);
+  return nth_of_class<node_class::terminal>(first, n);
 }
 
-const tree_cell* skip_subtree(const tree_cell* cursor) {
-  step_node(cursor, [](const tree_cell*& argument) {
-    argument = skip_subtree(argument);
-    return false;
-  });
-  return cursor;
-}
+const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }
 
 void copy_with_replacement(int space, const tree_cell* source, const tree_cell* const* positions,
                            const tree_cell* const* replacements, int count, int* replaced) {
