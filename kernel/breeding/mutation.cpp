@@ -26,17 +26,6 @@ constexpr int default_depth_max = 4;
 
 mutation_context& context_of(void* context) { return *static_cast<mutation_context*>(context); }
 
-void start_mutation(population* old_pop, void* context) {
-  mutation_context& c = context_of(context);
-  c.selector = create_selector(c.select_text.c_str(), old_pop);
-}
-
-void end_mutation(void* context) {
-  mutation_context& c = context_of(context);
-  end_selector(c.selector);
-  c.selector = nullptr;
-}
-
 // Grows a subtree of `type` and depth `depth` into the subtree space; false
 // when the function set cannot build one.
 bool grow_subtree(const mutation_context& c, int depth, int function_set, int type) {
@@ -154,7 +143,8 @@ void accumulate_tree_weights(mutation_context& c) {
 }  // namespace
 
 int parse_mutation(const char* options, breed_phase* phase) {
-  auto* c = install_operator<mutation_context>(phase, start_mutation, end_mutation, mutate);
+  auto* c = install_operator<mutation_context>(phase, start_parent_selector<mutation_context>,
+                                               end_parent_selector<mutation_context>, mutate);
   init_point_options(c->options);
 
   option_reader reader("mutation", options);

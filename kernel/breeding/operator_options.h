@@ -13,6 +13,7 @@
 
 #include "kernel/breeding/breeding.h"
 #include "kernel/run/memory.h"
+#include "kernel/selection/selection.h"
 
 namespace vorlo {
 
@@ -63,6 +64,21 @@ Context* install_operator(breed_phase* phase, void (*start)(population*, void*),
   phase->operate = operate;
   phase->free_context = [](void* c) { mem_delete(static_cast<Context*>(c)); };
   return context;
+}
+
+// The start and end operations of an operator whose Context picks every
+// parent with one selector (its `selector`), made from its `select_text` for
+// each generation's old population.
+template <class Context>
+void start_parent_selector(population* old_pop, void* context) {
+  Context& c = *static_cast<Context*>(context);
+  c.selector = create_selector(c.select_text.c_str(), old_pop);
+}
+template <class Context>
+void end_parent_selector(void* context) {
+  Context& c = *static_cast<Context*>(context);
+  end_selector(c.selector);
+  c.selector = nullptr;
 }
 
 // Settings shared by crossover and mutation: the retry rule, the weights of

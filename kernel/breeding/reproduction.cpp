@@ -16,17 +16,6 @@ reproduction_context& context_of(void* context) {
   return *static_cast<reproduction_context*>(context);
 }
 
-void start_reproduction(population* old_pop, void* context) {
-  reproduction_context& c = context_of(context);
-  c.selector = create_selector(c.select_text.c_str(), old_pop);
-}
-
-void end_reproduction(void* context) {
-  reproduction_context& c = context_of(context);
-  end_selector(c.selector);
-  c.selector = nullptr;
-}
-
 void reproduce(population* old_pop, population* new_pop, void* context) {
   reproduction_context& c = context_of(context);
   int parent = c.selector->pick(c.selector);
@@ -39,8 +28,9 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
 }  // namespace
 
 int parse_reproduction(const char* options, breed_phase* phase) {
-  auto* c = install_operator<reproduction_context>(phase, start_reproduction, end_reproduction,
-                                                   reproduce);
+  auto* c =
+      install_operator<reproduction_context>(phase, start_parent_selector<reproduction_context>,
+                                             end_parent_selector<reproduction_context>, reproduce);
   option_reader reader("reproduction", options);
   read_options(reader, nullptr, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") != 0) return false;
