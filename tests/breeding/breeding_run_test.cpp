@@ -28,8 +28,8 @@ class breeding_run : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     write_file(folder_ + "/breeding.params", parameters);
     return exit_status_of("cd '" + folder_ + "' && '" + VORLO_BINARY + "' -f '" + source_dir +
-                          "/examples/ant/santafe.params' -f breeding.params" +
-                          " -p app.trail='" + source_dir + "/examples/ant/santafe.trl'" +
+                          "/examples/ant/santafe.params' -f breeding.params" + " -p app.trail='" +
+                          source_dir + "/examples/ant/santafe.trl'" +
                           " -p pop_size=60 -p max_generations=8 > stdout.txt 2> stderr.txt");
   }
 

@@ -11,6 +11,9 @@ namespace vorlo {
 namespace breeding_test {
 namespace {
 
+using test_support::number_text;
+using test_support::numbered_constant;
+
 gp_value zero(int, const call_argument*) { return 0; }
 
 }  // namespace
@@ -22,7 +25,7 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
       {zero, nullptr, nullptr, 1, "not", eager_function, -1, 0, 1, {1, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "a", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "b", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-      {nullptr, test_support::next_numbered_constant, test_support::numbered_constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {nullptr, numbered_constant, number_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "p", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 0, "q", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
   };

@@ -11,6 +11,9 @@ namespace vorlo {
 namespace exchange_test {
 namespace {
 
+using test_support::number_text;
+using test_support::numbered_constant;
+
 int evaluations = 0;
 
 gp_value add_code(int, const call_argument* args) { return args[0].value + args[1].value; }
@@ -36,7 +39,7 @@ void build_test_function_sets(int trees) {
   function_def entries[] = {
       {add_code, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
       {x_code, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-      {nullptr, test_support::next_numbered_constant, test_support::numbered_constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
+      {nullptr, numbered_constant, number_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
   };
   function_set set;
   set.entries = entries;

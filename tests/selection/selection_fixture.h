@@ -84,10 +84,10 @@ class SelectionTest : public ::testing::Test {
 
 // Expects `statement` to end the process with status 1 after reporting the
 // fatal error `message`.
-#define EXPECT_FATAL(statement, message)                                                    \
-  VORLO_EXPECT_FATAL_OUTPUT(statement, ::vorlo::test_support::literally(                    \
-                                           std::string("FATAL ERROR: ") + (message) +       \
-                                           "\nexiting due to fatal error.\n"))
+#define EXPECT_FATAL(statement, message)                                                     \
+  VORLO_EXPECT_FATAL_OUTPUT(                                                                 \
+      statement, ::vorlo::test_support::literally(std::string("FATAL ERROR: ") + (message) + \
+                                                  "\nexiting due to fatal error.\n"))
 
 // A method text whose selector cannot be made, and the fatal error it gives.
 struct fatal_case {

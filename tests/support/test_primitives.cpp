@@ -10,9 +10,9 @@ namespace {
 gp_value next_constant = 1;
 }  // namespace
 
-void next_numbered_constant(gp_value* value) { *value = next_constant++; }
+void numbered_constant(gp_value* value) { *value = next_constant++; }
 
-const char* numbered_constant_text(gp_value value) {
+const char* number_text(gp_value value) {
   static char text[16];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
   return text;

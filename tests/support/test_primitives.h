@@ -9,9 +9,9 @@ namespace vorlo::test_support {
 
 // A constant generator giving 1, 2, 3, ... in turn, so that every constant of
 // a test program has a value of its own.
-void next_numbered_constant(gp_value* value);
+void numbered_constant(gp_value* value);
 // The value of a numbered constant as text.
-const char* numbered_constant_text(gp_value value);
+const char* number_text(gp_value value);
 
 // The built entry called `name` in function set `set`, null when it has none.
 const function_def* built_entry(int set, const char* name);
