@@ -20,8 +20,10 @@ ant_world world;
 namespace {
 
 // Larger grids are refused: two of them are kept and one is refilled for
-// every evaluation, so a trail this size is far beyond any useful run.
-constexpr long long max_trail_cells = 1LL << 26;
+// every evaluation, so a trail this size (2048 by 2048) is far beyond any
+// useful run, and a mistyped size is refused at once instead of costing
+// seconds and hundreds of megabytes.
+constexpr long long max_trail_cells = 1LL << 22;
 
 unsigned char** allocate_rows(int width, int height) {
   auto** rows = static_cast<unsigned char**>(mem_alloc(sizeof(unsigned char*) * height));
