@@ -9,7 +9,6 @@
 // run both end a few generations after the stop.
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 
 #include "tests/usability/program_runs.h"
 
@@ -75,13 +74,18 @@ class StopRequest : public ::testing::Test {
     return run.wait_for_end();
   }
 
-  // The generation named by the stop line of the run log.
+  // The generation named by the stop line of the run log, or -1.
   static int stopped_generation(const std::string& log, int signal_number) {
-    std::smatch match;
-    std::regex line("\nrun stopped on request \\(signal " + std::to_string(signal_number) +
-                    "\\) after generation ([0-9]+)\\.\n");
-    if (!std::regex_search(log, match, line)) return -1;
-    return std::stoi(match[1]);
+    const std::string start =
+        "\nrun stopped on request (signal " + std::to_string(signal_number) + ") after generation ";
+    const std::size_t at = log.find(start);
+    if (at == std::string::npos) return -1;
+    const std::size_t number = at + start.size();
+    const std::size_t end = log.find(".\n", number);
+    if (end == std::string::npos || end == number) return -1;
+    const std::string digits = log.substr(number, end - number);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
   }
 };
 
