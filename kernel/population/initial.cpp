@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,6 +168,36 @@ void free_trees(vector<tree>& trees) {
   for (tree& t : trees) free_tree(t);
 }
 
+// Candidates are compared with every earlier individual only when their hash
+// bit is set: the bits of the individuals already in the population are
+// set, so a clear bit means no earlier individual has the same cells. The
+// bits only spare comparisons; they never decide the result. (A static
+// table: 128 KB, cleared for every population.)
+class seen_hashes {
+ public:
+  void clear() { std::memset(bits_, 0, sizeof bits_); }
+  bool maybe_seen(std::uint64_t hash) const { return (bits_[word(hash)] & bit(hash)) != 0; }
+  void mark(std::uint64_t hash) { bits_[word(hash)] |= bit(hash); }
+
+ private:
+  static constexpr std::size_t bit_count = std::size_t{1} << 20;
+  static std::size_t word(std::uint64_t hash) { return (hash >> 6) & (bit_count / 64 - 1); }
+  static std::uint64_t bit(std::uint64_t hash) { return std::uint64_t{1} << (hash & 63); }
+  std::uint64_t bits_[bit_count / 64];
+};
+
+seen_hashes seen;
+
+std::uint64_t hash_of_trees(const vector<tree>& trees) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (const tree& t : trees) {
+    h = (h ^ static_cast<std::uint64_t>(t.cell_count)) * 0x100000001b3ULL;
+    for (int c = 0; c < t.cell_count; ++c)
+      h = (h ^ static_cast<std::uint64_t>(t.cells[c].skip)) * 0x100000001b3ULL;
+  }
+  return h ^ (h >> 29);
+}
+
 bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
   for (int j = 0; j < i; ++j) {
     const tree* other = p->individuals[j].trees;
@@ -208,6 +239,7 @@ void fill_population(population* p, const tree_init* plan) {
   vector<tree> scratch(tree_count);
   char token[load_token_length + 1];
 
+  seen.clear();
   for (int i = 0; i < p->size;) {
     int total_nodes = 0;
     for (int t = 0; t < tree_count;) {
@@ -226,11 +258,13 @@ void fill_population(population* p, const tree_init* plan) {
         free_trees(scratch);
         continue;
       }
-      if (duplicates_earlier(p, i, scratch)) {
+      const std::uint64_t hash = hash_of_trees(scratch);
+      if (seen.maybe_seen(hash) && duplicates_earlier(p, i, scratch)) {
         --remaining;
         free_trees(scratch);
         continue;
       }
+      seen.mark(hash);
     }
     individual& ind = p->individuals[i];
     for (int t = 0; t < tree_count; ++t) {
