@@ -226,6 +226,15 @@ void breeding_fixture::expect_limits_hold(const std::vector<std::string>& operat
   }
 }
 
+std::string breeding_fixture::parse_messages(int (*parse)(const char*, breed_phase*),
+                                             const char* options, int* errors) {
+  return captured_output([&] {
+    breed_phase phase;
+    *errors = parse(options, &phase);
+    phase.free_context(phase.context);
+  });
+}
+
 breed_table* breeding_fixture::make_table(const std::vector<std::string>& operators,
                                           const std::vector<double>& rates) {
   set("breed_phases", std::to_string(operators.size()).c_str());

@@ -24,11 +24,7 @@ class crossover_test : public breeding_fixture {
 
   // Parses `options`; returns the messages written and stores the error count.
   std::string parse(const char* options, int* errors) {
-    return captured_output([&] {
-      breed_phase phase;
-      *errors = parse_crossover(options, &phase);
-      phase.free_context(phase.context);
-    });
+    return parse_messages(parse_crossover, options, errors);
   }
 };
 

@@ -23,11 +23,7 @@ class mutation_test : public breeding_fixture {
   }
 
   std::string parse(const char* options, int* errors) {
-    return captured_output([&] {
-      breed_phase phase;
-      *errors = parse_mutation(options, &phase);
-      phase.free_context(phase.context);
-    });
+    return parse_messages(parse_mutation, options, errors);
   }
 
   population* mutate_generation(population* old_pop, const std::string& options) {
