@@ -161,7 +161,9 @@ int validate_entry(const function_def& f, function_set& set) {
                  static_cast<int>(max_name_length));
     ++errors;
   }
-  if (f.arity > max_arity) {
+  // An eval function's arity field is ignored and a terminal's nonzero arity
+  // is reported above; only ordinary functions keep the arity they are given.
+  if ((f.kind == eager_function || f.kind == lazy_function) && f.arity > max_arity) {
     signal_error(msg_error, "function \"%s\" has arity %d; at most %d arguments are supported.",
                  f.name, f.arity, max_arity);
     ++errors;

@@ -245,16 +245,22 @@ TEST_F(FunctionSets, EvalFunctionsTakeTheArityOfTheCalledSet) {
 }
 
 TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
-  function_def e = with(plain("e", eager_eval, 2), nullptr, nullptr, nullptr, 0);
-  const function_def table[] = {e, plain("z", normal_terminal, 0)};
-  set_quiet_mode(0);
-  ::testing::internal::CaptureStdout();
-  build_single_set(table, 2, 0, "T");
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find(
-                "WARNING: eval function has arity field of 2; this will be ignored.\n"),
-            std::string::npos);
-  EXPECT_EQ(function_sets[0].terminal_count, 2);
-  EXPECT_EQ(function_sets[0].entries[0].kind, argless_eval);
+  // Also an arity field beyond the supported arguments: it is ignored too.
+  for (const int given : {2, 6}) {
+    function_def e = with(plain("e", eager_eval, given), nullptr, nullptr, nullptr, 0);
+    const function_def table[] = {e, plain("z", normal_terminal, 0)};
+    set_quiet_mode(0);
+    ::testing::internal::CaptureStdout();
+    build_single_set(table, 2, 0, "T");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WARNING: eval function has arity field of " + std::to_string(given) +
+                       "; this will be ignored.\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(function_sets[0].terminal_count, 2);
+    EXPECT_EQ(function_sets[0].entries[0].kind, argless_eval);
+    free_function_sets();
+  }
 }
 
 TEST_F(FunctionSets, BadTreesAndEvalTargetsAreFatalAtOnce) {
