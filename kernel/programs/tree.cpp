@@ -3,6 +3,7 @@
 // owned array.
 #include "kernel/programs/tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/programs/walkers.h"
@@ -16,6 +17,11 @@ generation_space generation_spaces[generation_space_count];
 namespace {
 
 constexpr int space_growth = 100;
+
+// The highest `used` that reservations have reached in each space since its
+// last reset. Cells at and beyond it (and beyond `used`) are still 0, so a
+// reset clears only the cells below it rather than the whole capacity.
+int reserved_extent[generation_space_count];
 
 tree_cell* copy_cells(const tree_cell* source, int count) {
   if (count <= 0) return nullptr;
@@ -34,6 +40,7 @@ void init_generation_spaces() {
     std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
     s.used = 0;
   }
+  for (int& extent : reserved_extent) extent = 0;
 }
 
 void free_generation_spaces() {
@@ -53,7 +60,9 @@ int next_cell_index(int space) {
     std::memset(static_cast<void*>(s.cells + old_capacity), 0,
                 sizeof(tree_cell) * (s.capacity - old_capacity));
   }
-  return s.used++;
+  const int index = s.used++;
+  if (s.used > reserved_extent[space]) reserved_extent[space] = s.used;
+  return index;
 }
 
 tree_cell* next_cell(int space) {
@@ -63,9 +72,10 @@ tree_cell* next_cell(int space) {
 
 void reset_space(int space) {
   generation_space& s = generation_spaces[space];
+  const int written = std::min(std::max(s.used, reserved_extent[space]), s.capacity);
+  if (s.cells != nullptr) std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * written);
   s.used = 0;
-  if (s.cells != nullptr)
-    std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
+  reserved_extent[space] = 0;
 }
 
 void tree_from_space(int space, tree& result) {
