@@ -2,7 +2,6 @@
 // regression example is configured and built against that installation with
 // find_package(vorlo) from outside the source tree, run for a few
 // generations, and resumed from its checkpoints exactly.
-#include <algorithm>
 
 #include "tests/usability/program_runs.h"
 
@@ -36,18 +35,6 @@ std::string quoted(const fs::path& p) {
   text.insert(text.begin(), '\'');
   text.push_back('\'');
   return text;
-}
-
-// A checkpoint without its time stamp and with its parameter entries sorted
-// (their order differs after a restart).
-std::vector<std::string> comparable_checkpoint(const fs::path& file) {
-  std::vector<std::string> lines = lines_of(file_text(file));
-  if (lines.size() < 3) return lines;
-  lines[2] = "checkpoint-written:";
-  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
-  auto last = std::find(lines.begin(), lines.end(), "section: erc");
-  if (first != lines.end() && last != lines.end()) std::sort(first + 2, last);
-  return lines;
 }
 
 // The lines of a resumed run's report file after those it shares with the

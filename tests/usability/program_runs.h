@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -40,6 +41,24 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// A checkpoint's lines for comparing two runs: the time stamp blanked, and
+// the parameter entries sorted (their order differs after a restart) or,
+// without `keep_parameters`, left out.
+inline std::vector<std::string> comparable_checkpoint(const fs::path& file, bool keep_parameters = true) {
+  std::vector<std::string> lines = lines_of(file_text(file));
+  if (lines.size() < 3) return lines;
+  lines[2] = "checkpoint-written:";
+  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
+  auto last = std::find(lines.begin(), lines.end(), "section: erc");
+  if (first == lines.end() || last == lines.end()) return lines;
+  if (keep_parameters) {
+    std::sort(first + 2, last);
+  } else {
+    lines.erase(first + 1, last);
+  }
+  return lines;
 }
 
 // An empty folder of its own below the test's working folder.

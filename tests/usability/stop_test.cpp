@@ -7,7 +7,6 @@
 // The interrupted run is given far more generations than it can reach, so
 // the signal always finds it running; its resumption and the uninterrupted
 // run both end a few generations after the stop.
-#include <algorithm>
 #include <cstdio>
 
 #include "tests/usability/program_runs.h"
@@ -33,24 +32,6 @@ std::string checkpoint_name(int generation) {
   char name[32];
   std::snprintf(name, sizeof name, "gp%06d.ckp", generation);
   return name;
-}
-
-// A checkpoint's lines without the time stamp; with `parameters` the
-// parameter entries sorted (their order differs after a restart), without
-// it the parameter section left out.
-std::vector<std::string> comparable_checkpoint(const fs::path& file, bool parameters) {
-  std::vector<std::string> lines = lines_of(file_text(file));
-  if (lines.size() < 3) return lines;
-  lines[2] = "checkpoint-written:";
-  auto first = std::find(lines.begin(), lines.end(), "section: parameter");
-  auto last = std::find(lines.begin(), lines.end(), "section: erc");
-  if (first == lines.end() || last == lines.end()) return lines;
-  if (parameters) {
-    std::sort(first + 2, last);
-  } else {
-    lines.erase(first + 1, last);
-  }
-  return lines;
 }
 
 std::vector<std::string> checkpoints_in(const fs::path& folder) {
