@@ -28,15 +28,14 @@ struct reader_state {
   vorlo::string assignment;  // the continued assignment being built
 };
 
-// Reads one line without its newline; false at the end of the file. A
-// carriage return before the newline belongs to the line ending, so files
-// written with CR LF line endings read the same.
+// Reads one line without its newline; false at the end of the file. Only the
+// newline ends a line: a carriage return before it stays part of the text, as
+// it does in every other reader of parameter text.
 bool read_line(std::FILE* file, vorlo::string& line) {
   line.clear();
   int c = std::fgetc(file);
   if (c == EOF) return false;
   for (; c != EOF && c != '\n'; c = std::fgetc(file)) line.push_back(static_cast<char>(c));
-  if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 

@@ -96,11 +96,16 @@ TEST_F(ParamFile, UnknownDirectiveIsReportedButNotFatal) {
   EXPECT_EQ(file_text("run.sys"), "ERROR: u.params line 2: unknown directive.\n");
 }
 
-TEST_F(ParamFile, CarriageReturnLineEndings) {
-  write_file("w.params", "init.method = full\r\nlist = a \\\r\nb\r\n");
+// Only the newline ends a line, and trimming removes only blanks, tabs and
+// newlines, so a carriage return stays in the value; it is white space for
+// the continuation backslash and for blank lines.
+TEST_F(ParamFile, CarriageReturnsStayInTheText) {
+  write_file("w.params", "init.method = full\r\n\r\nlist = a \\\r\nb\r\n%define S\r\n");
   read_parameter_file("w.params");
-  EXPECT_STREQ(value("init.method"), "full");
-  EXPECT_STREQ(value("list"), "a \nb");
+  EXPECT_STREQ(value("init.method"), "full\r");
+  EXPECT_STREQ(value("list"), "a \nb\r");
+  EXPECT_EQ(symbol_defined("S"), 1);
+  EXPECT_EQ(file_text("run.sys"), "");
 }
 
 TEST_F(ParamFile, LongLinesAreReadWhole) {
