@@ -1,0 +1,17 @@
+// Trees that tests write in their text form, the form checkpoints hold,
+// rather than cell by cell.
+#pragma once
+
+#include <string>
+
+#include "kernel/programs/erc.h"
+#include "kernel/programs/tree.h"
+
+namespace vorlo::test_support {
+
+// Tree number `number` read from `text`, e.g. " (if food-ahead move left)",
+// through generation space 0; its constants are numbered in `constants` (null
+// when it has none). A fatal error in the text names the file "test.txt".
+tree tree_from_text(const std::string& text, int number, const erc_blocks* constants = nullptr);
+
+}  // namespace vorlo::test_support
