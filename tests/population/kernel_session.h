@@ -24,6 +24,7 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
+#include "tests/support/tree_texts.h"
 
 namespace vorlo::testing {
 
@@ -71,30 +72,19 @@ class kernel_session {
   test_support::scratch_folder folder_;
 };
 
-// Tree number t read from its text form, e.g. " (if food-ahead move left)".
-inline tree parse_tree(int t, const std::string& text) {
-  std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(0, nullptr, file, "test tree", t, buffer, checkpoint_token_length);
-  std::fclose(file);
-  tree result;
-  tree_from_space(0, result);
-  return result;
-}
-
 struct population_deleter {
   void operator()(population* p) const { free_population(p); }
 };
 using population_ptr = std::unique_ptr<population, population_deleter>;
 
-// A population of one individual whose trees are read from `texts`, stored
-// with their constant references as a population holds them.
+// A population of one individual whose trees are read from their text forms
+// `texts` (e.g. " (if food-ahead move left)"), stored with their constant
+// references as a population holds them.
 inline population_ptr individual_of(std::initializer_list<const char*> texts) {
   population_ptr p(allocate_population(1));
   int t = 0;
   for (const char* text : texts) {
-    p->individuals[0].trees[t] = parse_tree(t, text);
+    p->individuals[0].trees[t] = test_support::tree_from_text(text, t);
     erc_ref_tree(p->individuals[0].trees[t].cells, +1);
     ++t;
   }
