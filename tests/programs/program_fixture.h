@@ -20,6 +20,7 @@
 #include "tests/programs/program_apps.h"
 #include "tests/support/fatal_exit.h"
 #include "tests/support/text.h"
+#include "tests/support/tree_texts.h"
 
 namespace vorlo::testing {
 
@@ -65,13 +66,7 @@ class ProgramTest : public ::testing::Test {
   // The tree of tree number `number` read from its text form; freed with the
   // fixture.
   tree parse(const std::string& text, int number = 0, const erc_blocks* constants = nullptr) {
-    std::FILE* file = text_file(text);
-    char buffer[checkpoint_token_length + 1];
-    reset_space(0);
-    read_tree_text(0, constants, file, "test.txt", number, buffer, checkpoint_token_length);
-    std::fclose(file);
-    tree t;
-    tree_from_space(0, t);
+    tree t = test_support::tree_from_text(text, number, constants);
     trees_.push_back(t);
     return t;
   }
