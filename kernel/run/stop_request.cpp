@@ -1,14 +1,17 @@
-// Handlers for SIGINT and SIGTERM. Everything a handler does is
-// async-signal-safe: it stores the signal number in a volatile sig_atomic_t
-// and writes one fixed note with write(2); on a second signal it restores the
-// default action and raises the signal again, so the process ends at once
-// with the status of a process killed by that signal.
+// Handlers for SIGINT and SIGTERM, and the checkpoint of a run stopped by
+// one. Everything a handler does is async-signal-safe: it stores the signal
+// number in a volatile sig_atomic_t and writes one fixed note with write(2);
+// on a second signal it restores the default action and raises the signal
+// again, so the process ends at once with the status of a process killed by
+// that signal.
 #include "kernel/run/stop_request.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include "kernel/checkpoint/checkpoint.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -33,6 +36,21 @@ extern "C" void on_stop_signal(int signal_number) {
   static_cast<void>(written);
 }
 
+// The file's identity, so that a checkpoint left by an earlier run under the
+// same name is not mistaken for the one just written: a written checkpoint
+// is a new file renamed into place.
+struct file_identity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+file_identity identity_of(const char* name) {
+  struct stat status;
+  if (stat(name, &status) != 0) return {};
+  return {true, status.st_dev, status.st_ino};
+}
+
 }  // namespace
 
 stop_request_handlers::stop_request_handlers() {
@@ -51,7 +69,18 @@ stop_request_handlers::~stop_request_handlers() {
 
 int stop_request_signal() { return requested_signal; }
 
-void announce_stop_request(int generation, const char* checkpoint_name) {
+void checkpoint_stopped_run(int generation, const subpop_set* subpops,
+                            const char* checkpoint_name) {
+  const file_identity before = identity_of(checkpoint_name);
+  checkpoint_write(generation, subpops, checkpoint_name);
+  const file_identity after = identity_of(checkpoint_name);
+  if (!after.exists ||
+      (before.exists && before.device == after.device && before.inode == after.inode)) {
+    signal_error(msg_fatal,
+                 "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
+                 "could not be written.",
+                 generation, checkpoint_name);
+  }
   write_message(out_sys, 0, "\nrun stopped on request (signal %d) after generation %d.\n",
                 stop_request_signal(), generation);
   write_message(out_sys, 0,

@@ -23,8 +23,12 @@ class stop_request_handlers {
 // The number of the signal that asked the run to stop, or 0.
 int stop_request_signal();
 
-// Tells the user that the run stopped after `generation` and how to resume
-// it from `checkpoint_name`.
-void announce_stop_request(int generation, const char* checkpoint_name);
+struct subpop_set;
+
+// Writes the checkpoint of `generation`, at which the run stops on request,
+// to `checkpoint_name` and tells the user how to resume it. A checkpoint that
+// cannot be written is a fatal error: the run could not be resumed, and its
+// exit status must say so.
+void checkpoint_stopped_run(int generation, const subpop_set* subpops, const char* checkpoint_name);
 
 }  // namespace vorlo

@@ -39,12 +39,14 @@ std::string quoted(const fs::path& p) {
 
 // The lines of a resumed run's report file after those it shares with the
 // start of the full run's file are exactly the full run's last lines.
-void expect_continues(const std::string& full_text, const std::string& resumed_text, const std::string& what) {
+void expect_continues(const std::string& full_text, const std::string& resumed_text,
+                      const std::string& what) {
   std::vector<std::string> full = lines_of(full_text);
   std::vector<std::string> resumed = lines_of(resumed_text);
   ASSERT_FALSE(resumed.empty()) << what;
   ASSERT_LE(resumed.size(), full.size()) << what;
-  EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), full.end() - static_cast<std::ptrdiff_t>(resumed.size())))
+  EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(),
+                         full.end() - static_cast<std::ptrdiff_t>(resumed.size())))
       << what;
 }
 
@@ -52,12 +54,14 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   const fs::path top = fresh_folder("installed");
   const fs::path prefix = top / "prefix";
   const fs::path build = top / "regression-build";
-  ASSERT_EQ(shell(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " + quoted(prefix) +
-                  " > " + quoted(top / "install.txt") + " 2>&1"),
+  ASSERT_EQ(shell(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
+                  quoted(prefix) + " > " + quoted(top / "install.txt") + " 2>&1"),
             0)
       << file_text(top / "install.txt");
-  for (const char* file : {"bin/vorlo", "lib/cmake/vorlo/vorloConfig.cmake", "lib/cmake/vorlo/vorloConfigVersion.cmake",
-                           "include/vorlo/kernel/app_hooks/app_hooks.h", "include/vorlo/kernel/programs/interpreter.h"}) {
+  for (const char* file :
+       {"bin/vorlo", "lib/cmake/vorlo/vorloConfig.cmake",
+        "lib/cmake/vorlo/vorloConfigVersion.cmake", "include/vorlo/kernel/app_hooks/app_hooks.h",
+        "include/vorlo/kernel/programs/interpreter.h"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
 
@@ -65,12 +69,15 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   // kernel's sources or its build.
   const fs::path example = top / "regression-source";
   fs::copy(VORLO_SOURCE_DIR "/examples/regression", example);
-  ASSERT_EQ(shell(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) + " -DCMAKE_PREFIX_PATH=" +
-                  quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " + quoted(top / "configure.txt") +
+  ASSERT_EQ(
+      shell(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) +
+            " -DCMAKE_PREFIX_PATH=" + quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
+            quoted(top / "configure.txt") + " 2>&1"),
+      0)
+      << file_text(top / "configure.txt");
+  ASSERT_EQ(shell(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
                   " 2>&1"),
             0)
-      << file_text(top / "configure.txt");
-  ASSERT_EQ(shell(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") + " 2>&1"), 0)
       << file_text(top / "build.txt");
   const std::string program = (build / "regression").string();
 
@@ -87,12 +94,14 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   for (const char* from : {"gp000002.ckp", "gp000004.ckp"}) {
     SCOPED_TRACE(from);
     const fs::path resumed = fresh_folder(std::string("regression_from_") + from);
-    ASSERT_EQ(run_to_end(resumed, program, {"-c", (full / from).string()}), 0) << file_text(resumed / "stdout.txt");
+    ASSERT_EQ(run_to_end(resumed, program, {"-c", (full / from).string()}), 0)
+        << file_text(resumed / "stdout.txt");
     for (const char* report : {"vorlo.stt", "vorlo.his", "vorlo.gen", "vorlo.prg"}) {
       expect_continues(file_text(full / report), file_text(resumed / report), report);
     }
     EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
-    EXPECT_EQ(comparable_checkpoint(resumed / "gp000006.ckp"), comparable_checkpoint(full / "gp000006.ckp"));
+    EXPECT_EQ(comparable_checkpoint(resumed / "gp000006.ckp"),
+              comparable_checkpoint(full / "gp000006.ckp"));
   }
 }
 

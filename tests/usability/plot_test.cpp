@@ -20,7 +20,8 @@ const std::string small_run =
     "breed[1].rate = 0.9\n"
     "breed[2].operator = reproduction, select=fitness\n"
     "breed[2].rate = 0.1\n"
-    "app.trail = " + trail + "\n";
+    "app.trail = " +
+    trail + "\n";
 
 const std::string islands = small_run +
                             "multiple.subpops = 3\n"
@@ -45,8 +46,8 @@ png_size png_size_of(const fs::path& file) {
   const std::string bytes = file_text(file);
   const std::string signature = "\x89PNG\r\n\x1a\n";
   const std::string end = std::string("\0\0\0\0IEND", 8);
-  if (bytes.size() < 45 || bytes.compare(0, 8, signature) != 0 || bytes.compare(12, 4, "IHDR") != 0 ||
-      bytes.compare(bytes.size() - 12, 8, end) != 0) {
+  if (bytes.size() < 45 || bytes.compare(0, 8, signature) != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0 || bytes.compare(bytes.size() - 12, 8, end) != 0) {
     return {};
   }
   return {big_endian(bytes, 16), big_endian(bytes, 20)};
@@ -55,7 +56,8 @@ png_size png_size_of(const fs::path& file) {
 class Plot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v gnuplot > /dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
+    if (std::system("command -v gnuplot > /dev/null 2>&1") != 0)
+      GTEST_SKIP() << "gnuplot is not installed";
   }
 
   // The outputs of a run of `params` in a fresh folder.
@@ -72,7 +74,8 @@ class Plot : public ::testing::Test {
 };
 
 TEST_F(Plot, StatisticsOfOneAndOfSeveralSubpopulations) {
-  for (const auto& [name, params] : {std::pair{"plot_one", small_run}, std::pair{"plot_islands", islands}}) {
+  for (const auto& [name, params] :
+       {std::pair{"plot_one", small_run}, std::pair{"plot_islands", islands}}) {
     SCOPED_TRACE(name);
     fs::path folder = run_outputs(name, params);
     ASSERT_EQ(plot(folder, {"vorlo.stt"}), 0) << file_text(folder / "stderr.txt");
@@ -126,9 +129,11 @@ TEST_F(Plot, BadInputIsAnErrorWithoutPicture) {
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(plot(folder, c.arguments), c.status);
-    EXPECT_TRUE(contains(file_text(folder / "stderr.txt"), c.message)) << file_text(folder / "stderr.txt");
+    EXPECT_TRUE(contains(file_text(folder / "stderr.txt"), c.message))
+        << file_text(folder / "stderr.txt");
   }
-  for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".png");
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".png");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ inline bool contains(const std::string& text, const std::string& part) {
 // A checkpoint's lines for comparing two runs: the time stamp blanked, and
 // the parameter entries sorted (their order differs after a restart) or,
 // without `keep_parameters`, left out.
-inline std::vector<std::string> comparable_checkpoint(const fs::path& file, bool keep_parameters = true) {
+inline std::vector<std::string> comparable_checkpoint(const fs::path& file,
+                                                      bool keep_parameters = true) {
   std::vector<std::string> lines = lines_of(file_text(file));
   if (lines.size() < 3) return lines;
   lines[2] = "checkpoint-written:";
@@ -73,7 +74,8 @@ inline fs::path fresh_folder(const std::string& name) {
 // error going to stdout.txt and stderr.txt there.
 class background_run {
  public:
-  background_run(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments)
+  background_run(const fs::path& folder, const std::string& program,
+                 const std::vector<std::string>& arguments)
       : folder_(folder) {
     std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -137,7 +139,8 @@ class background_run {
 
 // Runs a program to its end; returns its exit status (-1 if it did not
 // exit normally).
-inline int run_to_end(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments) {
+inline int run_to_end(const fs::path& folder, const std::string& program,
+                      const std::vector<std::string>& arguments) {
   background_run run(folder, program, arguments);
   int status = run.wait_for_end();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -44,13 +44,16 @@ std::vector<std::string> checkpoints_in(const fs::path& folder) {
 
 class StopRequest : public ::testing::Test {
  protected:
-  // Starts a run of `ant_params` that would go on for a long time, waits for
-  // its generation 2 and sends `signals` one right after the other.
-  static int interrupted_run(const fs::path& folder, std::initializer_list<int> signals) {
-    write_file(folder / "run.params", ant_params);
+  // Starts a run of `ant_params` (and `extra` settings) that would go on for
+  // a long time, waits for its generation 2 and sends `signals` one right
+  // after the other.
+  static int interrupted_run(const fs::path& folder, std::initializer_list<int> signals,
+                             const std::string& extra = "") {
+    write_file(folder / "run.params", ant_params + extra);
     background_run run(folder, VORLO_BINARY, {"-f", "run.params", "-p", "max_generations=100000"});
     EXPECT_TRUE(run.started());
-    EXPECT_TRUE(run.wait_for_text("vorlo.sys", "=== generation 2.")) << file_text(folder / "vorlo.sys");
+    EXPECT_TRUE(run.wait_for_text("vorlo.sys", "=== generation 2."))
+        << file_text(folder / "vorlo.sys");
     for (int s : signals) run.send(s);
     return run.wait_for_end();
   }
@@ -83,7 +86,9 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
     ASSERT_GE(g, 2) << log;
     const std::string ckp = checkpoint_name(g);
     EXPECT_TRUE(contains(log, "    population checkpointed: \"" + ckp + "\".\n")) << log;
-    EXPECT_TRUE(contains(log, "to resume it, run the program again with the option -c \"" + ckp + "\"")) << log;
+    EXPECT_TRUE(
+        contains(log, "to resume it, run the program again with the option -c \"" + ckp + "\""))
+        << log;
     EXPECT_TRUE(contains(log, "no checkpointing will be done.\n"));
     EXPECT_FALSE(contains(log, "user termination criterion met."));
     EXPECT_FALSE(contains(log, "=== generation " + std::to_string(g + 1) + "."));
@@ -96,19 +101,24 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
     const std::string end = "max_generations=" + std::to_string(g + 3);
     fs::path full = fresh_folder("full");
     write_file(full / "run.params", ant_params);
-    ASSERT_EQ(run_to_end(full, VORLO_BINARY, {"-f", "run.params", "-p", end, "-p", "checkpoint.interval=1"}), 0);
+    ASSERT_EQ(run_to_end(full, VORLO_BINARY,
+                         {"-f", "run.params", "-p", end, "-p", "checkpoint.interval=1"}),
+              0);
     fs::path resumed = fresh_folder("resumed");
-    ASSERT_EQ(run_to_end(resumed, VORLO_BINARY,
-                         {"-c", (stopped / ckp).string(), "-p", end, "-p", "checkpoint.interval=1"}),
-              0)
+    ASSERT_EQ(
+        run_to_end(resumed, VORLO_BINARY,
+                   {"-c", (stopped / ckp).string(), "-p", end, "-p", "checkpoint.interval=1"}),
+        0)
         << file_text(resumed / "stdout.txt");
 
     // The stop wrote the checkpoint that the schedule would have written.
-    EXPECT_EQ(comparable_checkpoint(stopped / ckp, false), comparable_checkpoint(full / ckp, false));
+    EXPECT_EQ(comparable_checkpoint(stopped / ckp, false),
+              comparable_checkpoint(full / ckp, false));
     EXPECT_TRUE(contains(file_text(stopped / ckp), "\n#max_generations = 100000\n"));
     // Together the two parts of the run report what the whole run reports.
     for (const char* report : {"vorlo.stt", "vorlo.his"}) {
-      EXPECT_EQ(file_text(stopped / report) + file_text(resumed / report), file_text(full / report)) << report;
+      EXPECT_EQ(file_text(stopped / report) + file_text(resumed / report), file_text(full / report))
+          << report;
     }
     EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
     for (int later = g + 1; later <= g + 3; ++later) {
@@ -129,11 +139,26 @@ TEST_F(StopRequest, SecondSignalEndsTheProcessAtOnce) {
   EXPECT_FALSE(contains(file_text(folder / "stdout.txt"), "run stopped on request"));
 }
 
+// A stopped run that cannot be resumed must not look like one that can.
+TEST_F(StopRequest, UnwritableCheckpointIsAFatalError) {
+  fs::path folder = fresh_folder("unwritable");
+  int status =
+      interrupted_run(folder, {SIGTERM}, "checkpoint.filename = no-such-folder/gp%06d.ckp\n");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string log = file_text(folder / "vorlo.sys");
+  EXPECT_TRUE(contains(log, "ERROR: couldn't write checkpoint \"no-such-folder/gp")) << log;
+  EXPECT_TRUE(contains(log, "FATAL ERROR: the run was stopped on request after generation "))
+      << log;
+  EXPECT_FALSE(contains(log, "to resume it"));
+}
+
 TEST_F(StopRequest, NameTemplateIsCheckedWithoutACheckpointSchedule) {
   fs::path folder = fresh_folder("template");
   write_file(folder / "run.params", ant_params);
-  int status = run_to_end(folder, VORLO_BINARY,
-                          {"-f", "run.params", "-p", "max_generations=1", "-p", "checkpoint.filename=gp%s.ckp"});
+  int status = run_to_end(
+      folder, VORLO_BINARY,
+      {"-f", "run.params", "-p", "max_generations=1", "-p", "checkpoint.filename=gp%s.ckp"});
   EXPECT_EQ(status, 1);
   const std::string out = file_text(folder / "stdout.txt");
   EXPECT_TRUE(contains(out, "FATAL ERROR: \"checkpoint.filename\"")) << out;
