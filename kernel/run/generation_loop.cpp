@@ -139,10 +139,10 @@ void run_generations(subpop_set* set, int start_generation, int& evaluation_time
 
     const bool last = g == s.max_generations || stop;
     stopped_on_request = !last && stop_request_signal() != 0;
-    if (checkpoint_due(g, start_generation, s.checkpoint_interval, last) || stopped_on_request) {
-      const vorlo::string name = checkpoint_file_name(s.checkpoint_template, g);
-      checkpoint_write(g, set, name.c_str());
-      if (stopped_on_request) announce_stop_request(g, name.c_str());
+    if (stopped_on_request) {
+      checkpoint_stopped_run(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
+    } else if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
+      checkpoint_write(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
     }
 
     if (!last && !stopped_on_request) {
