@@ -24,8 +24,12 @@ inline constexpr gp_value saturate(std::int64_t v) {
   return static_cast<gp_value>(v < lowest ? lowest : v > highest ? highest : v);
 }
 
-inline constexpr gp_value fixed_add(gp_value a, gp_value b) { return saturate(std::int64_t{a} + b); }
-inline constexpr gp_value fixed_sub(gp_value a, gp_value b) { return saturate(std::int64_t{a} - b); }
+inline constexpr gp_value fixed_add(gp_value a, gp_value b) {
+  return saturate(std::int64_t{a} + b);
+}
+inline constexpr gp_value fixed_sub(gp_value a, gp_value b) {
+  return saturate(std::int64_t{a} - b);
+}
 // The product rounds toward minus infinity (arithmetic shift).
 inline constexpr gp_value fixed_mul(gp_value a, gp_value b) {
   return saturate((std::int64_t{a} * b) >> fraction_bits);

@@ -44,7 +44,9 @@ gp_value times(int, const call_argument* a) { return fixed_mul(a[0].value, a[1].
 gp_value divide(int, const call_argument* a) { return fixed_div(a[0].value, a[1].value); }
 gp_value input(int, const call_argument*) { return current_x; }
 
-void new_constant(gp_value* value) { *value = to_fixed(-1.0 + 2.0 * vorlo::random_double(vorlo::run_random)); }
+void new_constant(gp_value* value) {
+  *value = to_fixed(-1.0 + 2.0 * vorlo::random_double(vorlo::run_random));
+}
 
 const char* constant_text(gp_value value) {
   static char text[32];
@@ -52,13 +54,18 @@ const char* constant_text(gp_value value) {
   return text;
 }
 
+using vorlo::eager_function;
+using vorlo::erc_terminal;
+using vorlo::normal_terminal;
+constexpr int real = type_real;
+
 const vorlo::function_def primitives[] = {
-    {plus, nullptr, nullptr, 2, "+", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
-    {minus, nullptr, nullptr, 2, "-", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
-    {times, nullptr, nullptr, 2, "*", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
-    {divide, nullptr, nullptr, 2, "%", vorlo::eager_function, -1, 0, type_real, {type_real, type_real, 0, 0}},
-    {input, nullptr, nullptr, 0, "x", vorlo::normal_terminal, -1, 0, type_real, {0, 0, 0, 0}},
-    {nullptr, new_constant, constant_text, 0, "R", vorlo::erc_terminal, -1, 0, type_real, {0, 0, 0, 0}},
+    {plus, nullptr, nullptr, 2, "+", eager_function, -1, 0, real, {real, real, 0, 0}},
+    {minus, nullptr, nullptr, 2, "-", eager_function, -1, 0, real, {real, real, 0, 0}},
+    {times, nullptr, nullptr, 2, "*", eager_function, -1, 0, real, {real, real, 0, 0}},
+    {divide, nullptr, nullptr, 2, "%", eager_function, -1, 0, real, {real, real, 0, 0}},
+    {input, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, real, {0, 0, 0, 0}},
+    {nullptr, new_constant, constant_text, 0, "R", erc_terminal, -1, 0, real, {0, 0, 0, 0}},
 };
 
 double target_of(double x) { return x * x * x * x + x * x * x + x * x + x; }
