@@ -9,7 +9,7 @@ set -euo pipefail
 programs="$1"
 seconds="${2:-60}"
 source_dir="$(cd "$(dirname "$0")" && pwd)"
-targets=(parameter_file command_line trail load_tree tree_text checkpoint)
+targets=(parameter_file command_line trail load_tree tree_text checkpoint checkpoint_constants)
 
 failed=()
 for target in "${targets[@]}"; do

@@ -23,11 +23,16 @@ struct reader_case {
   feeder feed;
 };
 
+#ifdef VORLO_KEPT_CONSTANTS
+// Built with the checkpoint tests' application (two trees, constants).
+const reader_case readers[] = {{"checkpoint_constants", feed_checkpoint}};
+#else
 const reader_case readers[] = {
     {"parameter_file", feed_parameter_file}, {"command_line", feed_command_line},
     {"trail", feed_trail},                   {"load_tree", feed_load_tree},
     {"tree_text", feed_tree_text},           {"checkpoint", feed_checkpoint},
 };
+#endif
 
 std::vector<fs::path> kept_inputs(const char* target) {
   std::vector<fs::path> inputs;
