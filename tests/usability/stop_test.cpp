@@ -28,6 +28,18 @@ const std::string ant_params =
     "output.bestn = 2\n"
     "app.trail = " VORLO_SOURCE_DIR "/examples/ant/santafe.trl\n";
 
+// Three islands that exchange after every generation, so that the stop's
+// checkpoint stands right before an exchange.
+const std::string islands =
+    "multiple.subpops = 3\n"
+    "subpop[1].breed[1].rate = 0.5\n"
+    "multiple.exch_gen = 1\n"
+    "multiple.exchanges = 2\n"
+    "exch[1].from = 1\nexch[1].fromselect = best\nexch[1].to = 2\nexch[1].toselect = worst\n"
+    "exch[1].count = 5\n"
+    "exch[2].from = 3\nexch[2].fromselect = tournament, size=3\nexch[2].to = 1\n"
+    "exch[2].toselect = random\nexch[2].count = 5\n";
+
 std::string checkpoint_name(int generation) {
   char name[32];
   std::snprintf(name, sizeof name, "gp%06d.ckp", generation);
@@ -74,10 +86,11 @@ class StopRequest : public ::testing::Test {
 };
 
 TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
+  for (const auto& [signal_number, extra] :
+       {std::pair{SIGTERM, std::string()}, std::pair{SIGINT, islands}}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
     fs::path stopped = fresh_folder("stopped");
-    int status = interrupted_run(stopped, {signal_number});
+    int status = interrupted_run(stopped, {signal_number}, extra);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -100,7 +113,7 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
     // generations past the stop; the resumed run to the same end.
     const std::string end = "max_generations=" + std::to_string(g + 3);
     fs::path full = fresh_folder("full");
-    write_file(full / "run.params", ant_params);
+    write_file(full / "run.params", ant_params + extra);
     ASSERT_EQ(run_to_end(full, VORLO_BINARY,
                          {"-f", "run.params", "-p", end, "-p", "checkpoint.interval=1"}),
               0);
