@@ -36,9 +36,9 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ant/santafe.params ${PROJECT_SOURCE_DIR}/examples/ant/islands.params
   ${PROJECT_SOURCE_DIR}/examples/ant/santafe.trl DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlo/examples/ant)
-file(GLOB regression_files "${PROJECT_SOURCE_DIR}/examples/regression/*")
+file(GLOB regression_files LIST_DIRECTORIES false "${PROJECT_SOURCE_DIR}/examples/regression/*")
 install(FILES ${regression_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlo/examples/regression)
-file(GLOB manual_pages "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
+file(GLOB manual_pages LIST_DIRECTORIES false "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${manual_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # What the package config needs to know about the libraries: their short
