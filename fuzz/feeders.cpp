@@ -97,7 +97,7 @@ class session {
   session(const session&) = delete;
   session& operator=(const session&) = delete;
 
-  void build_ant_function_sets() {
+  void build_function_sets() {
     if (app_build_function_sets() != 0) std::abort();
   }
 
@@ -129,11 +129,22 @@ class session {
   }
 };
 
-// One tree read into space 0 and stored, as the readers' callers do.
-void store_space_tree() {
-  tree result;
-  tree_from_space(0, result);
-  free_tree(result);
+// `count` trees in turn from a file holding the input, each read by
+// `read` (file, file name) into the emptied space 0 and stored, as the
+// readers' callers do.
+template <class Read>
+void read_trees(const std::uint8_t* data, std::size_t size, int count, Read read) {
+  std::string path = input_file(data, size);
+  session s;
+  s.build_function_sets();
+  file_holder file(std::fopen(path.c_str(), "rb"));
+  for (int i = 0; i < count; ++i) {
+    reset_space(0);
+    read(file.file, path.c_str());
+    tree result;
+    tree_from_space(0, result);
+    free_tree(result);
+  }
 }
 
 }  // namespace
@@ -187,27 +198,17 @@ void feed_trail(const std::uint8_t* data, std::size_t size) {
 }
 
 void feed_load_tree(const std::uint8_t* data, std::size_t size) {
-  std::string path = input_file(data, size);
-  session s;
-  s.build_ant_function_sets();
-  file_holder file(std::fopen(path.c_str(), "r"));
   char token[load_token_length + 1];
-  for (int i = 0; i < 2; ++i) {
-    reset_space(0);
-    read_saved_tree(0, file.file, path.c_str(), 0, token, load_token_length, true);
-    store_space_tree();
-  }
+  read_trees(data, size, 2, [&](std::FILE* file, const char* name) {
+    read_saved_tree(0, file, name, 0, token, load_token_length, true);
+  });
 }
 
 void feed_tree_text(const std::uint8_t* data, std::size_t size) {
-  std::string path = input_file(data, size);
-  session s;
-  s.build_ant_function_sets();
-  file_holder file(std::fopen(path.c_str(), "rb"));
   char token[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(0, nullptr, file.file, path.c_str(), 0, token, checkpoint_token_length);
-  store_space_tree();
+  read_trees(data, size, 1, [&](std::FILE* file, const char* name) {
+    read_tree_text(0, nullptr, file, name, 0, token, checkpoint_token_length);
+  });
 }
 
 void feed_checkpoint(const std::uint8_t* data, std::size_t size) {

@@ -13,25 +13,12 @@ source_dir="$2"
 trials="${3:-20}"
 RANDOM="${4:-12345}"
 
-work="$(mktemp -d /tmp/vorlo_kill_resume_XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/run_helpers.sh"
+make_work_folder kill_resume
 
 generations=12
-cat > "$work/run.params" <<EOF
-pop_size = 600
-max_generations = $generations
-random_seed = 11
-max_depth = 10
-output.bestn = 3
-breed_phases = 2
-breed[1].operator = crossover, select=(tournament, size=4)
-breed[1].rate = 0.9
-breed[2].operator = reproduction, select=fitness
-breed[2].rate = 0.1
-app.maxtime = 400
-app.trail = santafe.trl
-checkpoint.interval = 1
-EOF
+run_params 600 "$generations" 11 "max_depth = 10" "output.bestn = 3" \
+  "breed[1].operator = crossover, select=(tournament, size=4)" > "$work/run.params"
 
 failures=0
 fail() {
@@ -39,11 +26,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A fresh run folder with the parameters and the trail.
-new_folder() {
-  rm -rf "$1" && mkdir -p "$1"
-  cp "$work/run.params" "$1/" && cp "$source_dir/examples/ant/santafe.trl" "$1/"
-}
+new_folder() { new_run_folder "$1" "$work/run.params"; }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -10,23 +10,11 @@ vorlo="$1"
 source_dir="$2"
 command -v prlimit >/dev/null || { echo "prlimit not found; skipped"; exit 0; }
 
-work="$(mktemp -d /tmp/vorlo_memory_XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/run_helpers.sh"
+make_work_folder memory
 cd "$work"
+run_params 3000 2 3 "output.bestn = 5" "breed[2].operator = mutation, select=fitness" > run.params
 cp "$source_dir/examples/ant/santafe.trl" .
-cat > run.params <<EOF
-pop_size = 3000
-max_generations = 2
-random_seed = 3
-output.bestn = 5
-breed_phases = 2
-breed[1].operator = crossover, select=fitness
-breed[1].rate = 0.9
-breed[2].operator = mutation, select=fitness
-breed[2].rate = 0.1
-app.trail = santafe.trl
-checkpoint.interval = 1
-EOF
 
 # The smallest limit under which the program starts at all.
 floor_kb=2000

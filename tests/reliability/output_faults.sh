@@ -9,21 +9,9 @@ set -uo pipefail
 
 vorlo="$1"
 source_dir="$2"
-work="$(mktemp -d /tmp/vorlo_output_faults_XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-
-cat > "$work/run.params" <<EOF
-pop_size = 40
-max_generations = 4
-random_seed = 5
-breed_phases = 2
-breed[1].operator = crossover, select=fitness
-breed[1].rate = 0.9
-breed[2].operator = reproduction, select=fitness
-breed[2].rate = 0.1
-app.trail = santafe.trl
-checkpoint.interval = 1
-EOF
+. "$(dirname "$0")/run_helpers.sh"
+make_work_folder output_faults
+run_params 40 4 5 > "$work/run.params"
 
 failures=0
 fail() {
@@ -31,16 +19,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs the program in a fresh folder prepared by the case; the console
-# output is left in out.txt.
-run_case() {
+# A fresh folder for the case, which the case may prepare before running.
+prepare_case() {
   case_name="$1"
-  shift
   folder="$work/$case_name"
-  mkdir -p "$folder"
-  cp "$work/run.params" "$source_dir/examples/ant/santafe.trl" "$folder/"
-  (cd "$folder" && "$vorlo" -f run.params "$@" >out.txt 2>err.txt)
-  status=$?
+  new_run_folder "$folder" "$work/run.params"
+}
+
+# Runs the program in the case's folder; it must finish. The console output
+# is left in out.txt.
+run_in_case() {
+  (cd "$folder" && "$vorlo" "$@" >out.txt 2>err.txt)
+  local status=$?
   [ "$status" -eq 0 ] || fail "status $status"
 }
 
@@ -48,61 +38,50 @@ expect_line() {
   grep -qxF "$1" "$folder/out.txt" || fail "no line \"$1\""
 }
 
-# The checkpoint can be read back: a resumed run from it finishes.
+# The checkpoint can be read back: a run resumed from it finishes.
 expect_checkpoint() {
   [ -f "$folder/$1" ] || { fail "no $1"; return; }
   (cd "$folder" && "$vorlo" -q -c "$1" -p output.basename=resumed >/dev/null 2>&1) ||
     fail "$1 cannot be resumed"
 }
 
-run_case missing_report_folder -p output.basename=nowhere/run
-for extension in sys gen prg stt bst his; do
+extensions=(sys gen prg stt bst his)
+
+prepare_case missing_report_folder
+run_in_case -f run.params -p output.basename=nowhere/run
+for extension in "${extensions[@]}"; do
   expect_line "ERROR: can't open output file \"nowhere/run.$extension\"."
 done
 expect_checkpoint gp000004.ckp
 
-# Every report file on a full disk.
-case_name=full_reports
-folder="$work/$case_name"
-mkdir -p "$folder"
-cp "$work/run.params" "$source_dir/examples/ant/santafe.trl" "$folder/"
-for extension in sys gen prg stt bst his; do ln -s /dev/full "$folder/full.$extension"; done
-(cd "$folder" && "$vorlo" -f run.params -p output.basename=full -p output.detail=90 >out.txt 2>err.txt)
-status=$?
-[ "$status" -eq 0 ] || fail "status $status"
-for extension in sys gen prg stt bst his; do
+prepare_case full_reports
+for extension in "${extensions[@]}"; do ln -s /dev/full "$folder/full.$extension"; done
+run_in_case -f run.params -p output.basename=full -p output.detail=90
+for extension in "${extensions[@]}"; do
   expect_line "ERROR: couldn't write output file \"full.$extension\"."
 done
 for g in 1 2 3 4; do expect_checkpoint "$(printf 'gp%06d.ckp' "$g")"; done
 
-run_case missing_checkpoint_folder -p checkpoint.filename=nowhere/ck%d
+prepare_case missing_checkpoint_folder
+run_in_case -f run.params -p checkpoint.filename=nowhere/ck%d
 for g in 1 2 3 4; do expect_line "ERROR: couldn't write checkpoint \"nowhere/ck$g\"; skipping."; done
 
 # A full disk while generation 2 is checkpointed: its file is not made, the
 # others are complete.
-case_name=full_checkpoint
-folder="$work/$case_name"
-mkdir -p "$folder"
-cp "$work/run.params" "$source_dir/examples/ant/santafe.trl" "$folder/"
+prepare_case full_checkpoint
 ln -s /dev/full "$folder/gp000002.ckp.tmp"
-(cd "$folder" && "$vorlo" -f run.params >out.txt 2>err.txt)
-status=$?
-[ "$status" -eq 0 ] || fail "status $status"
+run_in_case -f run.params
 expect_line "ERROR: couldn't write checkpoint \"gp000002.ckp\"; skipping."
 [ ! -e "$folder/gp000002.ckp" ] || fail "a checkpoint was left under the name gp000002.ckp"
 for g in 1 3 4; do expect_checkpoint "$(printf 'gp%06d.ckp' "$g")"; done
 
 # One checkpoint name for every generation: a write that fails keeps the
 # last good file under that name.
-case_name=full_rewrite
-folder="$work/$case_name"
-mkdir -p "$folder"
-cp "$work/run.params" "$source_dir/examples/ant/santafe.trl" "$folder/"
-(cd "$folder" && "$vorlo" -q -f run.params -p max_generations=1 -p checkpoint.filename=last.ckp >/dev/null 2>&1)
+prepare_case full_rewrite
+run_in_case -q -f run.params -p max_generations=1 -p checkpoint.filename=last.ckp
 cp "$folder/last.ckp" "$folder/generation1.ckp"
 ln -s /dev/full "$folder/last.ckp.tmp"
-(cd "$folder" && "$vorlo" -c last.ckp -p max_generations=2 -p output.basename=resumed >out.txt 2>err.txt) ||
-  fail "the run with a full disk failed"
+run_in_case -c last.ckp -p max_generations=2 -p output.basename=resumed
 expect_line "ERROR: couldn't write checkpoint \"last.ckp\"; skipping."
 cmp -s "$folder/last.ckp" "$folder/generation1.ckp" || fail "last.ckp was changed by a failed write"
 

@@ -11,26 +11,14 @@ vorlo="$1"
 source_dir="$2"
 command -v valgrind >/dev/null || { echo "valgrind not found; skipped"; exit 0; }
 
-work="$(mktemp -d /tmp/vorlo_valgrind_XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/run_helpers.sh"
+make_work_folder valgrind
 cd "$work"
 cp "$source_dir/examples/ant/santafe.trl" .
-cat > run.params <<PARAMS
-pop_size = 30
-max_generations = 3
-random_seed = 9
-output.bestn = 3
-output.detail = 90
-breed_phases = 3
-breed[1].operator = crossover, select=(tournament, size=3)
-breed[1].rate = 0.8
-breed[2].operator = mutation, select=fitness
-breed[2].rate = 0.1
-breed[3].operator = reproduction, select=fitness
-breed[3].rate = 0.1
-app.trail = santafe.trl
-checkpoint.interval = 1
-PARAMS
+run_params 30 3 9 "output.bestn = 3" "output.detail = 90" "breed_phases = 3" \
+  "breed[1].operator = crossover, select=(tournament, size=3)" "breed[1].rate = 0.8" \
+  "breed[2].operator = mutation, select=fitness" "breed[3].operator = reproduction, select=fitness" \
+  "breed[3].rate = 0.1" > run.params
 printf 'pop_size = 30\nbroken line\n' > broken.params
 
 failures=0
