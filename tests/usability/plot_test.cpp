@@ -1,4 +1,4 @@
-// tools/vorlo-plot over the outputs of small ant runs: the statistics plot
+// tools/vorlo-plot over the outputs of short runs of the ant examples: the statistics plot
 // of one and of several subpopulations and the path plot, with and without
 // the trail, are PNG files of the expected size; bad input gives an error
 // and no picture. Skipped where gnuplot is missing (.ci/run installs it).
@@ -12,23 +12,7 @@ namespace {
 const std::string tool = VORLO_SOURCE_DIR "/tools/vorlo-plot";
 const std::string trail = VORLO_SOURCE_DIR "/examples/ant/santafe.trl";
 
-const std::string small_run =
-    "pop_size = 100\n"
-    "max_generations = 4\n"
-    "breed_phases = 2\n"
-    "breed[1].operator = crossover, select=fitness\n"
-    "breed[1].rate = 0.9\n"
-    "breed[2].operator = reproduction, select=fitness\n"
-    "breed[2].rate = 0.1\n"
-    "app.trail = " +
-    trail + "\n";
-
-const std::string islands = small_run +
-                            "multiple.subpops = 3\n"
-                            "multiple.exch_gen = 2\n"
-                            "multiple.exchanges = 1\n"
-                            "exch[1].from = 1\nexch[1].fromselect = best\n"
-                            "exch[1].to = 2\nexch[1].toselect = worst\nexch[1].count = 2\n";
+const std::string examples = VORLO_SOURCE_DIR "/examples/ant/";
 
 struct png_size {
   std::uint32_t width = 0, height = 0;
@@ -60,11 +44,14 @@ class Plot : public ::testing::Test {
       GTEST_SKIP() << "gnuplot is not installed";
   }
 
-  // The outputs of a run of `params` in a fresh folder.
+  // The outputs of a short run of the example `params` in a fresh folder.
   static fs::path run_outputs(const std::string& name, const std::string& params) {
     fs::path folder = fresh_folder(name);
-    write_file(folder / "run.params", params);
-    EXPECT_EQ(run_to_end(folder, VORLO_BINARY, {"-f", "run.params"}), 0);
+    EXPECT_EQ(run_to_end(folder, VORLO_BINARY,
+                         {"-f", examples + params, "-p", "app.trail=" + trail, "-p",
+                          "max_generations=4", "-p", "pop_size=100"}),
+              0)
+        << file_text(folder / "stdout.txt");
     return folder;
   }
 
@@ -75,7 +62,7 @@ class Plot : public ::testing::Test {
 
 TEST_F(Plot, StatisticsOfOneAndOfSeveralSubpopulations) {
   for (const auto& [name, params] :
-       {std::pair{"plot_one", small_run}, std::pair{"plot_islands", islands}}) {
+       {std::pair{"plot_one", "santafe.params"}, std::pair{"plot_islands", "islands.params"}}) {
     SCOPED_TRACE(name);
     fs::path folder = run_outputs(name, params);
     ASSERT_EQ(plot(folder, {"vorlo.stt"}), 0) << file_text(folder / "stderr.txt");
@@ -87,7 +74,7 @@ TEST_F(Plot, StatisticsOfOneAndOfSeveralSubpopulations) {
 }
 
 TEST_F(Plot, PathWithAndWithoutTheTrail) {
-  fs::path folder = run_outputs("plot_path", small_run);
+  fs::path folder = run_outputs("plot_path", "santafe.params");
   ASSERT_EQ(plot(folder, {"--path", "vorlo.bst"}), 0) << file_text(folder / "stderr.txt");
   ASSERT_EQ(plot(folder, {"--path", "--trail", trail, "-o", "with trail.png", "vorlo.bst"}), 0)
       << file_text(folder / "stderr.txt");
@@ -101,7 +88,7 @@ TEST_F(Plot, PathWithAndWithoutTheTrail) {
 // Names reach gnuplot only as data, so quotes and shell characters in them
 // are just characters.
 TEST_F(Plot, OddFileNamesAreOnlyNames) {
-  fs::path folder = run_outputs("plot_names", small_run);
+  fs::path folder = run_outputs("plot_names", "santafe.params");
   const std::string odd = "a \"b\" 'c'; $(touch pwned) `x`.stt";
   fs::copy_file(folder / "vorlo.stt", folder / odd);
   ASSERT_EQ(plot(folder, {odd}), 0) << file_text(folder / "stderr.txt");
