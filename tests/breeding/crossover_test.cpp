@@ -162,6 +162,94 @@ TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
   }
 }
 
+// The tree a crossover draws from `r` with cumulative tree weights `scratch`.
+int replay_tree(random_state& r, const std::vector<double>& scratch) {
+  double x = random_double(r) * scratch.back();
+  int t = 0;
+  while (t + 1 < static_cast<int>(scratch.size()) && !(scratch[t] > x)) ++t;
+  return t;
+}
+
+TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
+  // Trees 0 and 2 share function set 0, tree 1 has set 1; weights 1, 2, 3.
+  use_trees({0, 1, 0});
+  tree_specs[0].max_nodes = 6;
+  tree_specs[2].max_depth = 2;
+  individual_max_nodes = 12;
+  const std::vector<double> scratch_of_set[2] = {{1, 1, 4}, {0, 2, 2}};
+  int changed = 0, copied = 0, second_set = 0;  // the seeds must meet all of these
+  for (int seed = 1; seed <= 30; ++seed) {
+    population* old_pop = make_population({{{"if p seq a b a", "add x x", "seq a b"}, 1},
+                                           {{"a", "add add x x x", "if q a seq b a"}, 2},
+                                           {{"seq b a", "x", "a"}, 3}});
+    random_state replay;
+    seed_random(replay, seed);
+    std::vector<std::string> expected;  // tree texts of the three children
+    for (int call = 0; call < 2; ++call) {
+      int set = random_double(replay) * 6 < 4 ? 0 : 1;
+      second_set += set;
+      int t1 = replay_tree(replay, scratch_of_set[set]);
+      int t2 = replay_tree(replay, scratch_of_set[set]);
+      const individual& p1 = old_pop->individuals[random_int(replay, 3)];
+      const individual& p2 = old_pop->individuals[random_int(replay, 3)];
+      const tree& tree1 = p1.trees[t1];
+      const tree& tree2 = p2.trees[t2];
+      const tree_cell* point1 = nullptr;
+      const tree_cell* point2 = nullptr;
+      bool reject1 = false;
+      bool reject2 = false;
+      for (int attempts = 1;; ++attempts) {
+        bool retry = attempts < 2;
+        point1 = replay_point(replay, tree1);
+        point2 = replay_point(replay, tree2);
+        reject1 = reject2 = point1->node->return_type != point2->node->return_type;
+        if (reject1 && retry) continue;
+        if (reject1) break;
+        int size1 = tree1.node_count - count_nodes(point1) + count_nodes(point2);
+        int size2 = tree2.node_count - count_nodes(point2) + count_nodes(point1);
+        auto breaks = [](int t, int size, int depth) {
+          const tree_spec& spec = tree_specs[t];
+          if (spec.max_nodes >= 0 && size > spec.max_nodes) return true;
+          return spec.max_depth >= 0 && depth > spec.max_depth;
+        };
+        reject1 = breaks(t1, size1, tree_depth(point2) + node_depth(tree1.cells, point1));
+        if (reject1 && retry) continue;
+        reject2 = breaks(t2, size2, tree_depth(point1) + node_depth(tree2.cells, point2));
+        if (reject2 && retry) continue;
+        int total1 = size1 - tree1.node_count + individual_size(p1);
+        int total2 = size2 - tree2.node_count + individual_size(p2);
+        reject1 |= total1 > individual_max_nodes;
+        reject2 |= total2 > individual_max_nodes;
+        if ((reject1 || reject2) && retry) continue;
+        break;
+      }
+      auto child = [&](const individual& parent, int t, bool reject, const tree_cell* point,
+                       const tree_cell* replacement) {
+        (reject ? copied : changed) += 1;
+        for (int u = 0; u < tree_count; ++u)
+          expected.push_back(u == t && !reject ? replaced_text(parent.trees[u], point, replacement)
+                                               : text_of(parent.trees[u]));
+      };
+      child(p1, t1, reject1, point1, point2);
+      if (call == 0) child(p2, t2, reject2, point2, point1);
+    }
+    seed_random(run_random, seed);
+    population* new_pop = breed_with(
+        old_pop, "crossover, select=random, tree=(1, 2, 3), keep_trying=on, num_times=2");
+    for (int i = 0; i < 3; ++i)
+      for (int u = 0; u < tree_count; ++u)
+        EXPECT_EQ(text_of(new_pop->individuals[i].trees[u]), expected[i * tree_count + u])
+            << "seed " << seed << " child " << i << " tree " << u;
+    EXPECT_EQ(random_double(run_random), random_double(replay)) << "seed " << seed;
+    expect_within_limits(*new_pop);
+    free_population(new_pop);
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(copied, 0);
+  EXPECT_GT(second_set, 0);
+  individual_max_nodes = -1;
+}
+
 TEST_F(crossover_test, BestWithoutSelect2TakesSuccessiveRanks) {
   use_trees({0});
   struct expectation {
