@@ -1,7 +1,9 @@
 // A stop request from outside: SIGINT (Ctrl-C) or SIGTERM (what batch
 // schedulers send before a job's time runs out) asks the run to stop after
-// the generation it is in, with a checkpoint from which it can be resumed.
-// A second signal ends the process at once.
+// the generation it is in (evaluated and reported; a signal during breeding
+// lets the bred generation be evaluated and reported first), with a
+// checkpoint from which it can be resumed. A second signal ends the process
+// at once.
 //
 // The handlers only set a flag; the generation loop looks at it once per
 // generation, at its checkpoint step, so a stop never cuts into an
