@@ -3,9 +3,10 @@
 // subpopulations and bred into the next one. A resumed run starts at the
 // checkpoint's generation, which was evaluated and reported before the
 // checkpoint was written, and continues with its checkpoint test, exchange
-// and breeding. A stop request (SIGINT, SIGTERM) ends the run at the
-// checkpoint step of the generation it arrives in, as the last generation
-// would, except that the checkpoint is always written: it is the one an
+// and breeding. A stop request (SIGINT, SIGTERM) ends the run at the next
+// checkpoint step (that of the generation being evaluated, or of the one
+// being bred), as the last generation would, except that the checkpoint is
+// always written: it is the one an
 // interval checkpoint of that generation would be, so the resumed run goes on
 // with that generation's exchange and breeding.
 #include "kernel/run/generation_loop.h"
