@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -32,13 +34,26 @@ namespace {
 
 bool console_echo = false;
 
-// The folder every feeder works in, made once per process, with the files
-// that command lines may name.
+std::string made_folder;
+pid_t folder_maker = 0;
+
+// Child processes share their parent's folder; only its maker removes it.
+void remove_work_folder() {
+  if (getpid() != folder_maker) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(made_folder, ignored);
+}
+
+// The folder every feeder works in, made once per process (and shared with
+// the processes it forks), with the files that command lines may name.
 const std::string& work_folder() {
   static const std::string folder = [] {
     char pattern[] = "/tmp/vorlo_fuzz_XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     std::string made = pattern;
+    made_folder = made;
+    folder_maker = getpid();
+    std::atexit(remove_work_folder);
     for (const char* name : {"params", "checkpoint"}) {
       std::string copy = std::string("cp '") + VORLO_FUZZ_SEEDS + "/" + name + "' '" + made + "/'";
       if (std::system(copy.c_str()) != 0) std::abort();
@@ -148,6 +163,8 @@ void read_trees(const std::uint8_t* data, std::size_t size, int count, Read read
 }
 
 }  // namespace
+
+void prepare_work_folder() { work_folder(); }
 
 void set_console_echo(bool echo) { console_echo = echo; }
 

@@ -28,6 +28,10 @@ void feed_tree_text(const std::uint8_t* data, std::size_t size);
 // The checkpoint reader, on a whole file holding the input.
 void feed_checkpoint(const std::uint8_t* data, std::size_t size);
 
+// Makes the feeders' working folder now, so that child processes forked
+// afterwards share it; it is removed when the process that made it exits.
+void prepare_work_folder();
+
 // Whether the readers' messages reach standard output (the run log's echo);
 // off unless turned on, as the fuzz targets want it.
 void set_console_echo(bool echo);

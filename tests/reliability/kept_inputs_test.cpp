@@ -51,6 +51,7 @@ TEST_P(kept_inputs_test, ReaderAcceptsOrEndsWithFatalError) {
   const reader_case& reader = GetParam();
   const std::vector<fs::path> inputs = kept_inputs(reader.target);
   ASSERT_FALSE(inputs.empty()) << "no kept inputs for " << reader.target;
+  prepare_work_folder();
   for (const fs::path& input : inputs) {
     const std::string bytes = test_support::read_file(input.string());
     const test_support::outcome result = test_support::run_in_child([&] {
