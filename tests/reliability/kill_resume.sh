@@ -3,7 +3,8 @@
 # SIGKILL at random moments (half of them the moment a checkpoint is being
 # written), then resumed from their newest checkpoint. Every checkpoint a
 # killed run left must be the uninterrupted run's, and the resumed run must
-# end with the uninterrupted run's reports and final checkpoint.
+# end with the uninterrupted run's reports (the run log without its times)
+# and final checkpoint.
 #
 # usage: kill_resume.sh <vorlo> <source folder> [trials] [seed]
 set -uo pipefail
@@ -57,6 +58,12 @@ his_after() {
                  keep { print }' "$reference/vorlo.his"
 }
 
+# The run log of the generations after k, without the times it measured.
+sys_after() {
+  awk -v k="$2" 'BEGIN { g = -2 } /^=== generation [0-9]+\.$/ { g = $3 + 0 }
+                 /^SYSTEM STATISTICS$/ { exit } g > k' "$1" | sed 's/([0-9]*s wall)//'
+}
+
 for trial in $(seq 1 "$trials"); do
   run="$work/trial$trial"
   new_folder "$run"
@@ -99,6 +106,8 @@ for trial in $(seq 1 "$trials"); do
 
   cmp -s <(stt_after "$k") "$run/vorlo.stt" || fail "vorlo.stt differs after resuming from $k"
   cmp -s <(his_after "$k") "$run/vorlo.his" || fail "vorlo.his differs after resuming from $k"
+  cmp -s <(sys_after "$reference/vorlo.sys" "$k") <(sys_after "$run/vorlo.sys" "$k") ||
+    fail "vorlo.sys differs after resuming from $k"
   if [ "$k" -lt "$generations" ]; then
     cmp -s "$reference/vorlo.bst" "$run/vorlo.bst" || fail "vorlo.bst differs after resuming from $k"
   fi
