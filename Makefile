@@ -11,6 +11,10 @@ build:
 run: build
 	rm -rf runs/santafe && mkdir -p runs/santafe
 	cd runs/santafe && ../../$(BUILD)/vorlo -f ../../examples/ant/santafe.params
+	@echo
+	@echo "reports: runs/santafe/vorlo.sys .gen .prg .stt .bst .his"
+	@echo
+	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/santafe/vorlo.bst
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
