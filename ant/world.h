@@ -40,13 +40,15 @@ void print_grid(int stream, unsigned char* const* rows, int width, int height);
 
 // The cell next to (x, y) in direction d (0 east, 1 north, 2 west, 3 south),
 // wrapping around both edges of the grid.
+// Written without branches on the direction: the sensors and `move` run it
+// for every step, with directions that follow no pattern.
 inline void neighbour(int d, int& x, int& y) {
-  switch (d & 3) {
-    case heading_east: x = x + 1 == world.width ? 0 : x + 1; break;
-    case heading_north: y = y == 0 ? world.height - 1 : y - 1; break;
-    case heading_west: x = x == 0 ? world.width - 1 : x - 1; break;
-    default: y = y + 1 == world.height ? 0 : y + 1; break;
-  }
+  static constexpr int column_step[4] = {1, 0, -1, 0};
+  static constexpr int row_step[4] = {0, -1, 0, 1};
+  const int nx = x + column_step[d & 3];
+  const int ny = y + row_step[d & 3];
+  x = nx == world.width ? 0 : nx < 0 ? world.width - 1 : nx;
+  y = ny == world.height ? 0 : ny < 0 ? world.height - 1 : ny;
 }
 
 }  // namespace vorlo
