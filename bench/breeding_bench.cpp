@@ -11,6 +11,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree.h"
+#include "kernel/programs/walkers.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 
@@ -46,6 +47,22 @@ void bm_generate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["mean_nodes"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
 }
+
+// The walks the operators and the statistics make over whole trees, per
+// node walked.
+template <class Walk>
+void walk_population(benchmark::State& state, Walk walk) {
+  start_session();
+  population* p = parents();
+  long long nodes = 0;
+  for (int i = 0; i < p->size; ++i) nodes += p->individuals[i].trees[0].node_count;
+  for (auto _ : state)
+    for (int i = 0; i < p->size; ++i) benchmark::DoNotOptimize(walk(p->individuals[i].trees[0].cells));
+  state.SetItemsProcessed(state.iterations() * nodes);
+}
+
+void bm_count_nodes(benchmark::State& state) { walk_population(state, count_nodes); }
+void bm_tree_depth(benchmark::State& state) { walk_population(state, tree_depth); }
 
 // Children of one operator, `population_size` at a time, into a new
 // population that is released when full.
@@ -85,6 +102,10 @@ void bm_mutation(benchmark::State& state) { run_operator(state, "mutation, selec
 
 void register_breeding_benchmarks() {
   benchmark::RegisterBenchmark("breeding/generate_tree_depth_2_to_6", bm_generate);
+  benchmark::RegisterBenchmark("walkers/count_nodes_pop_500", bm_count_nodes)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("walkers/tree_depth_pop_500", bm_tree_depth)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("breeding/crossover_pop_500", bm_crossover);
   benchmark::RegisterBenchmark("breeding/mutation_pop_500", bm_mutation);
 }

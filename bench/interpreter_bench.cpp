@@ -21,16 +21,27 @@
 namespace vorlo::bench {
 namespace {
 
-// The ant's rules, written directly against the world.
+// The ant's rules, written directly against the world, each in the form
+// fastest for this program (the direction by a switch: Koza's ant turns in a
+// regular pattern).
 namespace native {
 
 inline bool out_of_time() { return world.time >= world.max_time; }
+
+inline void step(int d, int& x, int& y) {
+  switch (d & 3) {
+    case heading_east: x = x + 1 == world.width ? 0 : x + 1; break;
+    case heading_north: y = y == 0 ? world.height - 1 : y - 1; break;
+    case heading_west: x = x == 0 ? world.width - 1 : x - 1; break;
+    default: y = y + 1 == world.height ? 0 : y + 1; break;
+  }
+}
 
 inline bool food_ahead() {
   if (out_of_time()) return false;
   int x = world.x;
   int y = world.y;
-  neighbour(world.heading, x, y);
+  step(world.heading, x, y);
   return world.grid[y][x] == cell_food;
 }
 
@@ -38,7 +49,7 @@ inline void move() {
   if (out_of_time()) return;
   ++world.time;
   world.grid[world.y][world.x] = cell_visited;
-  neighbour(world.heading, world.x, world.y);
+  step(world.heading, world.x, world.y);
   unsigned char& cell = world.grid[world.y][world.x];
   if (cell == cell_food) ++world.eaten;
   cell = static_cast<unsigned char>(cell_ant_east + world.heading);
