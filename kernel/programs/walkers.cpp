@@ -80,6 +80,12 @@ walked node_depth_step(const tree_cell* cursor, const tree_cell* target, int dep
   const bool lazy = has_skip_cells(f);
   for (int i = 0; i < f.arity; ++i) {
     if (lazy) ++cursor;
+    if (cursor == target) return {depth + 1, cursor};
+    const function_def& a = *cursor->node;
+    if (a.arity == 0) {
+      cursor = after_terminal(a, cursor);
+      continue;
+    }
     const walked w = node_depth_step(cursor, target, depth + 1);
     if (w.value != -1) return w;
     cursor = w.next;
@@ -114,6 +120,15 @@ found_walk nth_step(const tree_cell* cursor, int& remaining) {
   const bool lazy = has_skip_cells(f);
   for (int i = 0; i < f.arity; ++i) {
     if (lazy) ++cursor;
+    const function_def& a = *cursor->node;
+    if (a.arity == 0) {
+      if (in_class<Wanted>(a)) {
+        if (remaining == 0) return {cursor, cursor};
+        --remaining;
+      }
+      cursor = after_terminal(a, cursor);
+      continue;
+    }
     const found_walk w = nth_step<Wanted>(cursor, remaining);
     if (w.found != nullptr) return w;
     cursor = w.next;
@@ -131,6 +146,12 @@ const tree_cell* nth_of_class(const tree_cell* first, int n) {
 // has room; growing is left to next_cell_index.
 inline int append_index(generation_space& s, int space) {
   return s.used < s.capacity ? s.used++ : next_cell_index(space);
+}
+
+bool listed(const tree_cell* cursor, const tree_cell* const* positions, int count) {
+  for (int i = 0; positions != nullptr && i < count; ++i)
+    if (cursor == positions[i]) return true;
+  return false;
 }
 
 const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* const* positions,
@@ -162,7 +183,18 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
       skip = append_index(s, space);
       ++cursor;
     }
-    cursor = copy_step(space, cursor, positions, replacements, count, replaced);
+    const function_def& a = *cursor->node;
+    if (a.arity == 0 && !listed(cursor, positions, count)) {
+      const int terminal = append_index(s, space);
+      s.cells[terminal].node = &a;
+      if (a.ephem_gen != nullptr) {
+        const int constant = append_index(s, space);
+        s.cells[constant].constant = cursor[1].constant;
+      }
+      cursor = after_terminal(a, cursor);
+    } else {
+      cursor = copy_step(space, cursor, positions, replacements, count, replaced);
+    }
     if (lazy) s.cells[skip].skip = s.used - skip - 1;
   }
   return cursor;
