@@ -19,6 +19,7 @@ namespace vorlo {
 namespace {
 
 // "output.digits", read at the first report of the run.
+constexpr int max_fitness_digits = 100;
 int fitness_digits = 0;
 bool digits_read = false;
 
@@ -26,6 +27,9 @@ int digits() {
   if (!digits_read) {
     const char* text = get_parameter("output.digits");
     fitness_digits = text == nullptr ? 4 : text_to_int(text);
+    // Beyond this every fitness field would run to gigabytes of digits.
+    if (fitness_digits < 0 || fitness_digits > max_fitness_digits)
+      signal_error(msg_fatal, "\"output.digits\" must be from 0 to %d.", max_fitness_digits);
     digits_read = true;
   }
   return fitness_digits;
