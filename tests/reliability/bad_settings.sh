@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Settings that once made a small run hang, crash or write without end: each
+# must now end the run with status 1 and a "FATAL ERROR: " line, and soon.
+#
+# usage: bad_settings.sh <vorlo> <source folder>
+set -uo pipefail
+
+vorlo="$1"
+source_dir="$2"
+. "$(dirname "$0")/run_helpers.sh"
+make_work_folder bad_settings
+cd "$work"
+cp "$source_dir/examples/ant/santafe.trl" .
+run_params 10 1 1 > run.params
+
+settings=(
+  "output.digits=99999999999"  # every fitness field printed with 2^31 decimals
+)
+
+failures=0
+for setting in "${settings[@]}"; do
+  timeout 60 "$vorlo" -f run.params -p "$setting" >out.txt 2>err.txt
+  status=$?
+  if [ "$status" -ne 1 ] || ! grep -q '^FATAL ERROR: ' out.txt; then
+    echo "-p $setting: status $status"
+    tail -n 3 out.txt err.txt
+    failures=$((failures + 1))
+  fi
+done
+
+[ "$failures" -eq 0 ] && echo "every bad setting ended the run with a fatal error"
+[ "$failures" -eq 0 ]
