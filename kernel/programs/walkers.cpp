@@ -24,50 +24,54 @@ inline const tree_cell* after_terminal(const function_def& f, const tree_cell* c
   return cursor + (f.ephem_gen != nullptr ? 2 : 1);
 }
 
-// Terminal arguments are handled in the loop of their parent rather than by
-// a call of their own: half the nodes of a tree are terminals.
+// Steps over the argument cells of function node f, whose own cell is just
+// before `cursor`: for each argument, visit(position, node) gets the
+// argument's first cell and node and returns the cell after the argument,
+// or null to end the walk there. Returns the cell after the last argument,
+// or null when a visit ended the walk. Walkers handle terminal arguments in
+// their visit rather than by a call of their own: half the nodes of a tree
+// are terminals.
+template <class Visit>
+inline const tree_cell* walk_arguments(const function_def& f, const tree_cell* cursor,
+                                       Visit&& visit) {
+  if (!has_argument_cells(f)) return cursor;
+  const bool lazy = has_skip_cells(f);
+  for (int i = 0; i < f.arity && cursor != nullptr; ++i) {
+    if (lazy) ++cursor;
+    cursor = visit(cursor, *cursor->node);
+  }
+  return cursor;
+}
+
 template <bool Functions, bool Terminals>
 walked count_step(const tree_cell* cursor) {
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {Terminals ? 1 : 0, after_terminal(f, cursor)};
-  ++cursor;
   int n = Functions ? 1 : 0;
-  if (!has_argument_cells(f)) return {n, cursor};
-  const bool lazy = has_skip_cells(f);
-  for (int i = 0; i < f.arity; ++i) {
-    if (lazy) ++cursor;
-    const function_def& a = *cursor->node;
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&n](const tree_cell* at, const function_def& a) {
     if (a.arity == 0) {
       n += Terminals ? 1 : 0;
-      cursor = after_terminal(a, cursor);
-      continue;
+      return after_terminal(a, at);
     }
-    const walked w = count_step<Functions, Terminals>(cursor);
+    const walked w = count_step<Functions, Terminals>(at);
     n += w.value;
-    cursor = w.next;
-  }
-  return {n, cursor};
+    return w.next;
+  });
+  return {n, end};
 }
 
 walked depth_step(const tree_cell* cursor) {
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {0, after_terminal(f, cursor)};
-  ++cursor;
-  if (!has_argument_cells(f)) return {0, cursor};
-  const bool lazy = has_skip_cells(f);
+  if (!has_argument_cells(f)) return {0, cursor + 1};
   int deepest = 0;
-  for (int i = 0; i < f.arity; ++i) {
-    if (lazy) ++cursor;
-    const function_def& a = *cursor->node;
-    if (a.arity == 0) {
-      cursor = after_terminal(a, cursor);
-      continue;
-    }
-    const walked w = depth_step(cursor);
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&deepest](const tree_cell* at, const function_def& a) {
+    if (a.arity == 0) return after_terminal(a, at);
+    const walked w = depth_step(at);
     deepest = std::max(deepest, w.value);
-    cursor = w.next;
-  }
-  return {deepest + 1, cursor};
+    return w.next;
+  });
+  return {deepest + 1, end};
 }
 
 // The value is the target's depth, or -1 while it has not been met.
@@ -75,22 +79,18 @@ walked node_depth_step(const tree_cell* cursor, const tree_cell* target, int dep
   if (cursor == target) return {depth, cursor};
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {-1, after_terminal(f, cursor)};
-  ++cursor;
-  if (!has_argument_cells(f)) return {-1, cursor};
-  const bool lazy = has_skip_cells(f);
-  for (int i = 0; i < f.arity; ++i) {
-    if (lazy) ++cursor;
-    if (cursor == target) return {depth + 1, cursor};
-    const function_def& a = *cursor->node;
-    if (a.arity == 0) {
-      cursor = after_terminal(a, cursor);
-      continue;
+  int found = -1;
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+    if (at == target) found = depth + 1;
+    if (found == -1 && a.arity == 0) return after_terminal(a, at);
+    if (found == -1) {
+      const walked w = node_depth_step(at, target, depth + 1);
+      found = w.value;
+      if (found == -1) return w.next;
     }
-    const walked w = node_depth_step(cursor, target, depth + 1);
-    if (w.value != -1) return w;
-    cursor = w.next;
-  }
-  return {-1, cursor};
+    return static_cast<const tree_cell*>(nullptr);
+  });
+  return {found, end};
 }
 
 enum class node_class { any, function, terminal };
@@ -115,25 +115,23 @@ found_walk nth_step(const tree_cell* cursor, int& remaining) {
     --remaining;
   }
   if (f.arity == 0) return {nullptr, after_terminal(f, cursor)};
-  ++cursor;
-  if (!has_argument_cells(f)) return {nullptr, cursor};
-  const bool lazy = has_skip_cells(f);
-  for (int i = 0; i < f.arity; ++i) {
-    if (lazy) ++cursor;
-    const function_def& a = *cursor->node;
-    if (a.arity == 0) {
-      if (in_class<Wanted>(a)) {
-        if (remaining == 0) return {cursor, cursor};
-        --remaining;
-      }
-      cursor = after_terminal(a, cursor);
-      continue;
+  const tree_cell* found = nullptr;
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+    if (a.arity != 0) {
+      const found_walk w = nth_step<Wanted>(at, remaining);
+      found = w.found;
+      return found == nullptr ? w.next : nullptr;
     }
-    const found_walk w = nth_step<Wanted>(cursor, remaining);
-    if (w.found != nullptr) return w;
-    cursor = w.next;
-  }
-  return {nullptr, cursor};
+    if (in_class<Wanted>(a)) {
+      if (remaining == 0) {
+        found = at;
+        return static_cast<const tree_cell*>(nullptr);
+      }
+      --remaining;
+    }
+    return after_terminal(a, at);
+  });
+  return {found, end};
 }
 
 template <node_class Wanted>
@@ -146,6 +144,19 @@ const tree_cell* nth_of_class(const tree_cell* first, int n) {
 // has room; growing is left to next_cell_index.
 inline int append_index(generation_space& s, int space) {
   return s.used < s.capacity ? s.used++ : next_cell_index(space);
+}
+
+// Appends the cells of terminal f at `at` (its node, and the constant of an
+// ERC terminal); returns the source cell after it.
+const tree_cell* append_terminal(generation_space& s, int space, const function_def& f,
+                                 const tree_cell* at) {
+  const int node = append_index(s, space);
+  s.cells[node].node = &f;
+  if (f.ephem_gen != nullptr) {
+    const int constant = append_index(s, space);
+    s.cells[constant].constant = at[1].constant;
+  }
+  return after_terminal(f, at);
 }
 
 bool listed(const tree_cell* cursor, const tree_cell* const* positions, int count) {
@@ -164,40 +175,19 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
   }
   generation_space& s = generation_spaces[space];
   const function_def& f = *cursor->node;
-  // The index first: reserving may move the array.
-  const int node = append_index(s, space);
+  if (f.arity == 0) return append_terminal(s, space, f, cursor);
+  const int node = append_index(s, space);  // the index first: reserving may move the array
   s.cells[node].node = &f;
-  if (f.arity == 0) {
-    if (f.ephem_gen != nullptr) {
-      const int constant = append_index(s, space);
-      s.cells[constant].constant = cursor[1].constant;
-    }
-    return after_terminal(f, cursor);
-  }
-  ++cursor;
-  if (!has_argument_cells(f)) return cursor;
   const bool lazy = has_skip_cells(f);
-  for (int i = 0; i < f.arity; ++i) {
-    int skip = -1;
-    if (lazy) {
-      skip = append_index(s, space);
-      ++cursor;
-    }
-    const function_def& a = *cursor->node;
-    if (a.arity == 0 && !listed(cursor, positions, count)) {
-      const int terminal = append_index(s, space);
-      s.cells[terminal].node = &a;
-      if (a.ephem_gen != nullptr) {
-        const int constant = append_index(s, space);
-        s.cells[constant].constant = cursor[1].constant;
-      }
-      cursor = after_terminal(a, cursor);
-    } else {
-      cursor = copy_step(space, cursor, positions, replacements, count, replaced);
-    }
+  return walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+    // The skip cell goes before the argument; its count is known after it.
+    const int skip = lazy ? append_index(s, space) : -1;
+    const tree_cell* next = a.arity == 0 && !listed(at, positions, count)
+                                ? append_terminal(s, space, a, at)
+                                : copy_step(space, at, positions, replacements, count, replaced);
     if (lazy) s.cells[skip].skip = s.used - skip - 1;
-  }
-  return cursor;
+    return next;
+  });
 }
 
 }  // namespace
