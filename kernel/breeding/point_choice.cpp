@@ -54,8 +54,12 @@ void write_child(population* new_pop, const individual& parent, int tree_number,
     int replaced = 0;
     copy_with_replacement(0, parent.trees[tree_number].cells, &point, &replacement, 1, &replaced);
     if (replaced != 1) signal_error(msg_fatal, "%s", botched_message);
+    // The subtrees are smaller than the whole new tree, so counting them is
+    // cheaper than counting the result.
+    const int nodes =
+        parent.trees[tree_number].node_count - count_nodes(point) + count_nodes(replacement);
     free_tree(child.trees[tree_number]);
-    tree_from_space(0, child.trees[tree_number]);
+    tree_from_space_of(0, nodes, child.trees[tree_number]);
     child.needs_evaluation = 1;
     child.flags = 0;
   }

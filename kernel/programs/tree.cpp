@@ -80,8 +80,13 @@ void reset_space(int space) {
 
 void tree_from_space(int space, tree& result) {
   const generation_space& s = generation_spaces[space];
+  tree_from_space_of(space, s.used > 0 ? count_nodes(s.cells) : 0, result);
+}
+
+void tree_from_space_of(int space, int node_count, tree& result) {
+  const generation_space& s = generation_spaces[space];
   result.cell_count = s.used;
-  result.node_count = s.used > 0 ? count_nodes(s.cells) : 0;
+  result.node_count = node_count;
   result.cells = copy_cells(s.cells, s.used);
 }
 

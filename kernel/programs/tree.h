@@ -47,6 +47,9 @@ void reset_space(int space);
 
 // Fills `result` with an exactly sized copy of the tree held in the space.
 void tree_from_space(int space, tree& result);
+// The same for a caller that already knows the node count of the tree in the
+// space (saves counting it again).
+void tree_from_space_of(int space, int node_count, tree& result);
 // The destination gets its own array with the same cells and counts;
 // constant references are shared, their counts are the caller's business.
 void copy_tree(tree& destination, const tree& source);
