@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test fuzz bench clean
+.PHONY: build run run-islands test fuzz bench clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -15,6 +15,14 @@ run: build
 	@echo "reports: runs/santafe/vorlo.sys .gen .prg .stt .bst .his"
 	@echo
 	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/santafe/vorlo.bst
+
+run-islands: build
+	rm -rf runs/islands && mkdir -p runs/islands
+	cd runs/islands && ../../$(BUILD)/vorlo -f ../../examples/ant/islands.params
+	@echo
+	@echo "reports: runs/islands/vorlo.sys .gen .prg .stt .bst .his"
+	@echo
+	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/islands/vorlo.bst
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
