@@ -1,5 +1,6 @@
 // The program's command line, start-up output and exit status, seen from
 // outside.
+#include <cstdlib>
 #include <string>
 
 #include "tests/run/run_fixture.h"

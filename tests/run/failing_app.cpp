@@ -1,5 +1,6 @@
 // Application hooks for the start-up tests: each start-up hook succeeds
-// without doing anything unless it is the one chosen to fail.
+// without doing anything unless it is the one chosen to fail. The hooks that
+// run later come idle from vorlo_test_idle_hooks.
 #include "tests/run/failing_app.h"
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -12,10 +13,5 @@ int app_create_output_streams() { return hook_to_fail == failing_hook::create_ou
 int app_build_function_sets() { return hook_to_fail == failing_hook::build_function_sets; }
 int app_initialize(int) { return hook_to_fail == failing_hook::initialize; }
 void app_evaluate_individual(individual*) {}
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) { return 0; }
-void app_after_breeding(int, subpop_set*) {}
-void app_save_state(std::FILE*) {}
-void app_restore_state(std::FILE*) {}
-void app_uninitialize() {}
 
 }  // namespace vorlo

@@ -5,27 +5,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kernel/run/startup.h"
 #include "tests/run/failing_app.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorlo {
 namespace {
 
-std::string text_of(const char* path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 TEST(HookFailureDeathTest, EachStartUpHookIsNamed) {
-  char folder[] = "/tmp/vorlo_hooks_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  ASSERT_EQ(chdir(folder), 0);
+  test_support::scratch_folder folder("vorlo_hooks");
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
   struct {
     failing_hook hook;
     const char* message;
@@ -46,11 +40,10 @@ TEST(HookFailureDeathTest, EachStartUpHookIsNamed) {
           run_main(3, argv);
         },
         testing::ExitedWithCode(1), "^exiting due to fatal error.\n$");
-    std::string console = text_of("console.txt");
+    std::string console = read_file("console.txt");
     EXPECT_NE(console.find(c.message), std::string::npos) << console;
     EXPECT_EQ(console.size() - console.find(c.message), std::string(c.message).size()) << console;
   }
-  std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 }  // namespace

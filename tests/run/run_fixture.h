@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 
 namespace vorlo {
 
@@ -21,35 +21,22 @@ struct run_result {
 
 class ProgramRun : public testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/vorlo_run_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  std::string path(const std::string& name) const { return scratch_.file(name); }
 
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read(const std::string& name) const { return test_support::read_file(path(name)); }
 
   bool exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
 
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
+    test_support::write_file(path(name), text);
   }
 
   // `arguments` is shell text, appended to the program's path.
   run_result run(const std::string& arguments) const {
     std::string command = "cd '" + folder_ + "' && '" VORLO_BINARY "' " + arguments +
                           " >stdout.txt 2>stderr.txt";
-    int status = std::system(command.c_str());
     run_result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = test_support::exit_status_of(command);
     result.out = read("stdout.txt");
     result.err = read("stderr.txt");
     return result;
@@ -64,7 +51,8 @@ class ProgramRun : public testing::Test {
                 "app.trail = " VORLO_SOURCE_DIR "/examples/ant/santafe.trl\n" + extra);
   }
 
-  std::string folder_;
+  test_support::scratch_folder scratch_{"vorlo_run"};
+  const std::string folder_ = scratch_.path().string();
 };
 
 inline const char* const banner_and_first_lines =
