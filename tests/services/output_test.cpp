@@ -6,9 +6,12 @@
 #include <string>
 
 #include "tests/services/session.h"
+#include "tests/support/files.h"
 
 namespace vorlo {
 namespace {
+
+using test_support::read_file;
 
 using Output = ServicesSession;
 using OutputDeathTest = ServicesSession;
@@ -23,10 +26,10 @@ TEST_F(Output, TextWrittenBeforeOpeningComesFirst) {
   write_message(out_gen, 10, "gen late\n");
   flush_output_streams();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "banner\nline 1\nline 2\n");
-  EXPECT_EQ(file_text("run.sys"), "banner\nline 1\nline 2\n");
-  EXPECT_EQ(file_text("run.gen"), "gen early\ngen late\n");
+  EXPECT_EQ(read_file("run.sys"), "banner\nline 1\nline 2\n");
+  EXPECT_EQ(read_file("run.gen"), "gen early\ngen late\n");
   for (const char* extension : {".prg", ".stt", ".bst", ".his"}) {
-    EXPECT_EQ(file_text(std::string("run") + extension), "") << extension;
+    EXPECT_EQ(read_file(std::string("run") + extension), "") << extension;
   }
 }
 
@@ -40,7 +43,7 @@ TEST_F(Output, DetailLevelFiltersFilesButNotTheEchoOfReadyText) {
   write_message(out_sys, 30, "formatted\n");
   write_message(out_sys, 20, "shown\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ready\nshown\n");
-  EXPECT_EQ(file_text("run.sys"), "shown\n");
+  EXPECT_EQ(read_file("run.sys"), "shown\n");
 }
 
 TEST_F(Output, OnlyLevelsFromOneToHundredAreAccepted) {
@@ -66,7 +69,7 @@ TEST_F(Output, MessagesAreEchoedVerbatimAndNeverCut) {
   write_message(out_sys, 0, "%s|\n", long_text.c_str());
   std::string expected = "WARNING: can't read \"a%d.txt\".\nERROR: plain\n" + long_text + "|\n";
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-  EXPECT_EQ(file_text("run.sys"), expected);
+  EXPECT_EQ(read_file("run.sys"), expected);
 }
 
 TEST_F(Output, QuietModeSilencesTheConsoleOnly) {
@@ -75,7 +78,7 @@ TEST_F(Output, QuietModeSilencesTheConsoleOnly) {
   testing::internal::CaptureStdout();
   write_text(out_sys, 0, "hidden\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(file_text("run.sys"), "hidden\n");
+  EXPECT_EQ(read_file("run.sys"), "hidden\n");
 }
 
 TEST_F(OutputDeathTest, FatalErrorEndsTheProcess) {
@@ -83,7 +86,7 @@ TEST_F(OutputDeathTest, FatalErrorEndsTheProcess) {
   open_output_streams();
   EXPECT_EXIT(signal_error(msg_fatal, "gone %d.", 3), testing::ExitedWithCode(1),
               "^exiting due to fatal error.\n$");
-  EXPECT_EQ(file_text("run.sys"), "FATAL ERROR: gone 3.\n");
+  EXPECT_EQ(read_file("run.sys"), "FATAL ERROR: gone 3.\n");
 }
 
 TEST_F(Output, BestFileIsRewrittenAfterReopening) {
@@ -93,14 +96,14 @@ TEST_F(Output, BestFileIsRewrittenAfterReopening) {
   write_message(out_bst, 10, "second\n");
   close_output_stream(out_bst);
   EXPECT_EQ(output_stream_file(out_bst), nullptr);
-  EXPECT_EQ(file_text("run.bst"), "first\nsecond\n");
+  EXPECT_EQ(read_file("run.bst"), "first\nsecond\n");
   reopen_output_stream(out_bst);
   ASSERT_NE(output_stream_file(out_bst), nullptr);
   write_message(out_bst, 10, "latest\n");
   close_output_stream(out_gen);  // not resettable: stays open
   EXPECT_NE(output_stream_file(out_gen), nullptr);
   flush_output_streams();
-  EXPECT_EQ(file_text("run.bst"), "latest\n");
+  EXPECT_EQ(read_file("run.bst"), "latest\n");
 }
 
 TEST_F(Output, AStreamThatCannotOpenIsReportedAndKeepsItsText) {
@@ -112,8 +115,8 @@ TEST_F(Output, AStreamThatCannotOpenIsReportedAndKeepsItsText) {
   flush_output_streams();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: can't open output file \"run.gen\".\n");
   EXPECT_EQ(output_stream_file(out_gen), nullptr);
-  EXPECT_EQ(file_text("run.prg"), "written\n");
-  EXPECT_EQ(file_text("run.sys"), "ERROR: can't open output file \"run.gen\".\n");
+  EXPECT_EQ(read_file("run.prg"), "written\n");
+  EXPECT_EQ(read_file("run.sys"), "ERROR: can't open output file \"run.gen\".\n");
 }
 
 }  // namespace

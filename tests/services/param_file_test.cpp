@@ -7,9 +7,13 @@
 
 #include "kernel/services/param_file.h"
 #include "tests/services/session.h"
+#include "tests/support/files.h"
 
 namespace vorlo {
 namespace {
+
+using test_support::read_file;
+using test_support::write_file;
 
 class ParamFile : public ServicesSession {
  protected:
@@ -24,7 +28,7 @@ class ParamFile : public ServicesSession {
     write_file("bad.params", text);
     EXPECT_EXIT(read_parameter_file("bad.params"), testing::ExitedWithCode(1),
                 "exiting due to fatal error");
-    return file_text("run.sys");
+    return read_file("run.sys");
   }
 };
 
@@ -54,7 +58,7 @@ TEST_F(ParamFile, CommentsBlanksAndContinuations) {
   EXPECT_STREQ(value("max_generations"), "51");
   EXPECT_STREQ(value("list"), "first \n      second\n\nthird");
   EXPECT_STREQ(value("last"), "no newline");
-  EXPECT_EQ(file_text("run.sys"), "");
+  EXPECT_EQ(read_file("run.sys"), "");
 }
 
 TEST_F(ParamFile, ConditionalDirectives) {
@@ -93,7 +97,7 @@ TEST_F(ParamFile, UnknownDirectiveIsReportedButNotFatal) {
   write_file("u.params", "a = 1\n%include other\nb = 2\n");
   read_parameter_file("u.params");
   EXPECT_STREQ(value("b"), "2");
-  EXPECT_EQ(file_text("run.sys"), "ERROR: u.params line 2: unknown directive.\n");
+  EXPECT_EQ(read_file("run.sys"), "ERROR: u.params line 2: unknown directive.\n");
 }
 
 // Only the newline ends a line, and trimming removes only blanks, tabs and
@@ -105,7 +109,7 @@ TEST_F(ParamFile, CarriageReturnsStayInTheText) {
   EXPECT_STREQ(value("init.method"), "full\r");
   EXPECT_STREQ(value("list"), "a \nb\r");
   EXPECT_EQ(symbol_defined("S"), 1);
-  EXPECT_EQ(file_text("run.sys"), "");
+  EXPECT_EQ(read_file("run.sys"), "");
 }
 
 TEST_F(ParamFile, LongLinesAreReadWhole) {
@@ -158,7 +162,7 @@ TEST_F(ParamFileDeathTest, MissingFilesAndFoldersCannotBeOpened) {
   ASSERT_EQ(mkdir("folder.params", 0700), 0);
   EXPECT_EXIT(read_parameter_file("folder.params"), testing::ExitedWithCode(1),
               "exiting due to fatal error");
-  EXPECT_EQ(file_text("run.sys"),
+  EXPECT_EQ(read_file("run.sys"),
             "FATAL ERROR: can't open parameter file \"no_such.params\".\n"
             "FATAL ERROR: can't open parameter file \"folder.params\".\n");
 }

@@ -5,35 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorlo {
-
-inline std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class ServicesSession : public testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vorlo_services_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    ASSERT_EQ(chdir(folder), 0);
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
     set_quiet_mode(1);
     initialize_parameters();
     initialize_output_streams();  // drops the database's progress line
@@ -44,10 +25,9 @@ class ServicesSession : public testing::Test {
   void TearDown() override {
     close_output_streams();
     free_parameters();
-    std::system(("rm -rf " + folder_).c_str());
   }
 
-  std::string folder_;
+  test_support::scratch_folder folder_{"vorlo_services"};
 };
 
 }  // namespace vorlo
