@@ -30,16 +30,18 @@
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/checkpoint/checkpoint_test_app.h"
-#include "tests/checkpoint/test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
 
 namespace vorlo {
 namespace {
 
 // Test-side text handling uses the standard containers: none of it is the
 // program's data.
-using testing::file_text;
-using testing::lines_of;
-using testing::write_file;
+using test_support::lines_of;
+using test_support::read_file;
+using test_support::write_file;
 
 const function_def* entry(const char* name) {
   const function_set& set = function_sets[0];
@@ -171,12 +173,17 @@ class CheckpointFile : public ::testing::Test {
     seed_random(run_random, 7);
   }
 
+  // The files of a test go into a folder of its own, which goes with the test.
+  void SetUp() override { ASSERT_EQ(chdir(folder_.path().c_str()), 0); }
+
   // Everything a child process does before reading a checkpoint: drop the
   // parent's run so that the pool holds only what the file brings.
   static void forget_run(subpop_set* set) {
     release_run(set);
     free_function_sets();
   }
+
+  test_support::scratch_folder folder_{"vorlo_checkpoint"};
 };
 
 // Splits a checkpoint into lines, with the time stamp dropped and the
@@ -302,7 +309,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
           std::exit(same ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(comparable_lines(file_text(second)), comparable_lines(file_text(first))) << count;
+    EXPECT_EQ(comparable_lines(read_file(second)), comparable_lines(read_file(first))) << count;
     release_run(set);
   }
 }
@@ -317,7 +324,7 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   const std::string name = own_file("first.ckp");
   const std::string again = own_file("again.ckp");
   checkpoint_write(3, set, name.c_str());
-  EXPECT_NE(file_text(name).find("erc-count: 3\n0 0 "), std::string::npos);
+  EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(
       {
         forget_run(set);
@@ -327,7 +334,7 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
         std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_NE(file_text(again).find("erc-count: 2\n"), std::string::npos);
+  EXPECT_NE(read_file(again).find("erc-count: 2\n"), std::string::npos);
   release_run(set);
 }
 
@@ -384,8 +391,9 @@ class CorruptedCheckpoint : public CheckpointFile {
     make_run_statistics(*set);
     add_parameter("multiple.subpops", "1", 0);
     testing::app_state_value = 41;
-    checkpoint_write(5, set, "CorruptedCheckpoint.sound.ckp");
-    sound = file_text("CorruptedCheckpoint.sound.ckp");
+    test_support::scratch_folder folder("vorlo_checkpoint");
+    checkpoint_write(5, set, folder.file("sound.ckp").c_str());
+    sound = read_file(folder.file("sound.ckp"));
   }
 
   static void expect_refused(const std::string& text, const char* message) {
@@ -469,7 +477,7 @@ TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   const std::string name = own_file("replaced.ckp");
   write_file(name, "old");
   checkpoint_write(1, set, name.c_str());
-  EXPECT_EQ(file_text(name).substr(0, 9), "vorlo1.0\n");
+  EXPECT_EQ(read_file(name).substr(0, 9), "vorlo1.0\n");
   EXPECT_FALSE(std::ifstream(name + ".tmp").good());
   release_run(set);
 }

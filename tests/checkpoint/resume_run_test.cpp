@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/checkpoint/test_files.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using vorlo::testing::lines_of;
-using vorlo::testing::write_file;
-
-std::string file_text(const fs::path& name) { return vorlo::testing::file_text(name.string()); }
+using vorlo::test_support::lines_of;
+using vorlo::test_support::read_file;
+using vorlo::test_support::write_file;
 
 struct run_result {
   int status;  // exit status, or -1 when the program did not exit normally
@@ -40,7 +41,7 @@ run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool 
   std::string command = "cd '" + folder.string() + "' && '" + binary + "' " + arguments +
                         " > stdout.txt 2> stderr.txt";
   int raw = std::system(command.c_str());
-  run_result result{-1, file_text(folder / "stdout.txt")};
+  run_result result{-1, read_file(folder / "stdout.txt")};
   if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
   return result;
 }
@@ -165,14 +166,14 @@ void expect_same_run_from(const fs::path& full, const fs::path& resumed, int gen
                           int last_generation) {
   SCOPED_TRACE("resumed from generation " + std::to_string(generation));
   for (const char* extension : {"stt", "gen", "prg", "his"}) {
-    expect_continues(file_text(full / (std::string("vorlo.") + extension)),
-                     file_text(resumed / (std::string("vorlo.") + extension)), extension);
+    expect_continues(read_file(full / (std::string("vorlo.") + extension)),
+                     read_file(resumed / (std::string("vorlo.") + extension)), extension);
   }
-  EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
-  EXPECT_EQ(log_from(file_text(resumed / "vorlo.sys"), generation + 1),
-            log_from(file_text(full / "vorlo.sys"), generation + 1));
+  EXPECT_EQ(read_file(resumed / "vorlo.bst"), read_file(full / "vorlo.bst"));
+  EXPECT_EQ(log_from(read_file(resumed / "vorlo.sys"), generation + 1),
+            log_from(read_file(full / "vorlo.sys"), generation + 1));
   // The resumed generation is neither evaluated nor checkpointed again.
-  std::vector<std::string> log = lines_of(file_text(resumed / "vorlo.sys"));
+  std::vector<std::string> log = lines_of(read_file(resumed / "vorlo.sys"));
   auto header =
       std::find(log.begin(), log.end(), "=== generation " + std::to_string(generation) + ".");
   ASSERT_NE(header, log.end());
@@ -182,14 +183,17 @@ void expect_same_run_from(const fs::path& full, const fs::path& resumed, int gen
   }
   for (int g = generation + 1; g <= last_generation; ++g) {
     if (!fs::exists(full / checkpoint_name(g))) continue;
-    EXPECT_EQ(comparable_checkpoint(file_text(resumed / checkpoint_name(g))),
-              comparable_checkpoint(file_text(full / checkpoint_name(g))))
+    EXPECT_EQ(comparable_checkpoint(read_file(resumed / checkpoint_name(g))),
+              comparable_checkpoint(read_file(full / checkpoint_name(g))))
         << checkpoint_name(g);
   }
 }
 
 class ResumedRun : public ::testing::Test {
  protected:
+  // The runs of a test go below a folder of its own, which goes with the test.
+  void SetUp() override { fs::current_path(folder_.path()); }
+
   // A folder of the running test's own, since ctest runs tests side by side.
   static fs::path own_folder(const std::string& name) {
     return fs::current_path() /
@@ -223,12 +227,14 @@ class ResumedRun : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.output;
     return folder;
   }
+
+  vorlo::test_support::scratch_folder folder_{"vorlo_resume"};
 };
 
 // An ant checkpoint line by line: the ant has one tree and no constants.
 TEST_F(ResumedRun, LayoutOfAnAntCheckpoint) {
   fs::path full = full_run("layout", one_population, 1);
-  std::vector<std::string> lines = lines_of(file_text(full / checkpoint_name(4)));
+  std::vector<std::string> lines = lines_of(read_file(full / checkpoint_name(4)));
   std::size_t at = 0;
   auto next_is = [&](const std::string& pattern) {
     ASSERT_LT(at, lines.size()) << pattern;
@@ -302,8 +308,8 @@ TEST_F(ResumedRun, SeveralSubpopulationsWithExchanges) {
 
 TEST_F(ResumedRun, ConstantsAndSeveralTrees) {
   fs::path full = full_run("constants_full", constants_islands, 11, VORLO_CONSTANTS_BINARY);
-  ASSERT_NE(file_text(full / checkpoint_name(3)).find(" (add"), std::string::npos);
-  ASSERT_NE(file_text(full / checkpoint_name(3)).find(" k:"), std::string::npos);
+  ASSERT_NE(read_file(full / checkpoint_name(3)).find(" (add"), std::string::npos);
+  ASSERT_NE(read_file(full / checkpoint_name(3)).find(" k:"), std::string::npos);
   for (int g : {1, 3, 5}) {
     fs::path resumed = resume("constants_from_" + std::to_string(g), full / checkpoint_name(g),
                               VORLO_CONSTANTS_BINARY);
@@ -323,8 +329,8 @@ TEST_F(ResumedRun, CheckpointAtTheLastGenerationResumesToTheEnd) {
   // Resuming from the last generation's checkpoint breeds nothing and writes
   // that checkpoint again, unchanged.
   fs::path resumed = resume("last_resumed", full / checkpoint_name(7));
-  EXPECT_EQ(comparable_checkpoint(file_text(resumed / checkpoint_name(7))),
-            comparable_checkpoint(file_text(full / checkpoint_name(7))));
+  EXPECT_EQ(comparable_checkpoint(read_file(resumed / checkpoint_name(7))),
+            comparable_checkpoint(read_file(full / checkpoint_name(7))));
 }
 
 TEST_F(ResumedRun, CompressionIsNotAvailable) {
@@ -335,7 +341,7 @@ TEST_F(ResumedRun, CompressionIsNotAvailable) {
   EXPECT_NE(r.output.find("    population checkpointed: \"gp000001.ckp\".\n"
                           "    checkpoint compression unavailable.\n"),
             std::string::npos);
-  EXPECT_EQ(file_text(folder / "gp000001.ckp").substr(0, 9), "vorlo1.0\n");
+  EXPECT_EQ(read_file(folder / "gp000001.ckp").substr(0, 9), "vorlo1.0\n");
 }
 
 TEST_F(ResumedRun, BadNameTemplateStopsBeforeTheFirstGeneration) {
@@ -356,7 +362,7 @@ class CorruptedRunCheckpoint : public ResumedRun {
       std::string params = one_population;
       params += "pop_size = 15\nmax_generations = 3\n";
       fs::path full = full_run("corrupted_source", params, 4);
-      text = file_text(full / checkpoint_name(2));
+      text = read_file(full / checkpoint_name(2));
     }
     return text;
   }
