@@ -57,7 +57,7 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   ASSERT_EQ(shell(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
                   quoted(prefix) + " > " + quoted(top / "install.txt") + " 2>&1"),
             0)
-      << file_text(top / "install.txt");
+      << read_file(top / "install.txt");
   for (const char* file :
        {"bin/vorlo", "lib/cmake/vorlo/vorloConfig.cmake",
         "lib/cmake/vorlo/vorloConfigVersion.cmake", "include/vorlo/kernel/app_hooks/app_hooks.h",
@@ -74,32 +74,32 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
             " -DCMAKE_PREFIX_PATH=" + quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
             quoted(top / "configure.txt") + " 2>&1"),
       0)
-      << file_text(top / "configure.txt");
+      << read_file(top / "configure.txt");
   ASSERT_EQ(shell(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
                   " 2>&1"),
             0)
-      << file_text(top / "build.txt");
+      << read_file(top / "build.txt");
   const std::string program = (build / "regression").string();
 
   const fs::path full = fresh_folder("regression_full");
   write_file(full / "run.params", regression_params);
-  ASSERT_EQ(run_to_end(full, program, {"-f", "run.params"}), 0) << file_text(full / "stdout.txt");
-  const std::string log = file_text(full / "vorlo.sys");
+  ASSERT_EQ(run_to_end(full, program, {"-f", "run.params"}), 0) << read_file(full / "stdout.txt");
+  const std::string log = read_file(full / "vorlo.sys");
   EXPECT_TRUE(contains(log, "           not freed:      0\n")) << log;
   EXPECT_TRUE(contains(log, "------- ephemeral random constants -------")) << log;
-  EXPECT_TRUE(contains(file_text(full / "vorlo.bst"), "BEST OF RUN INDIVIDUAL, POINT BY POINT:"));
+  EXPECT_TRUE(contains(read_file(full / "vorlo.bst"), "BEST OF RUN INDIVIDUAL, POINT BY POINT:"));
   ASSERT_TRUE(fs::exists(full / "gp000006.ckp")) << log;
-  EXPECT_TRUE(contains(file_text(full / "gp000004.ckp"), " R:")) << "no constant in the population";
+  EXPECT_TRUE(contains(read_file(full / "gp000004.ckp"), " R:")) << "no constant in the population";
 
   for (const char* from : {"gp000002.ckp", "gp000004.ckp"}) {
     SCOPED_TRACE(from);
     const fs::path resumed = fresh_folder(std::string("regression_from_") + from);
     ASSERT_EQ(run_to_end(resumed, program, {"-c", (full / from).string()}), 0)
-        << file_text(resumed / "stdout.txt");
+        << read_file(resumed / "stdout.txt");
     for (const char* report : {"vorlo.stt", "vorlo.his", "vorlo.gen", "vorlo.prg"}) {
-      expect_continues(file_text(full / report), file_text(resumed / report), report);
+      expect_continues(read_file(full / report), read_file(resumed / report), report);
     }
-    EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
+    EXPECT_EQ(read_file(resumed / "vorlo.bst"), read_file(full / "vorlo.bst"));
     EXPECT_EQ(comparable_checkpoint(resumed / "gp000006.ckp"),
               comparable_checkpoint(full / "gp000006.ckp"));
   }

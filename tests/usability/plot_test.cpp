@@ -27,7 +27,7 @@ std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
 // The size from the header chunk of a PNG file; 0 x 0 when the file is not
 // one (signature, then the IHDR chunk first, and the IEND chunk last).
 png_size png_size_of(const fs::path& file) {
-  const std::string bytes = file_text(file);
+  const std::string bytes = read_file(file);
   const std::string signature = "\x89PNG\r\n\x1a\n";
   const std::string end = std::string("\0\0\0\0IEND", 8);
   if (bytes.size() < 45 || bytes.compare(0, 8, signature) != 0 ||
@@ -51,7 +51,7 @@ class Plot : public ::testing::Test {
                          {"-f", examples + params, "-p", "app.trail=" + trail, "-p",
                           "max_generations=4", "-p", "pop_size=100"}),
               0)
-        << file_text(folder / "stdout.txt");
+        << read_file(folder / "stdout.txt");
     return folder;
   }
 
@@ -65,8 +65,8 @@ TEST_F(Plot, StatisticsOfOneAndOfSeveralSubpopulations) {
        {std::pair{"plot_one", "santafe.params"}, std::pair{"plot_islands", "islands.params"}}) {
     SCOPED_TRACE(name);
     fs::path folder = run_outputs(name, params);
-    ASSERT_EQ(plot(folder, {"vorlo.stt"}), 0) << file_text(folder / "stderr.txt");
-    EXPECT_EQ(file_text(folder / "stdout.txt"), "vorlo.png\n");
+    ASSERT_EQ(plot(folder, {"vorlo.stt"}), 0) << read_file(folder / "stderr.txt");
+    EXPECT_EQ(read_file(folder / "stdout.txt"), "vorlo.png\n");
     png_size size = png_size_of(folder / "vorlo.png");
     EXPECT_EQ(size.width, 1000u);
     EXPECT_EQ(size.height, 900u);
@@ -75,9 +75,9 @@ TEST_F(Plot, StatisticsOfOneAndOfSeveralSubpopulations) {
 
 TEST_F(Plot, PathWithAndWithoutTheTrail) {
   fs::path folder = run_outputs("plot_path", "santafe.params");
-  ASSERT_EQ(plot(folder, {"--path", "vorlo.bst"}), 0) << file_text(folder / "stderr.txt");
+  ASSERT_EQ(plot(folder, {"--path", "vorlo.bst"}), 0) << read_file(folder / "stderr.txt");
   ASSERT_EQ(plot(folder, {"--path", "--trail", trail, "-o", "with trail.png", "vorlo.bst"}), 0)
-      << file_text(folder / "stderr.txt");
+      << read_file(folder / "stderr.txt");
   for (const char* file : {"vorlo-path.png", "with trail.png"}) {
     png_size size = png_size_of(folder / file);
     EXPECT_EQ(size.width, 900u) << file;
@@ -91,7 +91,7 @@ TEST_F(Plot, OddFileNamesAreOnlyNames) {
   fs::path folder = run_outputs("plot_names", "santafe.params");
   const std::string odd = "a \"b\" 'c'; $(touch pwned) `x`.stt";
   fs::copy_file(folder / "vorlo.stt", folder / odd);
-  ASSERT_EQ(plot(folder, {odd}), 0) << file_text(folder / "stderr.txt");
+  ASSERT_EQ(plot(folder, {odd}), 0) << read_file(folder / "stderr.txt");
   EXPECT_EQ(png_size_of(folder / "a \"b\" 'c'; $(touch pwned) `x`.png").width, 1000u);
   EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
@@ -116,8 +116,8 @@ TEST_F(Plot, BadInputIsAnErrorWithoutPicture) {
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(plot(folder, c.arguments), c.status);
-    EXPECT_TRUE(contains(file_text(folder / "stderr.txt"), c.message))
-        << file_text(folder / "stderr.txt");
+    EXPECT_TRUE(contains(read_file(folder / "stderr.txt"), c.message))
+        << read_file(folder / "stderr.txt");
   }
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_NE(entry.path().extension(), ".png");

@@ -12,32 +12,20 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/text.h"
 
 namespace vorlo::usability {
 
 namespace fs = std::filesystem;
 
-inline std::string file_text(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const fs::path& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
+using test_support::read_file;
+using test_support::write_file;
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -48,7 +36,7 @@ inline bool contains(const std::string& text, const std::string& part) {
 // without `keep_parameters`, left out.
 inline std::vector<std::string> comparable_checkpoint(const fs::path& file,
                                                       bool keep_parameters = true) {
-  std::vector<std::string> lines = lines_of(file_text(file));
+  std::vector<std::string> lines = lines_of(read_file(file));
   if (lines.size() < 3) return lines;
   lines[2] = "checkpoint-written:";
   auto first = std::find(lines.begin(), lines.end(), "section: parameter");
@@ -62,9 +50,12 @@ inline std::vector<std::string> comparable_checkpoint(const fs::path& file,
   return lines;
 }
 
-// An empty folder of its own below the test's working folder.
+// An empty folder of its own inside the test program's scratch folder, which
+// goes when the program ends. (The programs a test starts replace themselves
+// or leave by _exit, so only the test program itself ever removes it.)
 inline fs::path fresh_folder(const std::string& name) {
-  fs::path folder = fs::current_path() / name;
+  static const test_support::scratch_folder all("vorlo_usability");
+  fs::path folder = all.path() / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
@@ -106,7 +97,7 @@ class background_run {
   // Waits until the file `name` of the run's folder holds `text`; false if
   // the program ended first.
   bool wait_for_text(const std::string& name, const std::string& text) {
-    while (!contains(file_text(folder_ / name), text)) {
+    while (!contains(read_file(folder_ / name), text)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         finished_ = true;

@@ -65,7 +65,7 @@ class StopRequest : public ::testing::Test {
     background_run run(folder, VORLO_BINARY, {"-f", "run.params", "-p", "max_generations=100000"});
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.wait_for_text("vorlo.sys", "=== generation 2."))
-        << file_text(folder / "vorlo.sys");
+        << read_file(folder / "vorlo.sys");
     for (int s : signals) run.send(s);
     return run.wait_for_end();
   }
@@ -94,7 +94,7 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    const std::string log = file_text(stopped / "vorlo.sys");
+    const std::string log = read_file(stopped / "vorlo.sys");
     const int g = stopped_generation(log, signal_number);
     ASSERT_GE(g, 2) << log;
     const std::string ckp = checkpoint_name(g);
@@ -107,7 +107,7 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
     EXPECT_FALSE(contains(log, "=== generation " + std::to_string(g + 1) + "."));
     EXPECT_TRUE(contains(log, "           not freed:      0\n")) << log;
     EXPECT_EQ(checkpoints_in(stopped), std::vector<std::string>{ckp});
-    EXPECT_TRUE(contains(file_text(stopped / "stderr.txt"), "stop requested"));
+    EXPECT_TRUE(contains(read_file(stopped / "stderr.txt"), "stop requested"));
 
     // The uninterrupted run, checkpointing every generation, to a few
     // generations past the stop; the resumed run to the same end.
@@ -122,18 +122,18 @@ TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
         run_to_end(resumed, VORLO_BINARY,
                    {"-c", (stopped / ckp).string(), "-p", end, "-p", "checkpoint.interval=1"}),
         0)
-        << file_text(resumed / "stdout.txt");
+        << read_file(resumed / "stdout.txt");
 
     // The stop wrote the checkpoint that the schedule would have written.
     EXPECT_EQ(comparable_checkpoint(stopped / ckp, false),
               comparable_checkpoint(full / ckp, false));
-    EXPECT_TRUE(contains(file_text(stopped / ckp), "\n#max_generations = 100000\n"));
+    EXPECT_TRUE(contains(read_file(stopped / ckp), "\n#max_generations = 100000\n"));
     // Together the two parts of the run report what the whole run reports.
     for (const char* report : {"vorlo.stt", "vorlo.his"}) {
-      EXPECT_EQ(file_text(stopped / report) + file_text(resumed / report), file_text(full / report))
+      EXPECT_EQ(read_file(stopped / report) + read_file(resumed / report), read_file(full / report))
           << report;
     }
-    EXPECT_EQ(file_text(resumed / "vorlo.bst"), file_text(full / "vorlo.bst"));
+    EXPECT_EQ(read_file(resumed / "vorlo.bst"), read_file(full / "vorlo.bst"));
     for (int later = g + 1; later <= g + 3; ++later) {
       EXPECT_EQ(comparable_checkpoint(resumed / checkpoint_name(later), true),
                 comparable_checkpoint(full / checkpoint_name(later), true))
@@ -149,7 +149,7 @@ TEST_F(StopRequest, SecondSignalEndsTheProcessAtOnce) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
   EXPECT_TRUE(checkpoints_in(folder).empty());
-  EXPECT_FALSE(contains(file_text(folder / "stdout.txt"), "run stopped on request"));
+  EXPECT_FALSE(contains(read_file(folder / "stdout.txt"), "run stopped on request"));
 }
 
 // A stopped run that cannot be resumed must not look like one that can.
@@ -159,7 +159,7 @@ TEST_F(StopRequest, UnwritableCheckpointIsAFatalError) {
       interrupted_run(folder, {SIGTERM}, "checkpoint.filename = no-such-folder/gp%06d.ckp\n");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string log = file_text(folder / "vorlo.sys");
+  const std::string log = read_file(folder / "vorlo.sys");
   EXPECT_TRUE(contains(log, "ERROR: couldn't write checkpoint \"no-such-folder/gp")) << log;
   EXPECT_TRUE(contains(log, "FATAL ERROR: the run was stopped on request after generation "))
       << log;
@@ -173,7 +173,7 @@ TEST_F(StopRequest, NameTemplateIsCheckedWithoutACheckpointSchedule) {
       folder, VORLO_BINARY,
       {"-f", "run.params", "-p", "max_generations=1", "-p", "checkpoint.filename=gp%s.ckp"});
   EXPECT_EQ(status, 1);
-  const std::string out = file_text(folder / "stdout.txt");
+  const std::string out = read_file(folder / "stdout.txt");
   EXPECT_TRUE(contains(out, "FATAL ERROR: \"checkpoint.filename\"")) << out;
   EXPECT_FALSE(contains(out, "=== generation 0."));
 }
