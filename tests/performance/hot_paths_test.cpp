@@ -1,0 +1,212 @@
+// The properties the fast paths must keep: evaluation allocates nothing; the
+// walkers give exactly what the plain walk of the stepping rule gives; a
+// reset leaves every cell of a generation space 0, whatever was reserved or
+// taken back before; copying with a replaced subtree builds the same cells
+// as the plain step-by-step copy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "ant/world.h"
+#include "kernel/programs/cell_walk.h"
+#include "kernel/programs/generate.h"
+#include "kernel/programs/walkers.h"
+#include "kernel/run/memory.h"
+#include "tests/ant/ant_fixture.h"
+
+namespace vorlo::testing {
+namespace {
+
+class HotPaths : public AntTest {
+ protected:
+  void SetUp() override {
+    start_with({{"app.trail", santa_fe().c_str()}});
+    seed_random(run_random, 4321);
+  }
+  void TearDown() override {
+    for (tree& t : trees_) free_tree(t);
+    AntTest::TearDown();
+  }
+  // Random trees of the ant's set as the initial generation draws them.
+  const std::vector<tree>& random_trees(int count) {
+    while (static_cast<int>(trees_.size()) < count) {
+      reset_space(0);
+      const int depth = 1 + random_int(run_random, 7);
+      const int failed = random_double(run_random) < 0.5 ? generate_full(0, depth, 0, 0)
+                                                         : generate_grow(0, depth, 0, 0);
+      if (failed != 0) continue;
+      tree t;
+      tree_from_space(0, t);
+      trees_.push_back(t);
+    }
+    return trees_;
+  }
+
+ private:
+  std::vector<tree> trees_;
+};
+
+// The walk as the stepping rule reads, one node at a time.
+void plain_walk(const tree_cell*& cursor, int depth,
+                const std::function<void(const tree_cell*, int)>& visit) {
+  visit(cursor, depth);
+  step_node(cursor, [&](const tree_cell*& argument) {
+    plain_walk(argument, depth + 1, visit);
+    return false;
+  });
+}
+
+struct plain_figures {
+  std::vector<const tree_cell*> nodes, functions, terminals;
+  std::vector<int> depths;
+  int depth = 0;
+  const tree_cell* end = nullptr;
+};
+
+plain_figures plain(const tree_cell* first) {
+  plain_figures f;
+  const tree_cell* cursor = first;
+  plain_walk(cursor, 0, [&](const tree_cell* node, int depth) {
+    f.nodes.push_back(node);
+    f.depths.push_back(depth);
+    (node->node->arity == 0 ? f.terminals : f.functions).push_back(node);
+    f.depth = std::max(f.depth, depth);
+  });
+  f.end = cursor;
+  return f;
+}
+
+const char* const koza_program =
+    " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
+    "left right))) (progn2 (if food-ahead move left) move)))";
+
+// Every skip cell holds the cell count of the argument after it.
+bool skips_consistent(const tree_cell*& cursor) {
+  const bool lazy = has_skip_cells(*cursor->node);
+  bool consistent = true;
+  step_node(cursor, [&](const tree_cell*& argument) {
+    const tree_cell* start = argument;
+    consistent = skips_consistent(argument) && consistent;
+    if (lazy) consistent = consistent && start[-1].skip == argument - start;
+    return false;
+  });
+  return consistent;
+}
+
+TEST_F(HotPaths, EvaluationAllocatesNothing) {
+  population_ptr koza = individual_of({koza_program});
+  std::vector<population_ptr> programs;
+  for (const tree& t : random_trees(50)) {
+    population_ptr p(allocate_population(1));
+    copy_tree(p->individuals[0].trees[0], t);
+    programs.push_back(std::move(p));
+  }
+  const memory_counts before = memory_statistics();
+  app_evaluate_individual(&koza->individuals[0]);
+  for (population_ptr& p : programs) app_evaluate_individual(&p->individuals[0]);
+  const memory_counts after = memory_statistics();
+  EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
+  EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);
+  EXPECT_EQ(after.allocated, before.allocated);
+}
+
+TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
+  for (const tree& t : random_trees(300)) {
+    const plain_figures f = plain(t.cells);
+    ASSERT_EQ(count_nodes(t.cells), static_cast<int>(f.nodes.size()));
+    ASSERT_EQ(t.node_count, static_cast<int>(f.nodes.size()));
+    ASSERT_EQ(count_functions(t.cells), static_cast<int>(f.functions.size()));
+    ASSERT_EQ(count_terminals(t.cells), static_cast<int>(f.terminals.size()));
+    ASSERT_EQ(tree_depth(t.cells), f.depth);
+    ASSERT_EQ(skip_subtree(t.cells), f.end);
+    ASSERT_EQ(f.end, t.cells + t.cell_count);
+    for (std::size_t n = 0; n <= f.nodes.size(); ++n) {
+      ASSERT_EQ(nth_node(t.cells, static_cast<int>(n)), n < f.nodes.size() ? f.nodes[n] : nullptr);
+      ASSERT_EQ(nth_function(t.cells, static_cast<int>(n)),
+                n < f.functions.size() ? f.functions[n] : nullptr);
+      ASSERT_EQ(nth_terminal(t.cells, static_cast<int>(n)),
+                n < f.terminals.size() ? f.terminals[n] : nullptr);
+    }
+    for (int c = 0; c < t.cell_count; ++c) {
+      const tree_cell* cell = t.cells + c;
+      int expected = -1;
+      for (std::size_t k = 0; k < f.nodes.size(); ++k)
+        if (f.nodes[k] == cell) expected = f.depths[k];
+      ASSERT_EQ(node_depth(t.cells, cell), expected);
+      if (expected >= 0) {
+        ASSERT_EQ(skip_subtree(cell), plain(cell).end);
+        ASSERT_EQ(tree_depth(cell), plain(cell).depth);
+      }
+    }
+  }
+}
+
+// Each node of each tree replaced by the subtree of another tree: the copy
+// holds the source's cells before the point, the replacement's, then the
+// source's after the replaced subtree, with the skip cells recounted.
+TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
+  const std::vector<tree>& trees = random_trees(40);
+  for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
+    const tree& source = trees[i];
+    const tree& other = trees[i + 1];
+    const plain_figures f = plain(source.cells);
+    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
+      const tree_cell* point = f.nodes[k];
+      const tree_cell* replacement = nth_node(other.cells, static_cast<int>(k) % other.node_count);
+      int replaced = 0;
+      copy_with_replacement(0, source.cells, &point, &replacement, 1, &replaced);
+      ASSERT_EQ(replaced, 1);
+      tree copy;
+      tree_from_space(0, copy);
+      const plain_figures g = plain(copy.cells);
+      ASSERT_EQ(g.end, copy.cells + copy.cell_count);
+      const tree_cell* cursor = copy.cells;
+      ASSERT_TRUE(skips_consistent(cursor));
+      const int before = static_cast<int>(point - source.cells);
+      const int removed = static_cast<int>(skip_subtree(point) - point);
+      const int added = static_cast<int>(skip_subtree(replacement) - replacement);
+      ASSERT_EQ(copy.cell_count, source.cell_count - removed + added);
+      ASSERT_EQ(copy.node_count, source.node_count - count_nodes(point) + count_nodes(replacement));
+      for (const tree_cell* node : g.nodes) {
+        const int c = static_cast<int>(node - copy.cells);
+        const tree_cell* from = c < before             ? source.cells + c
+                                : c < before + added ? replacement + (c - before)
+                                                     : source.cells + c - added + removed;
+        ASSERT_EQ(node->node, from->node);
+      }
+      free_tree(copy);
+    }
+  }
+}
+
+TEST_F(HotPaths, ResetLeavesEveryCellZero) {
+  auto all_zero = [](int space) {
+    const generation_space& s = generation_spaces[space];
+    for (int c = 0; c < s.capacity; ++c)
+      if (s.cells[c].skip != 0) return false;
+    return true;
+  };
+  // Reserved, then taken back as the generators do when they backtrack.
+  reset_space(1);
+  for (int c = 0; c < 250; ++c) next_cell(1)->skip = c + 1;
+  generation_spaces[1].used = 17;
+  reset_space(1);
+  EXPECT_EQ(generation_spaces[1].used, 0);
+  EXPECT_TRUE(all_zero(1));
+  // Filled by a copy, then by a generator that fails half way.
+  const tree& big = random_trees(60).back();
+  int replaced = 0;
+  const tree_cell* point = big.cells;
+  const tree_cell* same = big.cells;
+  copy_with_replacement(1, big.cells, &point, &same, 1, &replaced);
+  reset_space(1);
+  EXPECT_TRUE(all_zero(1));
+  for (int c = 0; c < 30; ++c) next_cell(1)->skip = 7;
+  generation_spaces[1].used = 0;
+  reset_space(1);
+  EXPECT_TRUE(all_zero(1));
+}
+
+}  // namespace
+}  // namespace vorlo::testing
