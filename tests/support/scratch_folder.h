@@ -1,6 +1,11 @@
 // A fresh folder of a test's own below the system's temporary folder, for the
 // files a run writes; it goes, with everything in it, when the test ends.
+// Only the process that made it removes it: a forked child that leaves by
+// exit() (a death test, a child run) runs the destructors of static folders
+// too, and must not take the parent's files away.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +26,7 @@ class scratch_folder {
 
  private:
   std::filesystem::path path_;
+  pid_t owner_;
 };
 
 }  // namespace vorlo::test_support

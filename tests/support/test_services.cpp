@@ -5,13 +5,15 @@
 #include "kernel/programs/tree.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "tests/support/scratch_folder.h"
 
 namespace vorlo::test_support {
 
 void start_test_program_services(const char* basename) {
   initialize_output_streams();
   initialize_parameters();
-  add_parameter("output.basename", basename, 0);
+  static const scratch_folder reports("vorlo_reports");
+  add_parameter("output.basename", reports.file(basename).c_str(), copy_value);
   open_output_streams();
   free_parameters();
   erc_pool_init();

@@ -4,9 +4,10 @@
 
 namespace vorlo::test_support {
 
-// Opens the output streams with report files `basename`.* in the working
-// folder, then sets up the constant pool and the generation spaces. The
-// parameters are empty afterwards and the console echo is off.
+// Opens the output streams with report files `basename`.* in a scratch folder
+// that lasts as long as the test program, then sets up the constant pool and
+// the generation spaces. The parameters are empty afterwards and the console
+// echo is off.
 void start_test_program_services(const char* basename);
 
 }  // namespace vorlo::test_support
