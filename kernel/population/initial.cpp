@@ -224,6 +224,12 @@ bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
 subpop_set* create_initial_populations() {
   write_text(out_sys, 10, "creating initial population(s):\n");
   int count = positive_count("multiple.subpops");
+  // The run statistics count the individuals of all subpopulations in an
+  // int; a larger run could never be held in memory anyway.
+  if (get_parameter("pop_size") != nullptr &&
+      static_cast<long long>(count) * positive_count("pop_size") > INT_MAX)
+    signal_error(msg_fatal, "\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.",
+                 INT_MAX);
   subpop_set* set = allocate_subpop_set(count);
   vector<tree_init> plan = read_tree_plan();
   for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.data());
