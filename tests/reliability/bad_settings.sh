@@ -14,7 +14,8 @@ cp "$source_dir/examples/ant/santafe.trl" .
 run_params 10 1 1 > run.params
 
 settings=(
-  "output.digits=99999999999"  # every fitness field printed with 2^31 decimals
+  "output.digits=99999999999"     # every fitness field printed with 2^31 decimals
+  "multiple.subpops=2147483647"   # populations made until the system killed the run
 )
 
 failures=0
