@@ -5,7 +5,6 @@
 // subpopulations, also when resumed twice; a corrupted checkpoint is refused
 // with status 1 and a fatal error, never a crash.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,12 +14,14 @@
 
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/shell.h"
 #include "tests/support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using vorlo::test_support::exit_status_of;
 using vorlo::test_support::lines_of;
 using vorlo::test_support::read_file;
 using vorlo::test_support::write_file;
@@ -40,10 +41,8 @@ run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool 
   }
   std::string command = "cd '" + folder.string() + "' && '" + binary + "' " + arguments +
                         " > stdout.txt 2> stderr.txt";
-  int raw = std::system(command.c_str());
-  run_result result{-1, read_file(folder / "stdout.txt")};
-  if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-  return result;
+  int status = exit_status_of(command);
+  return {status, read_file(folder / "stdout.txt")};
 }
 
 const std::string trail = VORLO_SOURCE_DIR "/examples/ant/santafe.trl";
