@@ -3,10 +3,13 @@
 // find_package(vorlo) from outside the source tree, run for a few
 // generations, and resumed from its checkpoints exactly.
 
+#include "tests/support/shell.h"
 #include "tests/usability/program_runs.h"
 
 namespace vorlo::usability {
 namespace {
+
+using test_support::exit_status_of;
 
 const std::string regression_params =
     "pop_size = 200\n"
@@ -24,11 +27,6 @@ const std::string regression_params =
     "checkpoint.interval = 2\n"
     "output.detail = 90\n"
     "output.bestn = 3\n";
-
-int shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string quoted(const fs::path& p) {
   std::string text = p.string();
@@ -54,7 +52,7 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   const fs::path top = fresh_folder("installed");
   const fs::path prefix = top / "prefix";
   const fs::path build = top / "regression-build";
-  ASSERT_EQ(shell(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
                   quoted(prefix) + " > " + quoted(top / "install.txt") + " 2>&1"),
             0)
       << read_file(top / "install.txt");
@@ -70,12 +68,12 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   const fs::path example = top / "regression-source";
   fs::copy(VORLO_SOURCE_DIR "/examples/regression", example);
   ASSERT_EQ(
-      shell(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) +
+      exit_status_of(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) +
             " -DCMAKE_PREFIX_PATH=" + quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
             quoted(top / "configure.txt") + " 2>&1"),
       0)
       << read_file(top / "configure.txt");
-  ASSERT_EQ(shell(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
                   " 2>&1"),
             0)
       << read_file(top / "build.txt");
