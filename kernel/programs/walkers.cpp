@@ -4,6 +4,8 @@
 #include "kernel/programs/walkers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "kernel/programs/cell_walk.h"
 
@@ -165,12 +167,45 @@ bool listed(const tree_cell* cursor, const tree_cell* const* positions, int coun
   return false;
 }
 
+// Whether a listed position lies in the cells [first, end).
+bool listed_within(const tree_cell* first, const tree_cell* end, const tree_cell* const* positions,
+                   int count) {
+  for (int i = 0; positions != nullptr && i < count; ++i)
+    if (!std::less<const tree_cell*>()(positions[i], first) &&
+        std::less<const tree_cell*>()(positions[i], end))
+      return true;
+  return false;
+}
+
+// Appends `n` cells copied from `from`, growing the space exactly as n
+// single reservations would (growth goes through next_cell_index).
+void append_cells(generation_space& s, int space, const tree_cell* from, int n) {
+  const int first = s.used;
+  int needed = n;
+  while (needed > s.capacity - s.used) {
+    needed -= s.capacity - s.used;
+    s.used = s.capacity;
+    next_cell_index(space);
+    --needed;
+  }
+  s.used += needed;
+  if (n > 0) std::memcpy(static_cast<void*>(s.cells + first), from, sizeof(tree_cell) * n);
+}
+
+// A subtree that holds no listed position is the same cells in the copy,
+// skip counts included (they count cells of the subtree itself), so it is
+// copied as one block: the replacement, and the arguments of lazy nodes,
+// whose extent the skip cell before them gives.
+void append_subtree(generation_space& s, int space, const tree_cell* first) {
+  append_cells(s, space, first, static_cast<int>(skip_subtree(first) - first));
+}
+
 const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* const* positions,
                            const tree_cell* const* replacements, int count, int* replaced) {
   for (int i = 0; positions != nullptr && i < count; ++i) {
     if (cursor != positions[i]) continue;
     ++*replaced;
-    copy_step(space, replacements[i], nullptr, nullptr, 0, replaced);
+    append_subtree(generation_spaces[space], space, replacements[i]);
     return skip_subtree(cursor);
   }
   generation_space& s = generation_spaces[space];
@@ -182,9 +217,15 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
   return walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
     // The skip cell goes before the argument; its count is known after it.
     const int skip = lazy ? append_index(s, space) : -1;
-    const tree_cell* next = a.arity == 0 && !listed(at, positions, count)
-                                ? append_terminal(s, space, a, at)
-                                : copy_step(space, at, positions, replacements, count, replaced);
+    const tree_cell* next;
+    if (a.arity == 0 && !listed(at, positions, count)) {
+      next = append_terminal(s, space, a, at);
+    } else if (lazy && !listed_within(at, at + at[-1].skip, positions, count)) {
+      next = at + at[-1].skip;
+      append_cells(s, space, at, static_cast<int>(at[-1].skip));
+    } else {
+      next = copy_step(space, at, positions, replacements, count, replaced);
+    }
     if (lazy) s.cells[skip].skip = s.used - skip - 1;
     return next;
   });
