@@ -19,15 +19,7 @@ settings=(
 )
 
 failures=0
-for setting in "${settings[@]}"; do
-  timeout 60 "$vorlo" -f run.params -p "$setting" >out.txt 2>err.txt
-  status=$?
-  if [ "$status" -ne 1 ] || ! grep -q '^FATAL ERROR: ' out.txt; then
-    echo "-p $setting: status $status"
-    tail -n 3 out.txt err.txt
-    failures=$((failures + 1))
-  fi
-done
+for setting in "${settings[@]}"; do expect_fatal -f run.params -p "$setting"; done
 
 [ "$failures" -eq 0 ] && echo "every bad setting ended the run with a fatal error"
 [ "$failures" -eq 0 ]

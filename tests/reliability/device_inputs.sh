@@ -19,13 +19,7 @@ for source in /dev/zero /dev/urandom /dev/null "$work"; do
   for option in "-f $source" "-c $source" "-f run.params -p app.trail=$source" \
       "-f run.params -p init.method=load -p tree-replace[0]=$source"; do
     # shellcheck disable=SC2086
-    timeout 60 "$vorlo" $option >out.txt 2>err.txt
-    status=$?
-    if [ "$status" -ne 1 ] || ! grep -q '^FATAL ERROR: ' out.txt; then
-      echo "vorlo $option: status $status"
-      tail -n 3 out.txt err.txt
-      failures=$((failures + 1))
-    fi
+    expect_fatal $option
   done
 done
 

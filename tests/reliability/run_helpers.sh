@@ -25,3 +25,16 @@ run_params() {
 new_run_folder() {
   rm -rf "$1" && mkdir -p "$1" && cp "$2" "$source_dir/examples/ant/santafe.trl" "$1/"
 }
+
+# expect_fatal <arguments...>: $vorlo with these arguments must end within a
+# minute, with status 1 after a "FATAL ERROR: " line; otherwise it is shown
+# and counted in $failures.
+expect_fatal() {
+  timeout 60 "$vorlo" "$@" >out.txt 2>err.txt
+  local status=$?
+  if [ "$status" -ne 1 ] || ! grep -q '^FATAL ERROR: ' out.txt; then
+    echo "vorlo $*: status $status"
+    tail -n 3 out.txt err.txt
+    failures=$((failures + 1))
+  fi
+}
