@@ -167,13 +167,13 @@ bool listed(const tree_cell* cursor, const tree_cell* const* positions, int coun
   return false;
 }
 
-// Whether a listed position lies in the cells [first, end).
+// Whether a listed position lies in the cells [first, end), or anywhere from
+// `first` on when `end` is null.
 bool listed_within(const tree_cell* first, const tree_cell* end, const tree_cell* const* positions,
                    int count) {
+  const std::less<const tree_cell*> before;
   for (int i = 0; positions != nullptr && i < count; ++i)
-    if (!std::less<const tree_cell*>()(positions[i], first) &&
-        std::less<const tree_cell*>()(positions[i], end))
-      return true;
+    if (!before(positions[i], first) && (end == nullptr || before(positions[i], end))) return true;
   return false;
 }
 
@@ -194,10 +194,14 @@ void append_cells(generation_space& s, int space, const tree_cell* from, int n) 
 
 // A subtree that holds no listed position is the same cells in the copy,
 // skip counts included (they count cells of the subtree itself), so it is
-// copied as one block: the replacement, and the arguments of lazy nodes,
-// whose extent the skip cell before them gives.
-void append_subtree(generation_space& s, int space, const tree_cell* first) {
-  append_cells(s, space, first, static_cast<int>(skip_subtree(first) - first));
+// copied as one block: the replacement, the arguments of lazy nodes (whose
+// extent the skip cell before them gives) and the arguments that come after
+// every listed position.
+// Returns the source cell after the subtree.
+const tree_cell* append_subtree(generation_space& s, int space, const tree_cell* first) {
+  const tree_cell* end = skip_subtree(first);
+  append_cells(s, space, first, static_cast<int>(end - first));
+  return end;
 }
 
 const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* const* positions,
@@ -223,6 +227,8 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
     } else if (lazy && !listed_within(at, at + at[-1].skip, positions, count)) {
       next = at + at[-1].skip;
       append_cells(s, space, at, static_cast<int>(at[-1].skip));
+    } else if (!listed_within(at, nullptr, positions, count)) {
+      next = append_subtree(s, space, at);  // every listed position lies before it
     } else {
       next = copy_step(space, at, positions, replacements, count, replaced);
     }
