@@ -8,21 +8,22 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Runs examples/ant/$(2) in a fresh runs/$(1)/ folder, then says where the
+# reports are and shows the best of run.
+define run_example
+	rm -rf runs/$(1) && mkdir -p runs/$(1)
+	cd runs/$(1) && ../../$(BUILD)/vorlo -f ../../examples/ant/$(2)
+	@echo
+	@echo "reports: runs/$(1)/vorlo.sys .gen .prg .stt .bst .his"
+	@echo
+	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/$(1)/vorlo.bst
+endef
+
 run: build
-	rm -rf runs/santafe && mkdir -p runs/santafe
-	cd runs/santafe && ../../$(BUILD)/vorlo -f ../../examples/ant/santafe.params
-	@echo
-	@echo "reports: runs/santafe/vorlo.sys .gen .prg .stt .bst .his"
-	@echo
-	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/santafe/vorlo.bst
+	$(call run_example,santafe,santafe.params)
 
 run-islands: build
-	rm -rf runs/islands && mkdir -p runs/islands
-	cd runs/islands && ../../$(BUILD)/vorlo -f ../../examples/ant/islands.params
-	@echo
-	@echo "reports: runs/islands/vorlo.sys .gen .prg .stt .bst .his"
-	@echo
-	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/islands/vorlo.bst
+	$(call run_example,islands,islands.params)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
