@@ -53,6 +53,8 @@ struct crossover_points {
   const tree_cell* point2;
   bool reject1;
   bool reject2;
+  int size1;  // node counts of the two changed trees
+  int size2;
 };
 
 // Draws the two points, retrying as the options allow, and decides which
@@ -73,8 +75,8 @@ crossover_points choose_points(const point_options& options, const individual& p
     }
     int s1 = count_nodes(result.point1);
     int s2 = count_nodes(result.point2);
-    int size1 = tree1.nodes - s1 + s2;
-    int size2 = tree2.nodes - s2 + s1;
+    const int size1 = result.size1 = tree1.nodes - s1 + s2;
+    const int size2 = result.size2 = tree2.nodes - s2 + s1;
     result.reject1 = breaks_tree_limits(t1, size1, [&] {
       return tree_depth(result.point2) + node_depth(tree1.cells, result.point1);
     });
@@ -102,10 +104,10 @@ void cross(population* old_pop, population* new_pop, void* context) {
 
   crossover_points points = choose_points(c.options, parent1, t1, parent2, t2);
   write_child(new_pop, parent1, t1, points.point1, points.reject1 ? nullptr : points.point2,
-              "botched crossover:  this can't happen");
+              points.size1, "botched crossover:  this can't happen");
   if (new_pop->next < new_pop->size)
     write_child(new_pop, parent2, t2, points.point2, points.reject2 ? nullptr : points.point1,
-                "bad crossover:  this can't happen");
+                points.size2, "bad crossover:  this can't happen");
 }
 
 // "select" replaces select_text; parent 2 keeps the text it shared so far.

@@ -39,6 +39,7 @@ bool grow_subtree(const mutation_context& c, int depth, int function_set, int ty
 struct mutation_choice {
   const tree_cell* point;
   bool reject;
+  int size;  // node count of the changed tree
 };
 
 // Draws point, depth and subtree, retrying as the options allow. The
@@ -58,7 +59,7 @@ mutation_choice choose_mutation(const mutation_context& c, const individual& par
       return result;
     }
     const tree_cell* subtree = generation_spaces[subtree_space].cells;
-    int size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
+    const int size = result.size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
     result.reject = breaks_tree_limits(
         t, size, [&] { return tree_depth(subtree) + node_depth(target.cells, result.point); });
     if (result.reject && may_retry(c.options, attempts)) continue;
@@ -78,7 +79,8 @@ void mutate(population* old_pop, population* new_pop, void* context) {
 
   mutation_choice choice = choose_mutation(c, parent, t);
   const tree_cell* subtree = choice.reject ? nullptr : generation_spaces[subtree_space].cells;
-  write_child(new_pop, parent, t, choice.point, subtree, "botched mutation:  this can't happen.");
+  write_child(new_pop, parent, t, choice.point, subtree, choice.size,
+              "botched mutation:  this can't happen.");
 }
 
 void read_method(option_reader& reader, const char* value, mutation_context& c) {

@@ -46,7 +46,7 @@ bool breaks_individual_limit(const individual& parent, int tree_number, int size
 }
 
 void write_child(population* new_pop, const individual& parent, int tree_number,
-                 const tree_cell* point, const tree_cell* replacement,
+                 const tree_cell* point, const tree_cell* replacement, int nodes,
                  const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
   duplicate_individual(child, parent);
@@ -54,10 +54,6 @@ void write_child(population* new_pop, const individual& parent, int tree_number,
     int replaced = 0;
     copy_with_replacement(0, parent.trees[tree_number].cells, &point, &replacement, 1, &replaced);
     if (replaced != 1) signal_error(msg_fatal, "%s", botched_message);
-    // The subtrees are smaller than the whole new tree, so counting them is
-    // cheaper than counting the result.
-    const int nodes =
-        parent.trees[tree_number].node_count - count_nodes(point) + count_nodes(replacement);
     free_tree(child.trees[tree_number]);
     tree_from_space_of(0, nodes, child.trees[tree_number]);
     child.needs_evaluation = 1;

@@ -57,10 +57,12 @@ bool breaks_individual_limit(const individual& parent, int tree_number, int size
 // Writes the child of `parent` at new_pop->next and advances next. Without a
 // replacement (a rejected change) the child is a plain copy of the parent;
 // otherwise its tree `tree_number` is the parent's with the subtree at
-// `point` replaced by the one at `replacement`, and it needs evaluation. A
-// replacement that does not happen exactly once ends the run with
-// `botched_message`.
+// `point` replaced by the one at `replacement`, and it needs evaluation;
+// `nodes` is the node count of that changed tree, which the limit checks
+// have already worked out. A replacement that does not happen exactly once
+// ends the run with `botched_message`.
 void write_child(population* new_pop, const individual& parent, int tree_number,
-                 const tree_cell* point, const tree_cell* replacement, const char* botched_message);
+                 const tree_cell* point, const tree_cell* replacement, int nodes,
+                 const char* botched_message);
 
 }  // namespace vorlo
