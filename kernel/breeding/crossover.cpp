@@ -64,9 +64,11 @@ crossover_points choose_points(const point_options& options, const individual& p
   point_tree tree1 = make_point_tree(parent1.trees[t1], options);
   point_tree tree2 = make_point_tree(parent2.trees[t2], options);
   crossover_points result{};
+  int depth1 = 0;
+  int depth2 = 0;
   for (int attempts = 1;; ++attempts) {
-    result.point1 = draw_point(tree1, options);
-    result.point2 = draw_point(tree2, options);
+    result.point1 = draw_point(tree1, options, depth1);
+    result.point2 = draw_point(tree2, options, depth2);
     result.reject1 = result.reject2 = false;
     if (result.point1->node->return_type != result.point2->node->return_type) {
       result.reject1 = result.reject2 = true;
@@ -77,13 +79,11 @@ crossover_points choose_points(const point_options& options, const individual& p
     int s2 = count_nodes(result.point2);
     const int size1 = result.size1 = tree1.nodes - s1 + s2;
     const int size2 = result.size2 = tree2.nodes - s2 + s1;
-    result.reject1 = breaks_tree_limits(t1, size1, [&] {
-      return tree_depth(result.point2) + node_depth(tree1.cells, result.point1);
-    });
+    result.reject1 =
+        breaks_tree_limits(t1, size1, [&] { return tree_depth(result.point2) + depth1; });
     if (result.reject1 && may_retry(options, attempts)) continue;
-    result.reject2 = breaks_tree_limits(t2, size2, [&] {
-      return tree_depth(result.point1) + node_depth(tree2.cells, result.point2);
-    });
+    result.reject2 =
+        breaks_tree_limits(t2, size2, [&] { return tree_depth(result.point1) + depth2; });
     if (result.reject2 && may_retry(options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject1 |= breaks_individual_limit(parent1, t1, size1);

@@ -48,8 +48,9 @@ mutation_choice choose_mutation(const mutation_context& c, const individual& par
   point_tree target = make_point_tree(parent.trees[t], c.options);
   int function_set = tree_specs[t].function_set;
   mutation_choice result{};
+  int point_depth = 0;
   for (int attempts = 1;; ++attempts) {
-    result.point = draw_point(target, c.options);
+    result.point = draw_point(target, c.options, point_depth);
     result.reject = false;
     reset_space(subtree_space);
     int depth = random_int(run_random, c.depth_max - c.depth_min + 1) + c.depth_min;
@@ -60,8 +61,8 @@ mutation_choice choose_mutation(const mutation_context& c, const individual& par
     }
     const tree_cell* subtree = generation_spaces[subtree_space].cells;
     const int size = result.size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
-    result.reject = breaks_tree_limits(
-        t, size, [&] { return tree_depth(subtree) + node_depth(target.cells, result.point); });
+    result.reject =
+        breaks_tree_limits(t, size, [&] { return tree_depth(subtree) + point_depth; });
     if (result.reject && may_retry(c.options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject |= breaks_individual_limit(parent, t, size);

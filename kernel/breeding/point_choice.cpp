@@ -26,15 +26,15 @@ point_tree make_point_tree(const tree& t, const point_options& options) {
   return point_tree{t.cells, t.node_count, t.node_count == 1 || point_weight == 0.0};
 }
 
-const tree_cell* draw_point(point_tree& t, const point_options& options) {
-  if (t.any) return nth_node(t.cells, random_int(run_random, t.nodes));
+const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth) {
+  if (t.any) return nth_node(t.cells, random_int(run_random, t.nodes), &depth);
   double x = random_double(run_random) * (options.internal + options.external);
   if (x < options.internal) {
     if (t.functions < 0) t.functions = count_functions(t.cells);
-    return nth_function(t.cells, random_int(run_random, t.functions));
+    return nth_function(t.cells, random_int(run_random, t.functions), &depth);
   }
   if (t.terminals < 0) t.terminals = count_terminals(t.cells);
-  return nth_terminal(t.cells, random_int(run_random, t.terminals));
+  return nth_terminal(t.cells, random_int(run_random, t.terminals), &depth);
 }
 
 bool breaks_individual_limit(const individual& parent, int tree_number, int size) {

@@ -38,7 +38,8 @@ point_tree make_point_tree(const tree& t, const point_options& options);
 
 // Draws one point: any node, or a function node with weight `internal` and a
 // terminal node with weight `external`.
-const tree_cell* draw_point(point_tree& t, const point_options& options);
+// `depth` receives the point's depth in the tree (root 0).
+const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth);
 
 // Whether a changed tree `tree_number` of `size` nodes breaks its node limit
 // or, when that holds, its depth limit; `new_depth()` (the depth of the point

@@ -109,24 +109,30 @@ struct found_walk {
   const tree_cell* next;
 };
 
+// `depth` is the depth of the node at `cursor`; once the wanted node is met,
+// `found_depth` receives its depth.
 template <node_class Wanted>
-found_walk nth_step(const tree_cell* cursor, int& remaining) {
+found_walk nth_step(const tree_cell* cursor, int& remaining, int depth, int& found_depth) {
   const function_def& f = *cursor->node;
   if (in_class<Wanted>(f)) {
-    if (remaining == 0) return {cursor, cursor};
+    if (remaining == 0) {
+      found_depth = depth;
+      return {cursor, cursor};
+    }
     --remaining;
   }
   if (f.arity == 0) return {nullptr, after_terminal(f, cursor)};
   const tree_cell* found = nullptr;
   const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
     if (a.arity != 0) {
-      const found_walk w = nth_step<Wanted>(at, remaining);
+      const found_walk w = nth_step<Wanted>(at, remaining, depth + 1, found_depth);
       found = w.found;
       return found == nullptr ? w.next : nullptr;
     }
     if (in_class<Wanted>(a)) {
       if (remaining == 0) {
         found = at;
+        found_depth = depth + 1;
         return static_cast<const tree_cell*>(nullptr);
       }
       --remaining;
@@ -137,9 +143,11 @@ found_walk nth_step(const tree_cell* cursor, int& remaining) {
 }
 
 template <node_class Wanted>
-const tree_cell* nth_of_class(const tree_cell* first, int n) {
-  if (n < 0) return nullptr;
-  return nth_step<Wanted>(first, n).found;
+const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth) {
+  int found_depth = -1;
+  const tree_cell* found = n < 0 ? nullptr : nth_step<Wanted>(first, n, 0, found_depth).found;
+  if (depth != nullptr) *depth = found_depth;
+  return found;
 }
 
 // Reserves a cell as next_cell_index does, without a call while the space
@@ -248,14 +256,14 @@ int node_depth(const tree_cell* first, const tree_cell* node) {
   return node_depth_step(first, node, 0).value;
 }
 
-const tree_cell* nth_node(const tree_cell* first, int n) {
-  return nth_of_class<node_class::any>(first, n);
+const tree_cell* nth_node(const tree_cell* first, int n, int* depth) {
+  return nth_of_class<node_class::any>(first, n, depth);
 }
-const tree_cell* nth_function(const tree_cell* first, int n) {
-  return nth_of_class<node_class::function>(first, n);
+const tree_cell* nth_function(const tree_cell* first, int n, int* depth) {
+  return nth_of_class<node_class::function>(first, n, depth);
 }
-const tree_cell* nth_terminal(const tree_cell* first, int n) {
-  return nth_of_class<node_class::terminal>(first, n);
+const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth) {
+  return nth_of_class<node_class::terminal>(first, n, depth);
 }
 
 const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }

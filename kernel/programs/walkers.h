@@ -16,10 +16,12 @@ int tree_depth(const tree_cell* first);       // 0 for a terminal
 // it is not a node cell of that tree.
 int node_depth(const tree_cell* first, const tree_cell* node);
 
-// Position of node number n in prefix order from 0, or null.
-const tree_cell* nth_node(const tree_cell* first, int n);
-const tree_cell* nth_function(const tree_cell* first, int n);
-const tree_cell* nth_terminal(const tree_cell* first, int n);
+// Position of node number n in prefix order from 0, or null. When `depth` is
+// given it receives the node's depth as node_depth gives it (the walk down to
+// the node passes through its ancestors, so it comes at no extra walk).
+const tree_cell* nth_node(const tree_cell* first, int n, int* depth = nullptr);
+const tree_cell* nth_function(const tree_cell* first, int n, int* depth = nullptr);
+const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth = nullptr);
 
 // The position just past the subtree that starts at `cursor`.
 const tree_cell* skip_subtree(const tree_cell* cursor);

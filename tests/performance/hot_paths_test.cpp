@@ -127,6 +127,14 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
                 n < f.functions.size() ? f.functions[n] : nullptr);
       ASSERT_EQ(nth_terminal(t.cells, static_cast<int>(n)),
                 n < f.terminals.size() ? f.terminals[n] : nullptr);
+      // The depth the draws hand to the depth limit.
+      int depth = 0;
+      ASSERT_EQ(nth_node(t.cells, static_cast<int>(n), &depth) != nullptr, n < f.nodes.size());
+      ASSERT_EQ(depth, n < f.nodes.size() ? f.depths[n] : -1);
+      const tree_cell* function = nth_function(t.cells, static_cast<int>(n), &depth);
+      ASSERT_EQ(depth, function != nullptr ? node_depth(t.cells, function) : -1);
+      const tree_cell* terminal = nth_terminal(t.cells, static_cast<int>(n), &depth);
+      ASSERT_EQ(depth, terminal != nullptr ? node_depth(t.cells, terminal) : -1);
     }
     for (int c = 0; c < t.cell_count; ++c) {
       const tree_cell* cell = t.cells + c;
