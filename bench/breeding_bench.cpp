@@ -30,15 +30,15 @@ population* parents() {
 // full or grow with equal chance.
 void bm_generate(benchmark::State& state) {
   start_session();
-  const tree_spec& spec = tree_specs[0];
+  const tree_spec& info = tree_specs[0];
   long long nodes = 0;
   for (auto _ : state) {
     const int depth = 2 + random_int(run_random, 5);
     reset_space(0);
     if (random_double(run_random) < 0.5)
-      generate_full(0, depth, spec.function_set, spec.return_type);
+      generate_full(0, depth, info.function_set, info.return_type);
     else
-      generate_grow(0, depth, spec.function_set, spec.return_type);
+      generate_grow(0, depth, info.function_set, info.return_type);
     tree t;
     tree_from_space(0, t);
     nodes += t.node_count;

@@ -46,9 +46,9 @@ const tree_cell* draw_point(point_tree& t, const point_options& options, int& de
 // plus the depth of the inserted subtree) is measured only when needed.
 template <class Depth>
 bool breaks_tree_limits(int tree_number, int size, Depth new_depth) {
-  const tree_spec& spec = tree_specs[tree_number];
-  if (spec.max_nodes >= 0 && size > spec.max_nodes) return true;
-  return spec.max_depth >= 0 && new_depth() > spec.max_depth;
+  const tree_spec& info = tree_specs[tree_number];
+  if (info.max_nodes >= 0 && size > info.max_nodes) return true;
+  return info.max_depth >= 0 && new_depth() > info.max_depth;
 }
 
 // Whether an individual whose tree `tree_number` gets `size` nodes, its other

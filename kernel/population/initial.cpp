@@ -147,19 +147,19 @@ int positive_count(const char* name) {
 bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
-  const tree_spec& spec = tree_specs[t];
+  const tree_spec& info = tree_specs[t];
   int failed = 0;
   switch (how.method) {
     case init_full:
-      failed = generate_full(0, depth, spec.function_set, spec.return_type);
+      failed = generate_full(0, depth, info.function_set, info.return_type);
       break;
     case init_grow:
-      failed = generate_grow(0, depth, spec.function_set, spec.return_type);
+      failed = generate_grow(0, depth, info.function_set, info.return_type);
       break;
     case init_half_and_half:
       failed = random_double(run_random) < 0.5
-                   ? generate_full(0, depth, spec.function_set, spec.return_type)
-                   : generate_grow(0, depth, spec.function_set, spec.return_type);
+                   ? generate_full(0, depth, info.function_set, info.return_type)
+                   : generate_grow(0, depth, info.function_set, info.return_type);
       break;
     case init_load:
       reset_space(0);
@@ -170,8 +170,8 @@ bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
   const tree_cell* cells = generation_spaces[0].cells;
   nodes = count_nodes(cells);
   if (how.method == init_load) return true;
-  if (spec.max_nodes != -1 && nodes > spec.max_nodes) return false;
-  if (spec.max_depth != -1 && tree_depth(cells) > spec.max_depth) return false;
+  if (info.max_nodes != -1 && nodes > info.max_nodes) return false;
+  if (info.max_depth != -1 && tree_depth(cells) > info.max_depth) return false;
   return true;
 }
 

@@ -228,12 +228,12 @@ void build_tree_specs(const tree_request* trees) {
       signal_error(msg_fatal, "tree %d uses an invalid return type: %d.\n", t, request.return_type);
     write_message(out_sys, progress_level, "    tree %d uses function set %d.\n", t,
                   request.function_set);
-    tree_spec& spec = tree_specs[t];
-    spec.function_set = request.function_set;
-    spec.return_type = request.return_type;
-    spec.max_nodes = -1;
-    spec.max_depth = -1;
-    spec.name = copy_text(request.name);
+    tree_spec& info = tree_specs[t];
+    info.function_set = request.function_set;
+    info.return_type = request.return_type;
+    info.max_nodes = -1;
+    info.max_depth = -1;
+    info.name = copy_text(request.name);
   }
 }
 

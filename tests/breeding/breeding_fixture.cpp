@@ -142,18 +142,18 @@ population* breeding_fixture::random_population(int size, int max_depth) {
     individual& ind = pop->individuals[i];
     do {
       for (int t = 0; t < tree_count; ++t) {
-        const tree_spec& spec = tree_specs[t];
+        const tree_spec& info = tree_specs[t];
         tree candidate;
         do {
           reset_space(0);
           int depth = random_int(run_random, max_depth + 1);
           int failed = random_double(run_random) < 0.5
-                           ? generate_full(0, depth, spec.function_set, spec.return_type)
-                           : generate_grow(0, depth, spec.function_set, spec.return_type);
+                           ? generate_full(0, depth, info.function_set, info.return_type)
+                           : generate_grow(0, depth, info.function_set, info.return_type);
           if (failed) continue;
           tree_from_space(0, candidate);
-          bool fits = (spec.max_nodes < 0 || candidate.node_count <= spec.max_nodes) &&
-                      (spec.max_depth < 0 || tree_depth(candidate.cells) <= spec.max_depth);
+          bool fits = (info.max_nodes < 0 || candidate.node_count <= info.max_nodes) &&
+                      (info.max_depth < 0 || tree_depth(candidate.cells) <= info.max_depth);
           if (fits) break;
           free_tree(candidate);
         } while (true);

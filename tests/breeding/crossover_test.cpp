@@ -208,9 +208,9 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
         int size1 = tree1.node_count - count_nodes(point1) + count_nodes(point2);
         int size2 = tree2.node_count - count_nodes(point2) + count_nodes(point1);
         auto breaks = [](int t, int size, int depth) {
-          const tree_spec& spec = tree_specs[t];
-          if (spec.max_nodes >= 0 && size > spec.max_nodes) return true;
-          return spec.max_depth >= 0 && depth > spec.max_depth;
+          const tree_spec& info = tree_specs[t];
+          if (info.max_nodes >= 0 && size > info.max_nodes) return true;
+          return info.max_depth >= 0 && depth > info.max_depth;
         };
         reject1 = breaks(t1, size1, tree_depth(point2) + node_depth(tree1.cells, point1));
         if (reject1 && retry) continue;
