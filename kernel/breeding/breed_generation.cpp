@@ -1,8 +1,6 @@
 // Breeding one generation: every next slot of the new population goes to the
 // phase whose cumulative rate band holds the slot's draw (or, without
 // probabilistic operators, the fraction of slots already filled).
-#include <cstdlib>
-
 #include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -19,7 +17,7 @@ namespace {
 // Start-up stores "probabilistic_operators" as "0" or "1"; on by default.
 bool probabilistic_operators() {
   const char* value = get_parameter("probabilistic_operators");
-  return value == nullptr || std::strtol(value, nullptr, 10) != 0;
+  return value == nullptr || text_to_int(value) != 0;
 }
 
 double total_rate(const breed_table& table) {

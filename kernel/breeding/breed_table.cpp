@@ -1,7 +1,5 @@
 // Building and freeing the breeding tables, and the table of operators.
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -45,15 +43,6 @@ found_parameter find_breed_parameter(const char* prefix, const string& name) {
     found.value = get_parameter(found.name.c_str());
   }
   return found;
-}
-
-// The standard decimal conversion, kept within the range of int.
-int read_decimal_int(const char* text) {
-  errno = 0;
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
 }
 
 struct breed_table_deleter {
@@ -138,7 +127,7 @@ breed_table* build_breed_table(const char* prefix) {
     signal_error(msg_fatal, "no value specified for \"%sbreed_phases\".", prefix);
     return nullptr;
   }
-  int phase_count = read_decimal_int(value);
+  int phase_count = text_to_int(value);
   if (phase_count <= 0) {
     signal_error(msg_fatal, "\"%sbreed_phases\" must be greater than zero.", prefix);
     return nullptr;
