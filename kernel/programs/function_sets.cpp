@@ -6,9 +6,7 @@
 #include "kernel/programs/function_sets.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "kernel/programs/erc.h"
@@ -32,18 +30,9 @@ constexpr int progress_level = 30;
 // with a constant number and a closing parenthesis.
 constexpr std::size_t max_name_length = 200;
 
-// The standard decimal conversion: leading white space and sign, digits, no
-// digits give 0, trailing text ignored; saturates instead of overflowing.
-int decimal_value(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 int decimal_parameter(const char* name, int absent) {
   const char* value = get_parameter(name);
-  return value == nullptr ? absent : decimal_value(value);
+  return value == nullptr ? absent : text_to_int(value);
 }
 
 char* copy_text(const char* text) {
@@ -297,7 +286,7 @@ void remove_unused_functions(function_set& set) {
     vorlo::string key = "app.use_";
     key += set.entries[i].name == nullptr ? "" : set.entries[i].name;
     const char* value = get_parameter(key.c_str());
-    if (value == nullptr || decimal_value(value) > 0) {
+    if (value == nullptr || text_to_int(value) > 0) {
       ++i;
       continue;
     }
@@ -357,7 +346,7 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
   for (char* p = token; *p != '\0'; ++p) {
     if (*p == ':') {
       *p = '\0';
-      number = decimal_value(p + 1);
+      number = text_to_int(p + 1);
       break;
     }
     if (*p == ')') {
