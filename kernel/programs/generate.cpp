@@ -54,7 +54,7 @@ bool generate_arguments(int space, int depth, int set, const function_def& f, ge
   for (int j = 0; j < f.arity; ++j) {
     const int skip = lazy ? next_cell_index(space) : -1;
     const int failed = next(space, depth - 1, set, f.arg_types[j]);
-    if (lazy) g.cells[skip].skip = g.used - skip - 1;
+    if (lazy) fill_skip_cell(g, skip);
     if (failed != 0) return false;
   }
   return true;

@@ -43,6 +43,11 @@ void free_generation_spaces();
 tree_cell* next_cell(int space);
 // The position of a new cell, for cells filled later (skip counts).
 int next_cell_index(int space);
+// Stores in the skip cell reserved at `position` the number of cells
+// appended after it, once the argument subtree that follows is complete.
+inline void fill_skip_cell(generation_space& s, int position) {
+  s.cells[position].skip = s.used - position - 1;
+}
 void reset_space(int space);
 
 // Fills `result` with an exactly sized copy of the tree held in the space.

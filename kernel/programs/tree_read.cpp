@@ -100,10 +100,7 @@ void read_node(const tree_reader& r, int required_type, int depth) {
   for (int i = 0; i < f->arity; ++i) {
     const int skip = lazy ? next_cell_index(r.space) : -1;
     read_node(r, f->arg_types[i], depth + 1);
-    if (lazy) {
-      generation_space& s = generation_spaces[r.space];
-      s.cells[skip].skip = s.used - skip - 1;
-    }
+    if (lazy) fill_skip_cell(generation_spaces[r.space], skip);
   }
 }
 

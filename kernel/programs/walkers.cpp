@@ -240,7 +240,7 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
     } else {
       next = copy_step(space, at, positions, replacements, count, replaced);
     }
-    if (lazy) s.cells[skip].skip = s.used - skip - 1;
+    if (lazy) fill_skip_cell(s, skip);
     return next;
   });
 }
