@@ -74,7 +74,7 @@ void print_targets(const summary_reporter& r) {
   if (const figure* run = r.find(classic_run))
     std::printf("  classic run: wall %.3f s, max RSS %.1f MB       (target RSS <= 16 MB)\n",
                 in_seconds(*run), run->counters.at("max_rss_MB"));
-  if (const figure* share = r.find("run/classic_santa_fe_evaluation_share"))
+  if (const figure* share = r.find(classic_run_share))
     std::printf("  classic run: evaluation share of wall time %5.1f%%  (target >= 85%%)\n",
                 100.0 * share->counters.at("eval_share"));
   const figure* small = r.find(run_pop_small);

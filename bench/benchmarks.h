@@ -14,6 +14,7 @@ void register_run_benchmarks();
 inline constexpr const char* koza_interpreted = "interpreter/koza_santa_fe";
 inline constexpr const char* koza_native = "native/koza_santa_fe";
 inline constexpr const char* classic_run = "run/classic_santa_fe";
+inline constexpr const char* classic_run_share = "run/classic_santa_fe_evaluation_share";
 inline constexpr const char* run_pop_small = "run/per_individual/pop_500";
 inline constexpr const char* run_pop_large = "run/per_individual/pop_50000";
 

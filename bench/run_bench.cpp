@@ -131,7 +131,7 @@ void register_run_benchmarks() {
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("run/classic_santa_fe_evaluation_share", bm_evaluation_share)
+  benchmark::RegisterBenchmark(classic_run_share, bm_evaluation_share)
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
