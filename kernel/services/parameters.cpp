@@ -25,14 +25,12 @@ struct parameter_database {
 
 parameter_database database;
 
-char* copy_text(const char* text, std::size_t length) {
-  char* copy = static_cast<char*>(mem_alloc(length + 1));
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
+char* copy_text(const char* text) {
+  std::size_t size = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(mem_alloc(size));
+  std::memcpy(copy, text, size);
   return copy;
 }
-
-char* copy_text(const char* text) { return copy_text(text, std::strlen(text)); }
 
 void release_texts(parameter& entry) {
   if (entry.copy & copy_name) mem_free(const_cast<char*>(entry.name));
