@@ -2,9 +2,7 @@
 // option parser.
 #include "kernel/breeding/mutation.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "kernel/breeding/breeding.h"
@@ -93,17 +91,6 @@ void read_method(option_reader& reader, const char* value, mutation_context& c) 
     c.generation_method = generate_by_full;
   else
     reader.error("\"%s\" is not a known generation method.", value);
-}
-
-// A decimal int at the start of `text`; *end receives where it stops.
-bool read_leading_int(const char* text, const char** end, int* result) {
-  char* stop = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &stop, 10);
-  if (stop == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
-  *end = stop;
-  *result = static_cast<int>(value);
-  return true;
 }
 
 // "N" (both bounds N) or "N-M".

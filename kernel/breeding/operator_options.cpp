@@ -45,16 +45,24 @@ void option_reader::error(const char* format, ...) {
   errors_ += 1;
 }
 
+bool read_leading_int(const char* text, const char** end, int* result) {
+  char* stop = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &stop, 10);
+  if (stop == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  *end = stop;
+  *result = static_cast<int>(value);
+  return true;
+}
+
 namespace {
 
 // A whole decimal number (optional sign, digits, nothing else) that fits an int.
 bool read_whole_number(const char* text, int* result) {
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-    return false;
-  *result = static_cast<int>(value);
+  const char* end = nullptr;
+  int value = 0;
+  if (!read_leading_int(text, &end, &value) || *end != '\0') return false;
+  *result = value;
   return true;
 }
 
