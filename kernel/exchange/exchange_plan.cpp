@@ -5,10 +5,8 @@
 // before one fatal error ends the run, so the user sees them all at once.
 // Per-tree "as_" links are resolved here to the tree that actually has a
 // source, so that migration only ever follows one step.
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,15 +36,6 @@ parameter_key make_key(const char* format, ...) {
   std::vsnprintf(key.text, sizeof key.text, format, args);
   va_end(args);
   return key;
-}
-
-// Standard decimal conversion (leading blanks and sign, digits, trailing text
-// ignored), saturated instead of overflowing.
-long decimal_value(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return value;
 }
 
 template <class T>
@@ -94,8 +83,8 @@ class exchange_reader {
   // The subpopulation numbered from 1 in `value`, counted from 0; -1 when it
   // does not exist (not reported here).
   int subpop_number(const char* value) const {
-    long number = decimal_value(value) - 1;
-    return number >= 0 && number < subpops_ ? static_cast<int>(number) : -1;
+    const int number = text_to_int(value);
+    return number >= 1 && number <= subpops_ ? number - 1 : -1;
   }
 
   int source_subpop(const parameter_key& key, const char* value) {
@@ -128,11 +117,11 @@ class exchange_reader {
     const parameter_key key = make_key("exch[%d].count", n_);
     const char* value = required(key);
     if (value == nullptr) return;
-    long count = decimal_value(value);
+    const int count = text_to_int(value);
     if (count < 0)
       report("\"%s\" must be nonnegative.", key.text);
     else
-      e_.replace_count = static_cast<int>(count);
+      e_.replace_count = count;
   }
 
   void read_whole_source(const parameter_key& key, const char* value) {
@@ -177,11 +166,11 @@ class exchange_reader {
       report("\"%s\" must be \"as_#\".", key.text);
       return;
     }
-    long linked = decimal_value(method + 3);
+    const int linked = text_to_int(method + 3);
     if (linked < 0 || linked >= tree_count)
       out_of_range(key);
     else
-      e_.tree_link[t] = static_cast<int>(linked);
+      e_.tree_link[t] = linked;
   }
 
   // Replaces each link by the last tree of its chain, or by -1 when that tree
@@ -254,13 +243,13 @@ void build_exchange_plan(subpop_set* set) {
   set->exchange_count = 0;
   const char* count_text = get_parameter("multiple.exchanges");
   if (count_text == nullptr) return;
-  long count = decimal_value(count_text);
+  const int count = text_to_int(count_text);
   if (count < 0) {
     signal_error(msg_fatal, "\"exchanges\" must be nonnegative.");
     return;
   }
 
-  set->exchange_count = static_cast<int>(count);
+  set->exchange_count = count;
   if (count > 0) set->exchanges = new_array(set->exchange_count, exchange{});
   int errors = 0;
   for (int i = 0; i < set->exchange_count; ++i)

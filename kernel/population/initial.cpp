@@ -27,16 +27,6 @@ namespace vorlo {
 
 namespace {
 
-// The standard decimal conversion of a parameter text (no digits give 0),
-// with values beyond an int clamped so that they stay out of every valid
-// range instead of wrapping.
-int decimal_value(const char* text) {
-  long v = std::strtol(text, nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 // Reads "init.tree[%d].<key>", else "init.<key>".
 const char* per_tree_parameter(int t, const char* key) {
   char name[64];
@@ -137,7 +127,7 @@ vector<tree_init> read_tree_plan() {
 int positive_count(const char* name) {
   const char* text = get_parameter(name);
   if (text == nullptr) text = "";
-  int n = decimal_value(text);
+  int n = text_to_int(text);
   if (n <= 0) signal_error(msg_fatal, "\"%s\" is not a valid value for \"%s\".", text, name);
   return n;
 }
@@ -248,7 +238,7 @@ population* create_population(const tree_init* plan) {
 
 void fill_population(population* p, const tree_init* plan) {
   const char* attempts_text = get_parameter("init.random_attempts");
-  int attempts = decimal_value(attempts_text != nullptr ? attempts_text : "");
+  int attempts = text_to_int(attempts_text != nullptr ? attempts_text : "");
   if (attempts <= 0) signal_error(msg_fatal, "\"init.random_attempts\" must be positive.");
   const bool ignore_limits = get_parameter("init.ignore_limits") != nullptr;
   int generated = 0;

@@ -1,8 +1,7 @@
 // Option tokens of a selection method, the unknown-option message and the
-// numeric conversions of option values.
+// numeric conversion of option values.
 #include "kernel/selection/method_options.h"
 
-#include <climits>
 #include <cstdlib>
 
 #include "kernel/selection/selection.h"
@@ -20,13 +19,6 @@ method_option_tokens::~method_option_tokens() { free_options(count_, &tokens_); 
 
 void unknown_method_option(const char* method_name, const char* option) {
   signal_error(msg_fatal, "unknown %s option \"%s\".", method_name, option);
-}
-
-int leading_int(const char* token) {
-  const long value = std::strtol(token, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
 }
 
 double leading_double(const char* token) { return std::strtod(token, nullptr); }

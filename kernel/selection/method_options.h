@@ -38,10 +38,6 @@ void read_method_options(const char* method_name, const char* text, Take take) {
   }
 }
 
-// The leading decimal integer of a token (0 if there is none), clamped to
-// the range of int.
-int leading_int(const char* token);
-
 // The leading decimal number of a token (0 if there is none).
 double leading_double(const char* token);
 

@@ -6,6 +6,7 @@
 #include "kernel/selection/method_options.h"
 #include "kernel/selection/methods.h"
 #include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {
@@ -16,7 +17,7 @@ int* read_tournament_size(population&, const char* options) {
   int size = 2;
   read_method_options("tournament", options, [&](const char* name, const char* value) {
     if (std::strcmp(name, "size") != 0) return false;
-    size = leading_int(value);
+    size = text_to_int(value);
     return true;
   });
   if (size < 1) signal_error(msg_fatal, "tournament size must be at least 1.  (%s)", options);
