@@ -4,9 +4,7 @@
 #include "ant/world.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/run/memory.h"
@@ -103,9 +101,7 @@ void read_max_time() {
   world.max_time = 400;
   const char* text = get_parameter("app.maxtime");
   if (text == nullptr) return;
-  // Values beyond an int are clamped rather than left to wrap.
-  const long value = std::strtol(text, nullptr, 10);
-  world.max_time = value > INT_MAX ? INT_MAX : value < 0 ? 0 : static_cast<int>(value);
+  world.max_time = text_to_int(text);
   if (world.max_time < 1) signal_error(msg_fatal, "\"app.maxtime\" must be positive.");
 }
 
