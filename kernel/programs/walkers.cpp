@@ -65,7 +65,6 @@ walked count_step(const tree_cell* cursor) {
 walked depth_step(const tree_cell* cursor) {
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {0, after_terminal(f, cursor)};
-  if (!has_argument_cells(f)) return {0, cursor + 1};
   int deepest = 0;
   const tree_cell* end = walk_arguments(f, cursor + 1, [&deepest](const tree_cell* at, const function_def& a) {
     if (a.arity == 0) return after_terminal(a, at);
