@@ -6,9 +6,9 @@
 // and breeding. A stop request (SIGINT, SIGTERM) ends the run at the next
 // checkpoint step (that of the generation being evaluated, or of the one
 // being bred), as the last generation would, except that the checkpoint is
-// always written: it is the one an
-// interval checkpoint of that generation would be, so the resumed run goes on
-// with that generation's exchange and breeding.
+// always written: it is the one an interval checkpoint of that generation
+// would be, so the resumed run goes on with that generation's exchange and
+// breeding.
 #include "kernel/run/generation_loop.h"
 
 #include "kernel/app_hooks/app_hooks.h"
