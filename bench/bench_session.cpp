@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/initial.h"
@@ -28,8 +30,9 @@ namespace {
 std::string folder;
 
 void remove_folder() {
-  const std::string command = "rm -rf '" + folder + "'";
-  if (std::system(command.c_str()) != 0) std::perror("rm");
+  std::error_code failure;
+  std::filesystem::remove_all(folder, failure);
+  if (failure) std::fprintf(stderr, "can't remove %s: %s\n", folder.c_str(), failure.message().c_str());
 }
 
 void set(const char* name, const char* value) { add_parameter(name, value, copy_name | copy_value); }

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/bench_session.h"
@@ -45,8 +47,9 @@ process_result run_classic(const char* binary, const std::vector<std::string>& s
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const std::string make_folder = "mkdir -p '" + folder + "'";
-  if (std::system(make_folder.c_str()) != 0) return {};
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure) return {};
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -64,8 +67,8 @@ process_result run_classic(const char* binary, const std::vector<std::string>& s
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.max_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  const std::string remove = "rm -rf '" + folder + "'";
-  if (std::system(remove.c_str()) != 0) result.ok = false;
+  std::filesystem::remove_all(folder, failure);
+  if (failure) result.ok = false;
   return result;
 }
 
