@@ -20,7 +20,7 @@ bool checkpoint_due(int generation, int start_generation, int interval, bool las
 
 namespace {
 
-// Index just past the conversion that starts at template_text[at] ('%'), or
+// Index just past the conversion that starts at text[at] (a '%'), or
 // -1 when it is not one "%%" or one integer conversion.
 int conversion_end(const char* text, int at, bool& is_integer) {
   int i = at + 1;
