@@ -132,8 +132,9 @@ int positive_count(const char* name) {
   return n;
 }
 
-// One attempt at tree t in generation space 0. False when the generator
-// failed or the tree breaks the tree's limits.
+// One attempt at tree t in generation space 0, with its node count in
+// `nodes`. False when the generator failed or the tree breaks the tree's
+// limits.
 bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
@@ -257,7 +258,7 @@ void fill_population(population* p, const tree_init* plan) {
       int nodes = 0;
       if (!generate_tree(t, plan[t], token, nodes)) continue;
       total_nodes += nodes;
-      tree_from_space(0, scratch[t]);
+      tree_from_space_of(0, nodes, scratch[t]);
       ++t;
     }
     if (!ignore_limits) {
