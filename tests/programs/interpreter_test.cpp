@@ -145,8 +145,9 @@ TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
 }
 
 TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
-  // Each call adds 1 to what its inner call returns; the innermost of 1000
-  // nested calls gets 0 from the call it may not make.
+  // Each call of tree 1 adds -1 to what its inner call returns; the innermost
+  // of 1000 nested calls gets 0 from the call it may not make. Tree 2 never
+  // reaches its arguments, so its nested calls end with 0.
   define(1, " (add (call1 a0) (dec zero))");
   define(2, " (lcall2 (lcall2 b1 b0) (add b0 b1))");
   define(0, " (add (call1 one) (lcall2 one one))");
