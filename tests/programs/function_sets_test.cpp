@@ -283,10 +283,9 @@ TEST_F(FunctionSets, TreeLimitsFromParameters) {
   struct {
     const char* global;
     const char* own;
-    int nodes_global;
     int expected_depth;
-  } const cases[] = {{"5", "8", -1, 5}, {"5", nullptr, -1, 5}, {"-1", "8", -1, 8},
-                     {"0", "8", -1, 0}, {nullptr, "3", -1, 3}, {nullptr, nullptr, -1, -1}};
+  } const cases[] = {{"5", "8", 5}, {"5", nullptr, 5}, {"-1", "8", 8},
+                     {"0", "8", 0}, {nullptr, "3", 3}, {nullptr, nullptr, -1}};
   build_ant_app(false);
   for (const auto& c : cases) {
     delete_parameter("max_depth");
