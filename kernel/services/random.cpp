@@ -4,7 +4,6 @@
 #include "kernel/services/random.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "kernel/run/memory.h"

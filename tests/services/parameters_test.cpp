@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 
 namespace vorlo {

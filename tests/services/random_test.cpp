@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "kernel/run/memory.h"
-#include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 
