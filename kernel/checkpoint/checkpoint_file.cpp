@@ -217,7 +217,6 @@ void check_constant_lines(checkpoint_reader& reader, const erc_blocks& constants
   if (written.file == nullptr) return;
   erc_index_table numbering = erc_write_section(written.file);
   erc_free_index_table(numbering);
-  written.file_size = std::ftell(written.file);
   std::rewind(written.file);
   long resume_at = std::ftell(reader.file);
   std::fseek(reader.file, section_start, SEEK_SET);
