@@ -22,15 +22,6 @@ class Boltzman : public SelectionTest {
   }
 };
 
-std::vector<double> weights_of(selector* sel) {
-  const roulette_table& t = *static_cast<const roulette_table*>(sel->data);
-  std::vector<double> w;
-  for (int k = 1; k <= t.slot_count; ++k) {
-    w.push_back(t.slots[k].cumulative - t.slots[k - 1].cumulative);
-  }
-  return w;
-}
-
 TEST_F(Boltzman, TemperatureStartsAtMaxGenerationsAndFallsByOne) {
   add_parameter("max_generations", "51", 0);
   EXPECT_EQ(schedule(3), (std::vector<double>{51, 50, 49}));
@@ -66,7 +57,7 @@ TEST_F(Boltzman, WeightsUseTheTwelveDecimalBase) {
   add_parameter("boltzman_hi", "2", 0);
   hand_population p({1.0, 0.5, 0.0});
   selector* sel = make("boltzman", p);
-  const std::vector<double> w = weights_of(sel);
+  const std::vector<double> w = slot_weights(sel);
   const double base = 2.718281828459;
   EXPECT_DOUBLE_EQ(w[0], std::pow(base, 0.5));
   EXPECT_DOUBLE_EQ(w[1], std::pow(base, 0.25));
@@ -82,7 +73,7 @@ TEST_F(Boltzman, EqualFitnessIsUniformAtAnyTemperature) {
   hand_population p(5, 0.75);
   for (int i = 0; i < 3; ++i) {
     selector* sel = make("boltzman", p);
-    for (double w : weights_of(sel)) EXPECT_DOUBLE_EQ(w, weights_of(sel)[0]);
+    for (double w : slot_weights(sel)) EXPECT_DOUBLE_EQ(w, slot_weights(sel)[0]);
     end_selector(sel);
   }
 }
@@ -91,7 +82,7 @@ TEST_F(Boltzman, AtTemperatureZeroOnlyTheFittestShareTheWheel) {
   add_parameter("boltzman_hi", "0", 0);
   hand_population p({0.2, 0.9, 0.9, 0.1});
   selector* sel = make("boltzman", p);
-  EXPECT_EQ(weights_of(sel), (std::vector<double>{0, 1, 1, 0}));
+  EXPECT_EQ(slot_weights(sel), (std::vector<double>{0, 1, 1, 0}));
   for (int n = 0; n < 50; ++n) {
     ASSERT_EQ(pick(sel), random_double(twin) < 0.5 ? 1 : 2);
   }
@@ -105,7 +96,7 @@ TEST_F(Boltzman, OverflowingWeightsFallBackToTheFittest) {
   add_parameter("boltzman_step", "0", 0);
   hand_population overflowing({1.0, 0.2, 1.0});
   selector* sel = make("boltzman", overflowing);
-  EXPECT_EQ(weights_of(sel), (std::vector<double>{1, 0, 1}));
+  EXPECT_EQ(slot_weights(sel), (std::vector<double>{1, 0, 1}));
   end_selector(sel);
 
   // Small but finite weights are kept exactly.
@@ -120,7 +111,7 @@ class Sigma : public SelectionTest {};
 TEST_F(Sigma, WeightsMeasureTheDistanceFromTheMean) {
   hand_population p({0.2, 0.6});
   selector* sel = make("sigma", p);
-  const std::vector<double> w = weights_of(sel);
+  const std::vector<double> w = slot_weights(sel);
   EXPECT_NEAR(w[0], 0.646, 0.0005);
   EXPECT_NEAR(w[1], 1.354, 0.0005);
   const double sd = std::sqrt(0.08);
@@ -132,12 +123,12 @@ TEST_F(Sigma, WeightsMeasureTheDistanceFromTheMean) {
 TEST_F(Sigma, NoSpreadGivesEveryoneWeightOne) {
   hand_population equal(4, 0.5);
   selector* sel = make("sigma", equal);
-  EXPECT_EQ(weights_of(sel), (std::vector<double>{1, 1, 1, 1}));
+  EXPECT_EQ(slot_weights(sel), (std::vector<double>{1, 1, 1, 1}));
   end_selector(sel);
 
   hand_population one({0.1});
   sel = make("sigma", one);
-  EXPECT_EQ(weights_of(sel), (std::vector<double>{1}));
+  EXPECT_EQ(slot_weights(sel), (std::vector<double>{1}));
   EXPECT_EQ(pick(sel), 0);
   end_selector(sel);
 }
@@ -146,7 +137,7 @@ TEST_F(Sigma, NegativeWeightsStillPickByBisection) {
   hand_population p({0.0, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   selector* sel = make("sigma", p);
   const roulette_table& t = table_of(sel);
-  ASSERT_LT(weights_of(sel)[0], 0.0);
+  ASSERT_LT(slot_weights(sel)[0], 0.0);
   for (int n = 0; n < 200; ++n) {
     const double r = random_double(twin) * t.total_weight;
     int lo = 0;

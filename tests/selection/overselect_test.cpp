@@ -10,15 +10,7 @@ namespace {
 
 class Overselect : public SelectionTest {
  protected:
-  // Weight of each slot (from 1) of the selector's table.
-  static std::vector<double> slot_weights(selector* sel) {
-    const roulette_table& t = table_of(sel);
-    std::vector<double> w;
-    for (int k = 1; k <= t.slot_count; ++k) {
-      w.push_back(t.slots[k].cumulative - t.slots[k - 1].cumulative);
-    }
-    return w;
-  }
+  // The individual of each slot (from 1) of the selector's table.
   static std::vector<int> slot_individuals(selector* sel) {
     const roulette_table& t = table_of(sel);
     std::vector<int> order;

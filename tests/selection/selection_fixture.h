@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
@@ -70,6 +71,16 @@ class SelectionTest : public ::testing::Test {
 
   static const roulette_table& table_of(selector* sel) {
     return *static_cast<const roulette_table*>(sel->data);
+  }
+
+  // Weight of each slot (from 1) of a roulette-wheel selector's table.
+  static std::vector<double> slot_weights(selector* sel) {
+    const roulette_table& t = table_of(sel);
+    std::vector<double> w;
+    for (int k = 1; k <= t.slot_count; ++k) {
+      w.push_back(t.slots[k].cumulative - t.slots[k - 1].cumulative);
+    }
+    return w;
   }
 
   // True if the run's generator has made exactly the draws the twin made.
