@@ -201,11 +201,13 @@ TEST_F(mutation_test, ChildBreakingTheDepthLimitIsAnExactCopy) {
   use_trees({0});
   tree_specs[0].max_depth = 1;
   population* pop = make_population(std::vector<individual_text>(20, {{"seq a k"}, 1}));
-  pop->individuals[3].flags = 1;
+  for (int i = 0; i < pop->size; ++i) pop->individuals[i].flags = i % 2;
   pop = mutate_generation(pop, "select=random, depth=2, method=full, internal=0, external=0");
   for (int i = 0; i < pop->size; ++i) {
-    EXPECT_EQ(text_of(pop->individuals[i].trees[0]), "seq a k");
-    EXPECT_EQ(pop->individuals[i].needs_evaluation, 0);
+    const individual& child = pop->individuals[i];
+    EXPECT_EQ(text_of(child.trees[0]), "seq a k");
+    EXPECT_EQ(child.needs_evaluation, 0);
+    EXPECT_EQ(child.flags, static_cast<int>(child.raw_fitness) % 2);  // the parent's flags
   }
   expect_exact_refcounts(*pop);
   free_population(pop);
