@@ -76,12 +76,7 @@ class LoopTest : public ::testing::Test {
 
   void TearDown() override {
     if (set_ != nullptr) {
-      for (int i = 0; i < set_->subpop_count; ++i) {
-        mem_free(set_->breed_tables[i]->phases);
-        mem_free(set_->breed_tables[i]);
-      }
-      mem_free(set_->breed_tables);
-      set_->breed_tables = nullptr;
+      free_breed_tables(set_);
       free_subpop_set(set_);
     }
   }
