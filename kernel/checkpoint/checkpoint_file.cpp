@@ -131,8 +131,7 @@ int read_global_section(checkpoint_reader& reader) {
 void check_parameter_section(checkpoint_reader& reader) {
   long start = std::ftell(reader.file);
   int count = read_keyed_int(reader, "parameter-count:");
-  if (count < 0 || static_cast<long long>(count) * 5 > bytes_left(reader))
-    bad_parameter_section(reader);
+  if (count < 0 || !room_for(reader, count, 5)) bad_parameter_section(reader);
   for (int i = 0; i < count; ++i) {
     if (std::getc(reader.file) != '#') bad_parameter_section(reader);
     vorlo::string entry = read_line(reader);
@@ -161,8 +160,7 @@ void read_population_section(checkpoint_reader& reader, tree_source& source, sub
   enter_section(reader, "population");
   int count = read_keyed_int(reader, "subpop-count:");
   // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
-  if (count < 1 || static_cast<long long>(count) * 24 > bytes_left(reader))
-    checkpoint_corrupted(reader);
+  if (count < 1 || !room_for(reader, count, 24)) checkpoint_corrupted(reader);
   // The exchange plan and the breeding tables are built from the parameters,
   // so they must describe the same number of subpopulations.
   const char* declared = get_parameter("multiple.subpops");

@@ -19,6 +19,12 @@ bool is_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+long bytes_left(const checkpoint_reader& reader) {
+  long here = std::ftell(reader.file);
+  if (here < 0 || here > reader.file_size) return 0;
+  return reader.file_size - here;
+}
+
 }  // namespace
 
 void write_hex(std::FILE* file, const void* bytes, std::size_t count) {
@@ -56,16 +62,13 @@ void checkpoint_corrupted(const checkpoint_reader& reader) {
   end_process(1);  // not reached: a fatal error ends the process
 }
 
-long bytes_left(const checkpoint_reader& reader) {
-  long here = std::ftell(reader.file);
-  if (here < 0 || here > reader.file_size) return 0;
-  return reader.file_size - here;
+bool room_for(const checkpoint_reader& reader, int count, int min_bytes) {
+  return static_cast<long long>(count) * min_bytes <= bytes_left(reader);
 }
 
 int read_count(checkpoint_reader& reader, int min_bytes) {
   int n = read_int(reader);
-  if (n < 0 || static_cast<long long>(n) * min_bytes > bytes_left(reader))
-    checkpoint_corrupted(reader);
+  if (n < 0 || !room_for(reader, n, min_bytes)) checkpoint_corrupted(reader);
   return n;
 }
 

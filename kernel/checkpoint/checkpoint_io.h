@@ -34,9 +34,10 @@ std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_nam
 // Fatal error "checkpoint file corrupted in <section> section." naming the file.
 [[noreturn]] void checkpoint_corrupted(const checkpoint_reader& reader);
 
-// Bytes left after the current position: an upper bound for any count read
-// from the file, so a corrupted count never makes the reader allocate wildly.
-long bytes_left(const checkpoint_reader& reader);
+// Whether `count` items that each take at least `min_bytes` bytes still fit
+// in what is left of the file: the bound for any count read from it, so a
+// corrupted count never makes the reader allocate wildly.
+bool room_for(const checkpoint_reader& reader, int count, int min_bytes);
 // A count of items that each take at least `min_bytes` bytes of what is left.
 int read_count(checkpoint_reader& reader, int min_bytes);
 

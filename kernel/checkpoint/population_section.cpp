@@ -149,9 +149,7 @@ void read_individual(checkpoint_reader& reader, individual& ind, tree_source& so
 
 population* read_subpopulation(checkpoint_reader& reader, tree_source& source) {
   int size = read_keyed_int(reader, "size:");
-  if (size < 1 || static_cast<long long>(size) * min_individual_bytes() > bytes_left(reader)) {
-    checkpoint_corrupted(reader);
-  }
+  if (size < 1 || !room_for(reader, size, min_individual_bytes())) checkpoint_corrupted(reader);
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
   // Held so that a fatal error that unwinds (fuzz builds) frees what was read.
