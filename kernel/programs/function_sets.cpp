@@ -1,8 +1,9 @@
 // Building the function sets and tree records from the application's tables,
 // the tree limits, and the lookup of a primitive by name.
 //
-// Every problem in an entry is reported and counted, and one fatal error
-// follows after all sets, so the user sees every problem at once.
+// Every error in an entry is reported and counted, and one fatal error
+// follows after all sets, so the user sees every problem at once; only an
+// eval function calling a tree that does not exist ends the run on the spot.
 #include "kernel/programs/function_sets.h"
 
 #include <cctype>
@@ -76,8 +77,10 @@ function_def built_entry(const function_def& given, int index) {
   return entry;
 }
 
-// The checks of one entry, in the order of the message table; returns the
-// number of counted errors. Argument terminals also count toward the set.
+// The checks of one entry, all of them made in a fixed order (the checks of
+// its kind, then the bounds the kernel relies on); returns the number of
+// counted errors. Also counts argument terminals into the set's
+// argument_count.
 int validate_entry(const function_def& f, function_set& set) {
   int errors = 0;
   auto error = [&errors](const char* message) {
