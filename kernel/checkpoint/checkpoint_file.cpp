@@ -7,7 +7,6 @@
 // application's hooks; the population and statistics sections live beside
 // this file.
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -164,7 +163,7 @@ void read_population_section(checkpoint_reader& reader, tree_source& source, sub
   // The exchange plan and the breeding tables are built from the parameters,
   // so they must describe the same number of subpopulations.
   const char* declared = get_parameter("multiple.subpops");
-  if (declared != nullptr && std::atoi(declared) != count) checkpoint_corrupted(reader);
+  if (declared != nullptr && text_to_int(declared) != count) checkpoint_corrupted(reader);
   subpops = allocate_subpop_set(count);
   for (int i = 0; i < count; ++i) {
     if (read_keyed_int(reader, "subpop:") != i) checkpoint_corrupted(reader);
