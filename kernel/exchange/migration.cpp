@@ -86,24 +86,30 @@ void replace_whole(individual& destination, const individual& source) {
   destination.flags = individual_taken_flag;
 }
 
-void warn_exhausted(int number, const exchange& e, int done) {
-  signal_error(msg_warning,
-               "exchange %d: no individual of subpop %d is left to replace; %d of %d "
-               "individual(s) replaced.",
-               number, e.to + 1, done, e.replace_count);
+// Hands each of the exchange's replace_count destinations in turn to
+// `replace`; an exhausted destination ends the exchange with a warning.
+template <class Replace>
+void replace_destinations(const exchange& e, int number, destination_picker& picker,
+                          Replace replace) {
+  for (int k = 0; k < e.replace_count; ++k) {
+    individual* destination = picker.next();
+    if (destination == nullptr) {
+      signal_error(msg_warning,
+                   "exchange %d: no individual of subpop %d is left to replace; %d of %d "
+                   "individual(s) replaced.",
+                   number, e.to + 1, k, e.replace_count);
+      return;
+    }
+    replace(*destination);
+  }
 }
 
 void migrate_whole(subpop_set* set, const exchange& e, int number, destination_picker& picker) {
   population* source_pop = set->populations[e.from];
   selector* source = create_selector(e.from_select[0], source_pop);
-  for (int k = 0; k < e.replace_count; ++k) {
-    individual* destination = picker.next();
-    if (destination == nullptr) {
-      warn_exhausted(number, e, k);
-      break;
-    }
-    replace_whole(*destination, source_pop->individuals[source->pick(source)]);
-  }
+  replace_destinations(e, number, picker, [&](individual& destination) {
+    replace_whole(destination, source_pop->individuals[source->pick(source)]);
+  });
   end_selector(source);
 }
 
@@ -160,15 +166,10 @@ void assemble(individual& destination, const tree_sources& sources) {
 
 void migrate_by_tree(subpop_set* set, const exchange& e, int number, destination_picker& picker) {
   tree_sources sources(set, e);
-  for (int k = 0; k < e.replace_count; ++k) {
-    individual* destination = picker.next();
-    if (destination == nullptr) {
-      warn_exhausted(number, e, k);
-      break;
-    }
+  replace_destinations(e, number, picker, [&](individual& destination) {
     sources.draw();
-    assemble(*destination, sources);
-  }
+    assemble(destination, sources);
+  });
 }
 
 void clear_taken_flags(subpop_set* set) {
