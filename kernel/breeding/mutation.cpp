@@ -59,8 +59,7 @@ mutation_choice choose_mutation(const mutation_context& c, const individual& par
     }
     const tree_cell* subtree = generation_spaces[subtree_space].cells;
     const int size = result.size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
-    result.reject =
-        breaks_tree_limits(t, size, [&] { return tree_depth(subtree) + point_depth; });
+    result.reject = breaks_tree_limits(t, size, [&] { return tree_depth(subtree) + point_depth; });
     if (result.reject && may_retry(c.options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject |= breaks_individual_limit(parent, t, size);

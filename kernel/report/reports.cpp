@@ -45,24 +45,31 @@ constexpr int top_individuals_detail = 20;
 
 // The three size lines shared by the generation and run parts of a .gen block.
 void write_size_lines(const stats_record& r) {
-  write_message(out_gen, report_detail, "            mean:   nodes: %.3lf (%d-%d); depth: %.3lf (%d-%d)\n",
-                mean(r.nodes_total, r.count), r.nodes_min, r.nodes_max, mean(r.depth_total, r.count), r.depth_min,
-                r.depth_max);
-  write_message(out_gen, report_detail, "            best:   nodes: %d; depth: %d\n", r.nodes_best, r.depth_best);
-  write_message(out_gen, report_detail, "            worst:  nodes: %d; depth: %d\n", r.nodes_worst, r.depth_worst);
+  write_message(out_gen, report_detail,
+                "            mean:   nodes: %.3lf (%d-%d); depth: %.3lf (%d-%d)\n",
+                mean(r.nodes_total, r.count), r.nodes_min, r.nodes_max,
+                mean(r.depth_total, r.count), r.depth_min, r.depth_max);
+  write_message(out_gen, report_detail, "            best:   nodes: %d; depth: %d\n", r.nodes_best,
+                r.depth_best);
+  write_message(out_gen, report_detail, "            worst:  nodes: %d; depth: %d\n", r.nodes_worst,
+                r.depth_worst);
 }
 
-void write_gen_block(const char* heading, const stats_record& g, const stats_record& r, bool total) {
+void write_gen_block(const char* heading, const stats_record& g, const stats_record& r,
+                     bool total) {
   write_message(out_gen, report_detail, "%s", heading);
   write_message(out_gen, report_detail, "        generation:\n");
   write_size_lines(g);
-  write_message(out_gen, report_detail, total ? "        run:    (%d trees)\n" : "        run:   (%d trees)\n", r.count);
+  write_message(out_gen, report_detail,
+                total ? "        run:    (%d trees)\n" : "        run:   (%d trees)\n", r.count);
   write_size_lines(r);
 }
 
 void write_mean_hits_line(const stats_record& r) {
-  write_message(out_prg, report_detail, "            mean:   hits: %.3lf (%d-%d); standardized fitness: %.*lf\n",
-                mean(r.hits_total, r.count), r.hits_min, r.hits_max, digits(), mean(r.fitness_total, r.count));
+  write_message(out_prg, report_detail,
+                "            mean:   hits: %.3lf (%d-%d); standardized fitness: %.*lf\n",
+                mean(r.hits_total, r.count), r.hits_min, r.hits_max, digits(),
+                mean(r.fitness_total, r.count));
 }
 
 void write_prg_block(const char* heading, const stats_record& g, const stats_record& r) {
@@ -70,25 +77,30 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
   write_message(out_prg, report_detail, "%s", heading);
   write_message(out_prg, report_detail, "        generation stats:\n");
   write_mean_hits_line(g);
-  write_message(out_prg, report_detail, "            best:   hits: %d; standardized fitness: %.*lf\n", g.hits_best, d,
+  write_message(out_prg, report_detail,
+                "            best:   hits: %d; standardized fitness: %.*lf\n", g.hits_best, d,
                 g.fitness_best);
-  write_message(out_prg, report_detail, "            worst:  hits: %d; standardized fitness: %.*lf\n", g.hits_worst,
-                d, g.fitness_worst);
+  write_message(out_prg, report_detail,
+                "            worst:  hits: %d; standardized fitness: %.*lf\n", g.hits_worst, d,
+                g.fitness_worst);
   write_message(out_prg, report_detail, "        run stats:     (%d trees)\n", r.count);
   write_mean_hits_line(r);
-  write_message(out_prg, report_detail, "            best:   hits: %d; standardized fitness: %.*lf; generation: %d\n",
+  write_message(out_prg, report_detail,
+                "            best:   hits: %d; standardized fitness: %.*lf; generation: %d\n",
                 r.hits_best, d, r.fitness_best, r.best_generation);
-  write_message(out_prg, report_detail, "            worst:  hits: %d; standardized fitness: %.*lf; generation: %d\n",
+  write_message(out_prg, report_detail,
+                "            worst:  hits: %d; standardized fitness: %.*lf; generation: %d\n",
                 r.hits_worst, d, r.fitness_worst, r.worst_generation);
 }
 
 // Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
 void write_table_fields(const stats_record& r) {
   const int d = digits();
-  write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d, r.fitness_best, d,
-                r.fitness_worst);
+  write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d,
+                r.fitness_best, d, r.fitness_worst);
   write_message(out_stt, table_detail, "%.3lf %.3lf %d %d %d %d ", mean(r.nodes_total, r.count),
-                mean(r.depth_total, r.count), r.nodes_best, r.depth_best, r.nodes_worst, r.depth_worst);
+                mean(r.depth_total, r.count), r.nodes_best, r.depth_best, r.nodes_worst,
+                r.depth_worst);
 }
 
 void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r) {
@@ -102,7 +114,8 @@ void write_table_line(int generation, int scope, const stats_record& g, const st
 void write_best_of_run_lines(int stream, const stats_record& best, bool several_subpops) {
   write_message(stream, best_of_run_detail, "              generation: %d\n", best.best_generation);
   if (several_subpops) {
-    write_message(stream, best_of_run_detail, "           subpopulation: %d\n", best.best_subpop + 1);
+    write_message(stream, best_of_run_detail, "           subpopulation: %d\n",
+                  best.best_subpop + 1);
   }
   write_message(stream, best_of_run_detail, "                   nodes: %d\n", best.nodes_best);
   write_message(stream, best_of_run_detail, "                   depth: %d\n", best.depth_best);
@@ -113,7 +126,8 @@ void write_top_heading(int stream, int bestn_count) {
   if (bestn_count == 1) {
     write_message(stream, top_individuals_detail, "TOP INDIVIDUAL:\n\n");
   } else {
-    write_message(stream, top_individuals_detail, "TOP %d INDIVIDUALS (in order):\n\n", bestn_count);
+    write_message(stream, top_individuals_detail, "TOP %d INDIVIDUALS (in order):\n\n",
+                  bestn_count);
   }
 }
 
@@ -121,9 +135,12 @@ void write_top_entry(int stream, int rank, const individual& s) {
   const int d = digits();
   write_message(stream, top_individuals_detail, "\n\n-- #%d --\n", rank);
   write_message(stream, top_individuals_detail, "                    hits: %d\n", s.hits);
-  write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d, s.raw_fitness);
-  write_message(stream, top_individuals_detail, "    standardized fitness: %.*lf\n", d, s.standardized_fitness);
-  write_message(stream, top_individuals_detail, "        adjusted fitness: %.*lf\n", d, s.adjusted_fitness);
+  write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d,
+                s.raw_fitness);
+  write_message(stream, top_individuals_detail, "    standardized fitness: %.*lf\n", d,
+                s.standardized_fitness);
+  write_message(stream, top_individuals_detail, "        adjusted fitness: %.*lf\n", d,
+                s.adjusted_fitness);
 }
 
 void print_program(int stream, const individual& s) {
@@ -183,7 +200,8 @@ int report_generation(int generation, subpop_set* set, int stt_interval, int bes
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
   write_gen_block("    total population:\n", generation_stats[0], run_stats[0], true);
   write_prg_block("    total population:\n", generation_stats[0], run_stats[0]);
-  if (table_due && detail_at_least(table_detail)) write_table_line(generation, 0, generation_stats[0], run_stats[0]);
+  if (table_due && detail_at_least(table_detail))
+    write_table_line(generation, 0, generation_stats[0], run_stats[0]);
 
   write_best_of_run(generation, several_subpops, bestn_count);
 

@@ -25,7 +25,9 @@ int add_wrapping(int total, int amount) {
   return static_cast<int>(static_cast<unsigned>(total) + static_cast<unsigned>(amount));
 }
 
-double fitness_of(const saved_individual* saved) { return saved->individual_copy->adjusted_fitness; }
+double fitness_of(const saved_individual* saved) {
+  return saved->individual_copy->adjusted_fitness;
+}
 
 void release_saved(saved_individual* saved) {
   individual* copy = saved->individual_copy;
@@ -137,8 +139,9 @@ int merge_best_lists(stats_record& d, const stats_record& s) {
   for (int j = 0; j < d.bestn_count; ++j) {
     saved_individual* from_source = list_entry(s, a);
     saved_individual* from_destination = list_entry(d, b);
-    bool take_source = from_source != nullptr &&
-                       (from_destination == nullptr || fitness_of(from_destination) < fitness_of(from_source));
+    bool take_source =
+        from_source != nullptr &&
+        (from_destination == nullptr || fitness_of(from_destination) < fitness_of(from_source));
     if (take_source) {
       merged[j] = from_source;
       ++a;
