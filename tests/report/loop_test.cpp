@@ -64,11 +64,15 @@ class LoopTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    const char* defaults[][2] = {{"output.stt_interval", "1"}, {"output.detail", "90"},
-                                 {"output.bestn", "1"},        {"output.digits", "4"},
-                                 {"checkpoint.filename", "gp%06d.ckp"}, {"probabilistic_operators", "0"}};
+    const char* defaults[][2] = {{"output.stt_interval", "1"},
+                                 {"output.detail", "90"},
+                                 {"output.bestn", "1"},
+                                 {"output.digits", "4"},
+                                 {"checkpoint.filename", "gp%06d.ckp"},
+                                 {"probabilistic_operators", "0"}};
     for (auto& d : defaults) add_parameter(d[0], d[1], 3);
-    for (const char* name : {"checkpoint.interval", "multiple.exch_gen", "max_generations"}) delete_parameter(name);
+    for (const char* name : {"checkpoint.interval", "multiple.exch_gen", "max_generations"})
+      delete_parameter(name);
     add_parameter("output.basename", base_.c_str(), 3);
     testing::evaluations = testing::end_of_generation_calls = testing::after_breeding_calls = 0;
     testing::stop_at_generation = -1;
@@ -85,7 +89,8 @@ class LoopTest : public ::testing::Test {
   // none of them evaluated yet.
   void make_set(std::initializer_list<std::initializer_list<int>> depths, int change_every = 0) {
     set_ = allocate_subpop_set(static_cast<int>(depths.size()));
-    set_->breed_tables = static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * depths.size()));
+    set_->breed_tables =
+        static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * depths.size()));
     context_.change_every = change_every;
     int i = 0;
     for (auto& subpop : depths) {
@@ -137,8 +142,9 @@ TEST_F(LoopTest, EvaluatesOnlyWhatNeedsItAndBreedsAllButTheLastGeneration) {
   EXPECT_EQ(testing::after_breeding_calls, 3);
   EXPECT_EQ(count_of(sys, "    evaluation complete.  ("), 4);
   EXPECT_EQ(count_of(sys, "    breeding complete.    ("), 3);
-  EXPECT_NE(sys.find("\n\nstarting evolution.\nno checkpointing will be done.\n=== generation 0.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      sys.find("\n\nstarting evolution.\nno checkpointing will be done.\n=== generation 0.\n"),
+      std::string::npos);
   EXPECT_NE(sys.find("=== generation 3.\n    evaluation complete.  ("), std::string::npos);
   EXPECT_EQ(sys.find("user termination"), std::string::npos);
   EXPECT_EQ(count_of(file("stt"), "\n"), 4);
@@ -156,7 +162,8 @@ TEST_F(LoopTest, ApplicationStopEndsTheRunAfterThatGenerationWithItsCheckpoint) 
 
   EXPECT_EQ(testing::end_of_generation_calls, 3);
   EXPECT_EQ(testing::after_breeding_calls, 2);
-  EXPECT_NE(sys.find("checkpointing will be done only after the last generation.\n"), std::string::npos);
+  EXPECT_NE(sys.find("checkpointing will be done only after the last generation.\n"),
+            std::string::npos);
   EXPECT_NE(sys.find("user termination criterion met.\n"), std::string::npos);
   EXPECT_EQ(sys.find("=== generation 3."), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "ck2.ckp"));
@@ -169,12 +176,14 @@ TEST_F(LoopTest, CheckpointsFollowTheIntervalAndTheLastGeneration) {
   add_parameter("checkpoint.filename", (dir_ / "ck%02d.ckp").c_str(), 3);
   make_set({{1}});
   const std::string sys = run();
-  EXPECT_NE(sys.find("checkpointing will be done every 5 generations and after the last generation.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      sys.find("checkpointing will be done every 5 generations and after the last generation.\n"),
+      std::string::npos);
   int written = 0;
   for (auto& entry : fs::directory_iterator(dir_)) written += entry.path().extension() == ".ckp";
   EXPECT_EQ(written, 3);
-  for (const char* name : {"ck05.ckp", "ck10.ckp", "ck12.ckp"}) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  for (const char* name : {"ck05.ckp", "ck10.ckp", "ck12.ckp"})
+    EXPECT_TRUE(fs::exists(dir_ / name)) << name;
 }
 
 TEST_F(LoopTest, ResumedRunSkipsTheEvaluationAndReportOfItsFirstGeneration) {
@@ -215,15 +224,16 @@ TEST_F(LoopTest, ReportsHoldTheExactLinesOfEverySubpopulationAndTheTotal) {
   const std::string sub1 = "0.3750 0.5000 0.2500 2.000 0.500 1 0 3 1 ";
   const std::string sub2 = "0.3333 0.5000 0.1667 3.000 1.000 1 0 5 2 ";
   const std::string total = "0.3542 0.5000 0.1667 2.500 0.750 1 0 5 2 ";
-  EXPECT_EQ(file("stt"), "0 1 " + sub1 + sub1 + "\n0 2 " + sub2 + sub2 + "\n0 0 " + total + total + "\n" +
-                             "1 1 " + sub1 + sub1 + "\n1 2 " + sub2 + sub2 + "\n1 0 " + total + total + "\n");
+  EXPECT_EQ(file("stt"), "0 1 " + sub1 + sub1 + "\n0 2 " + sub2 + sub2 + "\n0 0 " + total + total +
+                             "\n" + "1 1 " + sub1 + sub1 + "\n1 2 " + sub2 + sub2 + "\n1 0 " +
+                             total + total + "\n");
 
   const std::string gen = file("gen");
   EXPECT_EQ(gen.rfind("=== GENERATION 0 ===\n"
-                     "    subpopulation 1:\n"
-                     "        generation:\n"
-                     "            mean:   nodes: 2.000 (1-3); depth: 0.500 (0-1)\n",
-                     0),
+                      "    subpopulation 1:\n"
+                      "        generation:\n"
+                      "            mean:   nodes: 2.000 (1-3); depth: 0.500 (0-1)\n",
+                      0),
             0u);
   EXPECT_NE(gen.find("    total population:\n"
                      "        generation:\n"
@@ -237,18 +247,19 @@ TEST_F(LoopTest, ReportsHoldTheExactLinesOfEverySubpopulationAndTheTotal) {
             std::string::npos);
   EXPECT_NE(gen.find("        run:   (4 trees)\n"), std::string::npos);
 
-  EXPECT_NE(file("prg").find("=== GENERATION 1 ===\n"
-                             "    subpopulation 1:\n"
-                             "        generation stats:\n"
-                             "            mean:   hits: 2.000 (1-3); standardized fitness: 0.3750\n"
-                             "            best:   hits: 1; standardized fitness: 0.5000\n"
-                             "            worst:  hits: 3; standardized fitness: 0.2500\n"
-                             "        run stats:     (4 trees)\n"
-                             "            mean:   hits: 2.000 (1-3); standardized fitness: 0.3750\n"
-                             "            best:   hits: 1; standardized fitness: 0.5000; generation: 0\n"
-                             "            worst:  hits: 3; standardized fitness: 0.2500; generation: 0\n"
-                             "    subpopulation 2:\n"),
-            std::string::npos);
+  EXPECT_NE(
+      file("prg").find("=== GENERATION 1 ===\n"
+                       "    subpopulation 1:\n"
+                       "        generation stats:\n"
+                       "            mean:   hits: 2.000 (1-3); standardized fitness: 0.3750\n"
+                       "            best:   hits: 1; standardized fitness: 0.5000\n"
+                       "            worst:  hits: 3; standardized fitness: 0.2500\n"
+                       "        run stats:     (4 trees)\n"
+                       "            mean:   hits: 2.000 (1-3); standardized fitness: 0.3750\n"
+                       "            best:   hits: 1; standardized fitness: 0.5000; generation: 0\n"
+                       "            worst:  hits: 3; standardized fitness: 0.2500; generation: 0\n"
+                       "    subpopulation 2:\n"),
+      std::string::npos);
 
   const std::string best_lines =
       "              generation: 0\n"
@@ -264,9 +275,10 @@ TEST_F(LoopTest, ReportsHoldTheExactLinesOfEverySubpopulationAndTheTotal) {
       "    standardized fitness: 1.0000\n"
       "        adjusted fitness: 0.5000\n";
   EXPECT_EQ(file("bst"), "=== BEST-OF-RUN ===\n" + best_lines + top + "TREE:\n leaf\n");
-  EXPECT_EQ(file("his"), "=== BEST-OF-RUN ===\n      current generation: 0\n" + best_lines + top + "TREE:\n leaf\n" +
-                             "=== BEST-OF-RUN ===\n      current generation: 1\n" + best_lines + top +
-                             "TREE:\n leaf\n");
+  EXPECT_EQ(file("his"), "=== BEST-OF-RUN ===\n      current generation: 0\n" + best_lines + top +
+                             "TREE:\n leaf\n" +
+                             "=== BEST-OF-RUN ===\n      current generation: 1\n" + best_lines +
+                             top + "TREE:\n leaf\n");
   EXPECT_EQ(testing::last_new_best, 0);
 }
 
@@ -305,9 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         fatal_case{"max_generations", nullptr, 1, "no value specified for \"max_generations\"."},
         fatal_case{"max_generations", "0", 1, "\"max_generations\" must be greater than zero."},
-        fatal_case{"multiple.exch_gen", nullptr, 2, "no value specified for \"multiple.exch_gen\"."},
-        fatal_case{"multiple.exch_gen", "-3", 2, "\"multiple.exch_gen\" must be greater than zero."},
-        fatal_case{"output.stt_interval", "0", 1, "\"output.stt_interval\" must be greater than zero."},
+        fatal_case{"multiple.exch_gen", nullptr, 2,
+                   "no value specified for \"multiple.exch_gen\"."},
+        fatal_case{"multiple.exch_gen", "-3", 2,
+                   "\"multiple.exch_gen\" must be greater than zero."},
+        fatal_case{"output.stt_interval", "0", 1,
+                   "\"output.stt_interval\" must be greater than zero."},
         fatal_case{"output.bestn", "3", 1,
                    "\"output.bestn\" is 3, larger than the 2 individuals of subpopulation 1."}));
 

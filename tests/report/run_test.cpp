@@ -74,8 +74,9 @@ TEST_F(RunTest, WholeExampleRunLeavesTheReportsOfEveryGeneration) {
   EXPECT_EQ(file("vorlo.gen"), "");
 
   const std::string sys = file("vorlo.sys");
-  EXPECT_NE(sys.find("\n\nstarting evolution.\nno checkpointing will be done.\n=== generation 0.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      sys.find("\n\nstarting evolution.\nno checkpointing will be done.\n=== generation 0.\n"),
+      std::string::npos);
   EXPECT_EQ(count_of(sys, "    evaluation complete.  ("), 51);
   EXPECT_EQ(count_of(sys, "    breeding complete.    ("), 50);
   EXPECT_NE(sys.find("           not freed:      0\n"), std::string::npos);
@@ -110,8 +111,9 @@ TEST_F(RunTest, TableIntervalDigitsAndBestOfListLength) {
   std::vector<std::string> f;
   for (std::string x; fields >> x;) f.push_back(x);
   ASSERT_EQ(f.size(), 20u);
-  for (int i : {2, 3, 4, 11, 12, 13}) EXPECT_EQ(f[i].size() - f[i].find('.'), 3u) << f[i];  // two decimals
-  for (int i : {5, 6, 14, 15}) EXPECT_EQ(f[i].size() - f[i].find('.'), 4u) << f[i];        // three
+  for (int i : {2, 3, 4, 11, 12, 13})
+    EXPECT_EQ(f[i].size() - f[i].find('.'), 3u) << f[i];                             // two decimals
+  for (int i : {5, 6, 14, 15}) EXPECT_EQ(f[i].size() - f[i].find('.'), 4u) << f[i];  // three
 
   const std::string best = file("vorlo.bst");
   EXPECT_NE(best.find("TOP 3 INDIVIDUALS (in order):\n\n\n\n-- #1 --\n"), std::string::npos);
@@ -141,14 +143,16 @@ TEST_F(RunTest, SeveralSubpopulationsGetTheirOwnLinesAndBlocks) {
 
 TEST_F(RunTest, BestOfListLongerThanASubpopulationIsRefused) {
   EXPECT_EQ(run("-p pop_size=5 -p output.bestn=6"), 1);
-  EXPECT_NE(file("vorlo.sys").find(
-                "FATAL ERROR: \"output.bestn\" is 6, larger than the 5 individuals of subpopulation 1.\n"),
+  EXPECT_NE(file("vorlo.sys")
+                .find("FATAL ERROR: \"output.bestn\" is 6, larger than the 5 individuals of "
+                      "subpopulation 1.\n"),
             std::string::npos);
   EXPECT_EQ(file("stderr.txt"), "exiting due to fatal error.\n");
 }
 
 TEST_F(RunTest, SameSeedGivesTheSameReportsAndAResumedRunContinuesExactly) {
-  const std::string options = "-p max_generations=6 -p pop_size=60 -p output.detail=90 -p checkpoint.interval=3";
+  const std::string options =
+      "-p max_generations=6 -p pop_size=60 -p output.detail=90 -p checkpoint.interval=3";
   ASSERT_EQ(run(options, "a"), 0);
   ASSERT_EQ(run(options, "b"), 0);
   for (const char* name : {"vorlo.stt", "vorlo.his", "vorlo.bst", "vorlo.gen", "vorlo.prg"}) {
@@ -168,7 +172,8 @@ TEST_F(RunTest, SameSeedGivesTheSameReportsAndAResumedRunContinuesExactly) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(resumed[k], whole[4 + k]);
   EXPECT_EQ(file("vorlo.bst", "resumed"), file("vorlo.bst", "a"));
   const std::string history = file("vorlo.his", "a");
-  EXPECT_EQ(file("vorlo.his", "resumed"), history.substr(history.find("      current generation: 4\n") - 20));
+  EXPECT_EQ(file("vorlo.his", "resumed"),
+            history.substr(history.find("      current generation: 4\n") - 20));
   const std::string gen = file("vorlo.gen", "a");
   EXPECT_EQ(file("vorlo.gen", "resumed"), gen.substr(gen.find("=== GENERATION 4 ===")));
   // Same generator state, population and statistics (the parameters are
@@ -176,7 +181,8 @@ TEST_F(RunTest, SameSeedGivesTheSameReportsAndAResumedRunContinuesExactly) {
   const auto state = [&](const char* folder) {
     const std::string text = file("gp000006.ckp", folder);
     const auto global = text.find("section: global");
-    return text.substr(global, text.find("section: parameter") - global) + text.substr(text.find("section: erc"));
+    return text.substr(global, text.find("section: parameter") - global) +
+           text.substr(text.find("section: erc"));
   };
   EXPECT_TRUE(state("resumed") == state("a"));
 }

@@ -1,11 +1,12 @@
 // Statistics records and saved individuals: the figures of one generation,
 // the tie rules of best, worst and best-of lists, folding records together,
 // and the reference counts that keep exactly the saved copies still listed.
+#include "kernel/report/stats.h"
+
 #include <gtest/gtest.h>
 
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
-#include "kernel/report/stats.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -183,7 +184,7 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
   add_parameter("output.bestn", "2", 3);
   const std::int64_t in_use = memory_statistics().in_use;
   const member gen0[] = {{1, 0.5, 10}, {2, 0.2, 11}, {0, 0.1, 12}};
-  const member gen1[] = {{1, 0.5, 20}, {1, 0.4, 21}, {0, 0.1, 22}};  // ties the best
+  const member gen1[] = {{1, 0.5, 20}, {1, 0.4, 21}, {0, 0.1, 22}};   // ties the best
   const member gen2[] = {{3, 0.9, 30}, {1, 0.05, 31}, {0, 0.1, 32}};  // beats it
 
   stats_init_run(1);
@@ -209,7 +210,8 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
 
   // Both run records list the same two copies, so each is held twice.
   int saved = 0;
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link, ++saved) EXPECT_EQ(s->refcount, 2);
+  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link, ++saved)
+    EXPECT_EQ(s->refcount, 2);
   EXPECT_EQ(saved, 2);
   EXPECT_EQ(saved_list->refcount, 2);
 
@@ -225,7 +227,8 @@ TEST_F(StatsTest, BestnBelowOneWarnsAndUsesOne) {
   ::testing::internal::CaptureStdout();
   stats_init_run(2);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("WARNING: \"output.bestn\" must be at least 1.  defaulting to 1.\n"), std::string::npos);
+  EXPECT_NE(out.find("WARNING: \"output.bestn\" must be at least 1.  defaulting to 1.\n"),
+            std::string::npos);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(run_stats[i].count, -1);
     EXPECT_EQ(run_stats[i].bestn_count, 1);

@@ -11,8 +11,10 @@ namespace {
 
 gp_value nothing(int, const call_argument*) { return 0; }
 
-const function_def pair_node{nothing, nullptr, nullptr, 2, "pair", eager_function, -1, 0, 0, {0, 0, 0, 0}};
-const function_def leaf_node{nothing, nullptr, nullptr, 0, "leaf", normal_terminal, -1, 0, 0, {0, 0, 0, 0}};
+const function_def pair_node{nothing,        nullptr, nullptr, 2, "pair",
+                             eager_function, -1,      0,       0, {0, 0, 0, 0}};
+const function_def leaf_node{nothing,         nullptr, nullptr, 0, "leaf",
+                             normal_terminal, -1,      0,       0, {0, 0, 0, 0}};
 
 char tree_name[] = "TREE";
 tree_spec layout[1];
