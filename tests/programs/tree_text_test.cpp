@@ -88,7 +88,6 @@ TEST_F(TreeText, ReaderLeavesTheLineEndAfterTheTree) {
 TEST_F(TreeText, TokensEndAtBlanksOrCarryTheirParentheses) {
   free_function_sets();
   build_constant_app();
-  n_value = 1;
   const tree t = parse("\n  (add\tn (add n\nn))   ");
   EXPECT_EQ(text_of(t.cells), " (add n (add n n))");
 }
