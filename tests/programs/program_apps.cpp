@@ -122,7 +122,7 @@ void build_caller_and_called(function_def* caller, int caller_size, function_def
 }
 
 void build_ant_app(bool with_progn4) {
-  build_single_set(ant_table, with_progn4 ? 14 : 13, action, "TREE");
+  build_single_set(ant_table, with_progn4 ? ant_table_size : ant_table_size - 1, action, "TREE");
 }
 
 void build_constant_app() {
