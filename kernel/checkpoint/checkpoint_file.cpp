@@ -7,6 +7,7 @@
 // application's hooks; the population and statistics sections live beside
 // this file.
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -90,7 +91,7 @@ void read_header(checkpoint_reader& reader) {
     if (c == '\n') break;
   }
   line[length] = '\0';
-  if (vorlo::string(line) != magic_line) {
+  if (std::strcmp(line, magic_line) != 0) {
     signal_error(msg_fatal, "\"%s\" is not a vorlo v1.0 checkpoint file.", reader.file_name);
   }
   reader.section = "header";
