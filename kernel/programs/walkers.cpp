@@ -150,7 +150,9 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth) {
 }
 
 // Reserves a cell as next_cell_index does, without a call while the space
-// has room; growing is left to next_cell_index.
+// has room; growing is left to next_cell_index. The highest reservation that
+// reset_space clears up to need not follow: a copy never gives cells back,
+// so `used` covers every cell it wrote until the next reset.
 inline int append_index(generation_space& s, int space) {
   return s.used < s.capacity ? s.used++ : next_cell_index(space);
 }
