@@ -14,9 +14,9 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/run/memory.h"
+#include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
-#include "kernel/selection/selection.h"
 
 namespace vorlo {
 namespace {

@@ -285,8 +285,9 @@ void fill_population(population* p, const tree_init* plan) {
     remaining = attempts;
     ++i;
   }
-  write_message(out_sys, 10, "    %d trees were generated to fill the population of %d (%d trees).\n",
-                generated, p->size, p->size * tree_count);
+  write_message(out_sys, 10,
+                "    %d trees were generated to fill the population of %d (%d trees).\n", generated,
+                p->size, p->size * tree_count);
 }
 
 }  // namespace vorlo

@@ -40,9 +40,9 @@ struct population {
 
 struct subpop_set {
   int subpop_count = 0;
-  int exchange_count = 0;              // set by the exchange plan
-  population** populations = nullptr;  // subpop_count entries, owned
-  exchange* exchanges = nullptr;       // built and freed by the exchange plan
+  int exchange_count = 0;                // set by the exchange plan
+  population** populations = nullptr;    // subpop_count entries, owned
+  exchange* exchanges = nullptr;         // built and freed by the exchange plan
   breed_table** breed_tables = nullptr;  // built and freed by breeding
 };
 

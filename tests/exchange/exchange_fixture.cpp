@@ -81,7 +81,8 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
 }
 
 void exchange_fixture::expect_same_individual(const individual& a, const individual& b) {
-  for (int t = 0; t < tree_count; ++t) EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << "tree " << t;
+  for (int t = 0; t < tree_count; ++t)
+    EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << "tree " << t;
   EXPECT_EQ(a.raw_fitness, b.raw_fitness);
   EXPECT_EQ(a.standardized_fitness, b.standardized_fitness);
   EXPECT_EQ(a.adjusted_fitness, b.adjusted_fitness);

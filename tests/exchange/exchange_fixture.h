@@ -39,9 +39,7 @@ class exchange_fixture : public ::testing::Test {
     return set_->populations[subpop]->individuals[index];
   }
   // The individual's own constant of tree 0, which tells individuals apart.
-  static const erc_block* identity(const individual& ind) {
-    return ind.trees[0].cells[2].constant;
-  }
+  static const erc_block* identity(const individual& ind) { return ind.trees[0].cells[2].constant; }
   // Every tree and every fitness field of a equal those of b.
   static void expect_same_individual(const individual& a, const individual& b);
   // Every constant made by the fixture is counted once per tree cell that

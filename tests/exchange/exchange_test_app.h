@@ -13,9 +13,9 @@ namespace vorlo::exchange_test {
 void build_test_function_sets(int trees);
 
 // The built entries, valid while the function sets exist.
-const function_def* add_function();   // "add", arity 2
-const function_def* x_terminal();     // "x"
-const function_def* k_constant();     // "k", an ERC terminal
+const function_def* add_function();  // "add", arity 2
+const function_def* x_terminal();    // "x"
+const function_def* k_constant();    // "k", an ERC terminal
 
 // Sum over trees t of (t + 1) x (constant values + x terminals in tree t).
 double test_fitness(const individual& ind);
