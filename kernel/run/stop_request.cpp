@@ -20,7 +20,8 @@ namespace {
 volatile std::sig_atomic_t requested_signal = 0;
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM};
-struct sigaction previous_actions[2];
+constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+struct sigaction previous_actions[stop_signal_count];
 
 extern "C" void on_stop_signal(int signal_number) {
   if (requested_signal != 0) {
@@ -60,11 +61,15 @@ stop_request_handlers::stop_request_handlers() {
   sigemptyset(&action.sa_mask);
   // Interrupted reads and writes of the output files resume by themselves.
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 2; ++i) sigaction(stop_signals[i], &action, &previous_actions[i]);
+  for (int i = 0; i < stop_signal_count; ++i) {
+    sigaction(stop_signals[i], &action, &previous_actions[i]);
+  }
 }
 
 stop_request_handlers::~stop_request_handlers() {
-  for (int i = 0; i < 2; ++i) sigaction(stop_signals[i], &previous_actions[i], nullptr);
+  for (int i = 0; i < stop_signal_count; ++i) {
+    sigaction(stop_signals[i], &previous_actions[i], nullptr);
+  }
 }
 
 int stop_request_signal() { return requested_signal; }
