@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -55,8 +55,10 @@ const std::string& work_folder() {
     folder_maker = getpid();
     std::atexit(remove_work_folder);
     for (const char* name : {"params", "checkpoint"}) {
-      std::string copy = std::string("cp '") + VORLO_FUZZ_SEEDS + "/" + name + "' '" + made + "/'";
-      if (std::system(copy.c_str()) != 0) std::abort();
+      std::error_code failure;
+      std::filesystem::copy_file(std::filesystem::path(VORLO_FUZZ_SEEDS) / name,
+                                 std::filesystem::path(made) / name, failure);
+      if (failure) std::abort();
     }
     // Nothing may wait for a console: a command line naming standard input
     // as a file reads an empty file instead.
