@@ -4,6 +4,7 @@
 // and no picture. Skipped where gnuplot is missing (.ci/run installs it).
 #include <cstdint>
 
+#include "tests/support/shell.h"
 #include "tests/usability/program_runs.h"
 
 namespace vorlo::usability {
@@ -40,7 +41,7 @@ png_size png_size_of(const fs::path& file) {
 class Plot : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v gnuplot > /dev/null 2>&1") != 0)
+    if (test_support::exit_status_of("command -v gnuplot > /dev/null 2>&1") != 0)
       GTEST_SKIP() << "gnuplot is not installed";
   }
 
