@@ -3,7 +3,6 @@
 // probabilistic operators, the fraction of slots already filled).
 #include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
-#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/services/output.h"
@@ -53,9 +52,8 @@ void end_phases(const breed_table& table) {
 }
 
 // The new population's trees each take one reference on their constants.
-void reference_constants(const population& pop) {
-  for (int i = 0; i < pop.size; ++i)
-    for (int t = 0; t < tree_count; ++t) erc_ref_tree(pop.individuals[i].trees[t].cells, +1);
+void reference_all_constants(const population& pop) {
+  for (int i = 0; i < pop.size; ++i) reference_constants(pop.individuals[i], +1);
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ population* breed_generation(population* old_pop, breed_table* table) {
   }
 
   end_phases(*table);
-  reference_constants(*new_pop);
+  reference_all_constants(*new_pop);
   free_population(old_pop);
   return new_pop;
 }

@@ -172,10 +172,6 @@ void read_population_section(checkpoint_reader& reader, tree_source& source, sub
   }
 }
 
-void count_tree_references(const individual& ind) {
-  for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, 1);
-}
-
 // The counts in the erc section must be the number of stored trees that
 // refer to each constant; recounting them from the trees just read catches a
 // file whose counts would free a constant still in use, or keep one forever.
@@ -192,11 +188,10 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constant
   }
   for (int i = 0; i < subpops.subpop_count; ++i) {
     const population& pop = *subpops.populations[i];
-    for (int j = 0; j < pop.size; ++j) count_tree_references(pop.individuals[j]);
+    for (int j = 0; j < pop.size; ++j) reference_constants(pop.individuals[j], +1);
   }
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {
-    count_tree_references(*s->individual_copy);
-  }
+  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link)
+    reference_constants(*s->individual_copy, +1);
   for (int k = 0; k < constants.count; ++k) {
     if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
   }

@@ -81,7 +81,7 @@ void replace_whole(individual& destination, const individual& source) {
   if (&destination != &source) {
     for (int t = 0; t < tree_count; ++t) release_tree(destination.trees[t]);
     duplicate_individual(destination, source);
-    for (int t = 0; t < tree_count; ++t) erc_ref_tree(destination.trees[t].cells, +1);
+    reference_constants(destination, +1);
   }
   destination.flags = individual_taken_flag;
 }

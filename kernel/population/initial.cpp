@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree.h"
@@ -278,8 +277,8 @@ void fill_population(population* p, const tree_init* plan) {
     for (int t = 0; t < tree_count; ++t) {
       ind.trees[t] = scratch[t];
       scratch[t] = tree{};
-      erc_ref_tree(ind.trees[t].cells, +1);
     }
+    reference_constants(ind, +1);
     ind.needs_evaluation = 1;
     ind.flags = 0;
     remaining = attempts;

@@ -40,15 +40,7 @@ population* allocate_population(int n) {
 
 void free_population(population* p) {
   if (p == nullptr) return;
-  for (int i = 0; i < p->size; ++i) {
-    tree* trees = p->individuals[i].trees;
-    for (int t = 0; t < tree_count; ++t) {
-      if (trees[t].cells == nullptr) continue;  // a slot breeding never filled
-      erc_ref_tree(trees[t].cells, -1);
-      free_tree(trees[t]);
-    }
-    mem_free(trees);
-  }
+  for (int i = 0; i < p->size; ++i) release_trees(p->individuals[i]);
   mem_free(p->individuals);
   mem_delete(p);
 }
@@ -78,6 +70,19 @@ int individual_depth(const individual& ind) {
   int depth = 0;
   for (int t = 0; t < tree_count; ++t) depth = std::max(depth, tree_depth(ind.trees[t].cells));
   return depth;
+}
+
+void reference_constants(const individual& ind, int delta) {
+  for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, delta);
+}
+
+void release_trees(individual& ind) {
+  for (int t = 0; t < tree_count; ++t) {
+    if (ind.trees[t].cells == nullptr) continue;  // a slot breeding never filled
+    erc_ref_tree(ind.trees[t].cells, -1);
+    free_tree(ind.trees[t]);
+  }
+  mem_free(ind.trees);
 }
 
 void duplicate_individual(individual& destination, const individual& source) {

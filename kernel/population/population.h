@@ -70,6 +70,14 @@ int individual_size(const individual& ind);
 // Greatest tree_depth among the individual's trees.
 int individual_depth(const individual& ind);
 
+// Adds `delta` to the reference count of every constant the individual's
+// trees refer to.
+void reference_constants(const individual& ind, int delta);
+
+// Gives back the individual's trees with their constant references, then its
+// tree array. Tree slots that were never filled are skipped.
+void release_trees(individual& ind);
+
 // Copies every tree and the fitness fields, needs_evaluation and flags.
 // Adds no constant references. The destination's trees are overwritten, not
 // freed: it must hold no trees of its own.

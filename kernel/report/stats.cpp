@@ -4,7 +4,6 @@
 #include "kernel/report/stats.h"
 
 #include "kernel/population/population.h"
-#include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/memory.h"
@@ -30,15 +29,8 @@ double fitness_of(const saved_individual* saved) {
 }
 
 void release_saved(saved_individual* saved) {
-  individual* copy = saved->individual_copy;
-  for (int t = 0; t < tree_count; ++t) {
-    if (copy->trees[t].cells != nullptr) {
-      erc_ref_tree(copy->trees[t].cells, -1);
-      free_tree(copy->trees[t]);
-    }
-  }
-  mem_free(copy->trees);
-  mem_delete(copy);
+  release_trees(*saved->individual_copy);
+  mem_delete(saved->individual_copy);
   mem_delete(saved);
 }
 
@@ -118,7 +110,7 @@ void rank_individual(const population& pop, int* top, int& filled, int n, int j)
 saved_individual* save_copy(const individual& source) {
   saved_individual* saved = saved_list_append_new();
   duplicate_individual(*saved->individual_copy, source);
-  for (int t = 0; t < tree_count; ++t) erc_ref_tree(saved->individual_copy->trees[t].cells, +1);
+  reference_constants(*saved->individual_copy, +1);
   saved->refcount = 1;
   return saved;
 }
