@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
@@ -18,6 +16,7 @@
 #include "kernel/programs/tree_text.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
+#include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -81,15 +80,6 @@ init_method read_method(int t) {
   return init_half_and_half;
 }
 
-// Devices are not files of trees: the search for a tree's "(" would never
-// reach the end of one such as /dev/zero.
-bool is_tree_file_kind(const char* path) {
-  std::error_code error;
-  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-  if (error) return true;  // let the open report it
-  return type != std::filesystem::file_type::character && type != std::filesystem::file_type::block;
-}
-
 // Opens the replacement file of every tree that names one.
 void open_replacement_files(vector<tree_init>& plan) {
   for (int t = 0; t < tree_count; ++t) {
@@ -98,7 +88,9 @@ void open_replacement_files(vector<tree_init>& plan) {
     const char* file_name = get_parameter(name);
     if (file_name == nullptr) continue;
     plan[t].file_name = file_name;
-    plan[t].file = is_tree_file_kind(file_name) ? std::fopen(file_name, "r") : nullptr;
+    // Devices are not files of trees: the search for a tree's "(" would never
+    // reach the end of one such as /dev/zero.
+    plan[t].file = kind_of_input(file_name) != input_kind::device ? std::fopen(file_name, "r") : nullptr;
     if (plan[t].file == nullptr) signal_error(msg_fatal, "Unable to open file %s\n", file_name);
   }
 }

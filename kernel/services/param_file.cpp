@@ -6,10 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "kernel/run/memory.h"
+#include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 
@@ -125,21 +124,13 @@ void handle_line(reader_state& state, vorlo::string& line) {
   handle_assignment_line(state, line);
 }
 
-// Directories and devices are not parameter files; reading them would fail
-// or never end.
-bool readable_kind(const char* path) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) return true;  // let the open report it
-  return status.type() != std::filesystem::file_type::directory &&
-         status.type() != std::filesystem::file_type::character &&
-         status.type() != std::filesystem::file_type::block;
-}
-
 }  // namespace
 
 void read_parameter_file(const char* path) {
-  std::unique_ptr<std::FILE, file_closer> file(readable_kind(path) ? std::fopen(path, "r") : nullptr);
+  // Folders and devices are not parameter files: reading them would fail or
+  // never end.
+  std::unique_ptr<std::FILE, file_closer> file(
+      kind_of_input(path) == input_kind::file ? std::fopen(path, "r") : nullptr);
   if (file == nullptr) signal_error(msg_fatal, "can't open parameter file \"%s\".", path);
 
   reader_state state;
