@@ -119,9 +119,7 @@ int read_global_section(checkpoint_reader& reader) {
 }
 
 [[noreturn]] void bad_parameter_section(const checkpoint_reader& reader) {
-  signal_error(msg_fatal, "error in parameter section of checkpoint file.  (\"%s\")",
-               reader.file_name);
-  end_process(1);  // not reached: a fatal error ends the process
+  fatal_error("error in parameter section of checkpoint file.  (\"%s\")", reader.file_name);
 }
 
 // The parameter database reads the section. Its shape is checked here first,

@@ -57,9 +57,8 @@ std::FILE* open_checkpoint_input(checkpoint_reader& reader, const char* file_nam
 }
 
 void checkpoint_corrupted(const checkpoint_reader& reader) {
-  signal_error(msg_fatal, "checkpoint file corrupted in %s section.  (\"%s\")", reader.section,
-               reader.file_name);
-  end_process(1);  // not reached: a fatal error ends the process
+  fatal_error("checkpoint file corrupted in %s section.  (\"%s\")", reader.section,
+              reader.file_name);
 }
 
 bool room_for(const checkpoint_reader& reader, int count, int min_bytes) {

@@ -69,8 +69,7 @@ bool read_line(std::FILE* file, vorlo::string& line) {
 }
 
 [[noreturn]] void corrupt_section(const char* file_name) {
-  signal_error(msg_fatal, "checkpoint file \"%s\" corrupted in erc section.", file_name);
-  end_process(1);
+  fatal_error("checkpoint file \"%s\" corrupted in erc section.", file_name);
 }
 
 // Whether `count` block lines can still follow in the file: each takes at

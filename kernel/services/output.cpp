@@ -182,18 +182,36 @@ void write_message(int id, int level, const char* format, ...) {
   va_end(args);
 }
 
-void signal_error(message_kind kind, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
+namespace {
+
+void write_error(message_kind kind, const char* format, std::va_list args) {
   with_formatted(format, args, "\n", [&](const char* text) {
     write_text(out_sys, 0, message_prefix[kind]);
     write_text(out_sys, 0, text);
   });
+}
+
+[[noreturn]] void exit_after_fatal_error() {
+  std::fputs("exiting due to fatal error.\n", stderr);
+  end_process(1);
+}
+
+}  // namespace
+
+void signal_error(message_kind kind, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  write_error(kind, format, args);
   va_end(args);
-  if (kind == msg_fatal) {
-    std::fputs("exiting due to fatal error.\n", stderr);
-    end_process(1);
-  }
+  if (kind == msg_fatal) exit_after_fatal_error();
+}
+
+void fatal_error(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  write_error(msg_fatal, format, args);
+  va_end(args);
+  exit_after_fatal_error();
 }
 
 std::FILE* output_stream_file(int id) {

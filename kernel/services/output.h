@@ -41,6 +41,8 @@ void write_message(int id, int level, const char* format, ...)
 // a fatal error then ends the process with status 1 without tear-down.
 void signal_error(message_kind kind, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// signal_error with msg_fatal, for callers that must not go on past it.
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The open file of a stream, or null.
 std::FILE* output_stream_file(int id);

@@ -191,8 +191,7 @@ void write_escaped(std::FILE* file, const char* text) {
 }
 
 [[noreturn]] void bad_parameter_section() {
-  signal_error(msg_fatal, "error in parameter section of checkpoint file.");
-  end_process(1);  // not reached: a fatal error ends the process
+  fatal_error("error in parameter section of checkpoint file.");
 }
 
 // Appends the rest of the current line, newline included; false at the end
