@@ -7,8 +7,6 @@
 // numbers before each tree check what the tree text reads back to.
 #include "kernel/checkpoint/population_section.h"
 
-#include <algorithm>
-#include <functional>
 #include <memory>
 
 #include "kernel/checkpoint/checkpoint_io.h"
@@ -122,10 +120,7 @@ void open_tree_source(tree_source& source, const erc_blocks* constants) {
   source.numbering.entries =
       static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
   for (int k = 0; k < count; ++k) source.numbering.entries[k] = {constants->blocks[k], k};
-  std::sort(source.numbering.entries, source.numbering.entries + count,
-            [](const erc_index_entry& a, const erc_index_entry& b) {
-              return std::less<const erc_block*>()(a.block, b.block);
-            });
+  erc_sort_index_table(source.numbering);
 }
 
 void close_tree_source(tree_source& source) {

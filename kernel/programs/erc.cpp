@@ -227,11 +227,17 @@ erc_index_table erc_write_section(std::FILE* file) {
     }
     table.entries[index] = {b, index};
   }
+  erc_sort_index_table(table);
+  return table;
+}
+
+// The order of addresses only serves the lookup: each block appears once, and
+// the numbers written to the file do not depend on it.
+void erc_sort_index_table(erc_index_table& table) {
   std::sort(table.entries, table.entries + table.count,
             [](const erc_index_entry& a, const erc_index_entry& b) {
               return std::less<const erc_block*>()(a.block, b.block);
             });
-  return table;
 }
 
 int erc_index_of(const erc_index_table& table, const erc_block* block) {

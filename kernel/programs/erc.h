@@ -62,6 +62,8 @@ struct erc_index_table {
 };
 // Writes "erc-count: %d\n" and one line per used block; returns the table.
 erc_index_table erc_write_section(std::FILE* file);
+// Orders the entries by block, as erc_index_of's search needs.
+void erc_sort_index_table(erc_index_table& table);
 int erc_index_of(const erc_index_table& table, const erc_block* block);
 void erc_free_index_table(erc_index_table& table);
 
