@@ -10,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell.h"
+#include "tests/support/text.h"
 
 namespace vorlo {
 
@@ -67,8 +68,6 @@ inline bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 }  // namespace vorlo

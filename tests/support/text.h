@@ -10,6 +10,9 @@ namespace vorlo::test_support {
 // The lines of `text` without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 
+// Whether `part` stands anywhere in `text`.
+bool contains(const std::string& text, const std::string& part);
+
 // How often `piece` stands in `text`, overlapping occurrences included.
 int count_of(const std::string& text, const std::string& piece);
 

@@ -27,9 +27,7 @@ using test_support::lines_of;
 using test_support::read_file;
 using test_support::write_file;
 
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 // A checkpoint's lines for comparing two runs: the time stamp blanked, and
 // the parameter entries sorted (their order differs after a restart) or,
