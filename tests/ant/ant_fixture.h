@@ -153,4 +153,9 @@ class reference_ant {
   int x_ = 0, y_ = 0, facing_ = 0, time_ = 0, eaten_ = 0;
 };
 
+// Koza's classic program for the Santa Fe trail.
+inline const char* const classic_program =
+    " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
+    "left right))) (progn2 (if food-ahead move left) move)))";
+
 }  // namespace vorlo::testing

@@ -13,10 +13,6 @@
 namespace vorlo::testing {
 namespace {
 
-const char* const classic_program =
-    " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
-    "left right))) (progn2 (if food-ahead move left) move)))";
-
 individual& evaluate(population_ptr& p) {
   app_evaluate_individual(&p->individuals[0]);
   return p->individuals[0];

@@ -77,10 +77,6 @@ plain_figures plain(const tree_cell* first) {
   return f;
 }
 
-const char* const koza_program =
-    " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
-    "left right))) (progn2 (if food-ahead move left) move)))";
-
 // Every skip cell holds the cell count of the argument after it.
 bool skips_consistent(const tree_cell*& cursor) {
   const bool lazy = has_skip_cells(*cursor->node);
@@ -95,7 +91,7 @@ bool skips_consistent(const tree_cell*& cursor) {
 }
 
 TEST_F(HotPaths, EvaluationAllocatesNothing) {
-  population_ptr koza = individual_of({koza_program});
+  population_ptr koza = individual_of({classic_program});
   std::vector<population_ptr> programs;
   for (const tree& t : random_trees(50)) {
     population_ptr p(allocate_population(1));
