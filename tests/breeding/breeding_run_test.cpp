@@ -12,8 +12,8 @@
 
 namespace {
 
-using vorlo::test_support::exit_status_of;
 using vorlo::test_support::read_file;
+using vorlo::test_support::run_in_folder;
 using vorlo::test_support::write_file;
 
 const std::string source_dir = VORLO_SOURCE_DIR;
@@ -27,10 +27,10 @@ class breeding_run : public ::testing::Test {
     folder_ = scratch_.file(name);
     std::filesystem::create_directories(folder_);
     write_file(folder_ + "/breeding.params", parameters);
-    return exit_status_of("cd '" + folder_ + "' && '" + VORLO_BINARY + "' -f '" + source_dir +
-                          "/examples/ant/santafe.params' -f breeding.params" + " -p app.trail='" +
-                          source_dir + "/examples/ant/santafe.trl'" +
-                          " -p pop_size=60 -p max_generations=8 > stdout.txt 2> stderr.txt");
+    return run_in_folder(folder_, VORLO_BINARY,
+                         "-f '" + source_dir + "/examples/ant/santafe.params' -f breeding.params" +
+                             " -p app.trail='" + source_dir + "/examples/ant/santafe.trl'" +
+                             " -p pop_size=60 -p max_generations=8");
   }
 
   std::string output(const char* name) const { return read_file(folder_ + "/" + name); }

@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using vorlo::test_support::exit_status_of;
 using vorlo::test_support::lines_of;
 using vorlo::test_support::read_file;
+using vorlo::test_support::run_in_folder;
 using vorlo::test_support::write_file;
 
 struct run_result {
@@ -39,9 +39,7 @@ run_result run_vorlo(const fs::path& folder, const std::string& arguments, bool 
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
-  std::string command = "cd '" + folder.string() + "' && '" + binary + "' " + arguments +
-                        " > stdout.txt 2> stderr.txt";
-  int status = exit_status_of(command);
+  int status = run_in_folder(folder.string(), binary, arguments);
   return {status, read_file(folder / "stdout.txt")};
 }
 

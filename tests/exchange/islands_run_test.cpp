@@ -17,9 +17,9 @@
 
 namespace {
 
-using vorlo::test_support::exit_status_of;
 using vorlo::test_support::lines_of;
 using vorlo::test_support::read_file;
+using vorlo::test_support::run_in_folder;
 
 const std::string source_dir = VORLO_SOURCE_DIR;
 const std::string islands = source_dir + "/examples/ant/islands.params";
@@ -31,10 +31,10 @@ const std::string santafe = source_dir + "/examples/ant/santafe.params";
 class islands_run : public ::testing::Test {
  protected:
   int run(const std::string& arguments, const std::string& example = islands) {
-    return exit_status_of("cd '" + folder_.string() + "' && '" + VORLO_BINARY + "' -f '" +
-                          example + "' -p app.trail='" + source_dir +
-                          "/examples/ant/santafe.trl' -p pop_size=20 -p max_generations=6"
-                          " -p multiple.exch_gen=2 " + arguments + " > stdout.txt 2> stderr.txt");
+    return run_in_folder(folder_.string(), VORLO_BINARY,
+                         "-f '" + example + "' -p app.trail='" + source_dir +
+                             "/examples/ant/santafe.trl' -p pop_size=20 -p max_generations=6"
+                             " -p multiple.exch_gen=2 " + arguments);
   }
 
   std::string output(const char* name) const { return read_file(folder_ / name); }
@@ -96,9 +96,8 @@ TEST_F(islands_run, MigrationChangesOnlyTheGenerationsAfterIt) {
 TEST_F(islands_run, ResumedRunRepeatsTheExchangeThatFollowedItsCheckpoint) {
   ASSERT_EQ(run("-p checkpoint.interval=2"), 0) << output("stderr.txt");
   std::vector<std::string> uninterrupted = lines_of(output("vorlo.stt"));
-  std::string command = "cd '" + folder_.string() + "' && '" + VORLO_BINARY +
-                        "' -c gp000002.ckp > stdout.txt 2> stderr.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << output("stderr.txt");
+  ASSERT_EQ(run_in_folder(folder_.string(), VORLO_BINARY, "-c gp000002.ckp"), 0)
+      << output("stderr.txt");
   // The plan is not in the checkpoint: it is built again from its parameters.
   EXPECT_NE(output("vorlo.sys").find("    4 exchange(s) total.\n"), std::string::npos);
   std::vector<std::string> resumed = lines_of(output("vorlo.stt"));

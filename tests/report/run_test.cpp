@@ -18,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using vorlo::test_support::count_of;
-using vorlo::test_support::exit_status_of;
 using vorlo::test_support::lines_of;
 using vorlo::test_support::read_file;
+using vorlo::test_support::run_in_folder;
 
 int field_count(const std::string& line) {
   std::istringstream in(line);
@@ -37,9 +37,9 @@ class RunTest : public ::testing::Test {
     const fs::path where = dir_ / folder;
     fs::create_directories(where);
     const std::string source = VORLO_SOURCE_DIR;
-    return exit_status_of("cd '" + where.string() + "' && '" + VORLO_BINARY + "' -f '" + source +
-                          "/examples/ant/santafe.params' -p 'app.trail=" + source +
-                          "/examples/ant/santafe.trl' " + options + " > stdout.txt 2> stderr.txt");
+    return run_in_folder(where.string(), VORLO_BINARY,
+                         "-f '" + source + "/examples/ant/santafe.params' -p 'app.trail=" + source +
+                             "/examples/ant/santafe.trl' " + options);
   }
 
   std::string file(const std::string& name, const std::string& folder = ".") const {

@@ -34,10 +34,8 @@ class ProgramRun : public testing::Test {
 
   // `arguments` is shell text, appended to the program's path.
   run_result run(const std::string& arguments) const {
-    std::string command = "cd '" + folder_ + "' && '" VORLO_BINARY "' " + arguments +
-                          " >stdout.txt 2>stderr.txt";
     run_result result;
-    result.status = test_support::exit_status_of(command);
+    result.status = test_support::run_in_folder(folder_, VORLO_BINARY, arguments);
     result.out = read("stdout.txt");
     result.err = read("stderr.txt");
     return result;

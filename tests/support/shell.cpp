@@ -12,4 +12,10 @@ int exit_status_of(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int run_in_folder(const std::string& folder, const std::string& program,
+                  const std::string& arguments) {
+  return exit_status_of("cd '" + folder + "' && '" + program + "' " + arguments +
+                        " > stdout.txt 2> stderr.txt");
+}
+
 }  // namespace vorlo::test_support

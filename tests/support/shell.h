@@ -10,4 +10,10 @@ namespace vorlo::test_support {
 // signal.
 int exit_status_of(const std::string& command);
 
+// Runs `program` with `arguments` (shell text) in `folder`, its standard
+// output and error kept in stdout.txt and stderr.txt there; the exit status
+// as exit_status_of gives it.
+int run_in_folder(const std::string& folder, const std::string& program,
+                  const std::string& arguments);
+
 }  // namespace vorlo::test_support
