@@ -17,8 +17,8 @@ struct subpop_set;
 
 // Writes the checkpoint of `generation` (evaluated and reported, not yet
 // bred) to `file_name`. A file that cannot be created is an error, not fatal:
-// the run goes on without that checkpoint.
-void checkpoint_write(int generation, const subpop_set* subpops, const char* file_name);
+// the run goes on without that checkpoint. Returns whether it was written.
+bool checkpoint_write(int generation, const subpop_set* subpops, const char* file_name);
 
 // Reads a checkpoint at start-up: restores the generator state, the
 // parameters (replacing entries of the same names), the function sets (built

@@ -251,14 +251,14 @@ struct read_holdings {
 
 }  // namespace
 
-void checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
+bool checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
   // Written under a temporary name and renamed when complete, so that an
   // interrupted run leaves no half-written file under a checkpoint's name.
   vorlo::string temporary = vorlo::string(file_name) + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
-    return;
+    return false;
   }
   write_contents(file, generation, *subpops);
   bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
@@ -266,12 +266,13 @@ void checkpoint_write(int generation, const subpop_set* subpops, const char* fil
   if (!written || std::rename(temporary.c_str(), file_name) != 0) {
     std::remove(temporary.c_str());
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
-    return;
+    return false;
   }
   write_message(out_sys, 20, "    population checkpointed: \"%s\".\n", file_name);
   if (get_parameter("checkpoint.compress") != nullptr) {
     write_message(out_sys, 20, "    checkpoint compression unavailable.\n");
   }
+  return true;
 }
 
 int checkpoint_read(const char* file_name, subpop_set** subpops) {

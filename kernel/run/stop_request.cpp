@@ -6,7 +6,6 @@
 // that signal.
 #include "kernel/run/stop_request.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,21 +36,6 @@ extern "C" void on_stop_signal(int signal_number) {
   static_cast<void>(written);
 }
 
-// The file's identity, so that a checkpoint left by an earlier run under the
-// same name is not mistaken for the one just written: a written checkpoint
-// is a new file renamed into place.
-struct file_identity {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-file_identity identity_of(const char* name) {
-  struct stat status;
-  if (stat(name, &status) != 0) return {};
-  return {true, status.st_dev, status.st_ino};
-}
-
 }  // namespace
 
 stop_request_handlers::stop_request_handlers() {
@@ -76,11 +60,7 @@ int stop_request_signal() { return requested_signal; }
 
 void checkpoint_stopped_run(int generation, const subpop_set* subpops,
                             const char* checkpoint_name) {
-  const file_identity before = identity_of(checkpoint_name);
-  checkpoint_write(generation, subpops, checkpoint_name);
-  const file_identity after = identity_of(checkpoint_name);
-  if (!after.exists ||
-      (before.exists && before.device == after.device && before.inode == after.inode)) {
+  if (!checkpoint_write(generation, subpops, checkpoint_name)) {
     signal_error(msg_fatal,
                  "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
                  "could not be written.",
