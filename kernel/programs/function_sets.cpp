@@ -36,14 +36,6 @@ int decimal_parameter(const char* name, int absent) {
   return value == nullptr ? absent : text_to_int(value);
 }
 
-char* copy_text(const char* text) {
-  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-  auto* copy = static_cast<char*>(mem_alloc(length + 1));
-  if (length > 0) std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
 bool is_function_kind(int kind) {
   return kind == eager_function || kind == lazy_function || kind == eager_eval || kind == lazy_eval;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vorlo {
 namespace {
@@ -60,6 +61,14 @@ void mem_free(void* block) {
   counters.in_use -= static_cast<std::int64_t>(size);
   counters.freed += static_cast<std::int64_t>(size);
   std::free(static_cast<char*>(block) - header_size);
+}
+
+char* copy_text(const char* text) {
+  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+  auto* copy = static_cast<char*>(mem_alloc(length + 1));
+  if (length > 0) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
 }
 
 void* mem_realloc(void* block, std::size_t size) {

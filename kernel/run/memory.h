@@ -24,6 +24,9 @@ void* mem_alloc(std::size_t size);
 void* mem_realloc(void* block, std::size_t size);
 // Releases a block from mem_alloc or mem_realloc; none is ignored.
 void mem_free(void* block);
+// A new block holding a copy of `text` with its terminating zero; none gives
+// an empty text. Released with mem_free.
+char* copy_text(const char* text);
 
 // The process-wide counters. The byte counters are 64-bit so that long runs,
 // which allocate far more than 2 GB over their lifetime, never wrap.

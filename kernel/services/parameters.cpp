@@ -25,13 +25,6 @@ struct parameter_database {
 
 parameter_database database;
 
-char* copy_text(const char* text) {
-  std::size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(mem_alloc(size));
-  std::memcpy(copy, text, size);
-  return copy;
-}
-
 void release_texts(parameter& entry) {
   if (entry.copy & copy_name) mem_free(const_cast<char*>(entry.name));
   if (entry.copy & copy_value) mem_free(const_cast<char*>(entry.value));
