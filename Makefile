@@ -2,9 +2,17 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: build run run-islands test fuzz bench clean
+.PHONY: deps-build deps-test build run run-islands test fuzz bench clean
 
-build:
+# What a target needs and the machine lacks is installed from Debian's
+# packages first (.ci/install-deps), so a fresh machine runs every test.
+deps-build:
+	.ci/install-deps build
+
+deps-test:
+	.ci/install-deps test
+
+build: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -25,13 +33,13 @@ run: build
 run-islands: build
 	$(call run_example,islands,islands.params)
 
-test: build
+test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_TIME seconds, built with clang and the sanitizers.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 60
-fuzz:
+fuzz: deps-test
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLO_FUZZ=ON -DVORLO_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_TIME)
@@ -40,7 +48,7 @@ fuzz:
 # target ratios. BENCH_ARGS go to the benchmark program (e.g.
 # BENCH_ARGS=--benchmark_filter=interpreter).
 BENCH_BUILD ?= build-bench
-bench:
+bench: deps-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLO_BENCH=ON -DVORLO_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vorlo_bench
 	$(BENCH_BUILD)/bench/vorlo_bench $(BENCH_ARGS)
