@@ -92,19 +92,29 @@ vorlo::string read_line(checkpoint_reader& reader) {
   return line;
 }
 
-int read_int(checkpoint_reader& reader) {
+std::int64_t read_int64(checkpoint_reader& reader) {
   int c = read_char(reader);
   bool negative = c == '-';
   if (negative) c = read_char(reader);
   if (c < '0' || c > '9') checkpoint_corrupted(reader);
-  long long value = 0;
+  // Accumulated as a negative number, whose range holds INT64_MIN.
+  std::int64_t value = 0;
   while (c >= '0' && c <= '9') {
-    value = value * 10 + (c - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) checkpoint_corrupted(reader);
+    const int digit = c - '0';
+    if (value < (INT64_MIN + digit) / 10) checkpoint_corrupted(reader);
+    value = value * 10 - digit;
     c = std::getc(reader.file);
   }
   if (c != EOF) std::ungetc(c, reader.file);
-  if (negative) value = -value;
+  if (!negative) {
+    if (value == INT64_MIN) checkpoint_corrupted(reader);
+    value = -value;
+  }
+  return value;
+}
+
+int read_int(checkpoint_reader& reader) {
+  std::int64_t value = read_int64(reader);
   if (value > INT_MAX || value < INT_MIN) checkpoint_corrupted(reader);
   return static_cast<int>(value);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "kernel/run/memory.h"
@@ -49,6 +50,8 @@ void expect_text(checkpoint_reader& reader, const char* expected);
 vorlo::string read_line(checkpoint_reader& reader);
 // A decimal int: optional '-', then digits, within the range of int.
 int read_int(checkpoint_reader& reader);
+// The same within the range of a 64-bit integer.
+std::int64_t read_int64(checkpoint_reader& reader);
 // "<key> <int>\n" with the key word checked.
 int read_keyed_int(checkpoint_reader& reader, const char* key);
 // A decimal number written for people beside a value's exact hex: read as a

@@ -7,6 +7,7 @@
 #include "kernel/checkpoint/statistics_section.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -47,10 +48,12 @@ struct position_index {
 };
 
 void write_record(std::FILE* file, const stats_record& r, const position_index& positions) {
-  std::fprintf(file, "%d  %d %d %d %d %d  %d %d %d %d %d  %d %d %d %d %d\n", r.count, r.nodes_max,
-               r.nodes_min, r.nodes_total, r.nodes_best, r.nodes_worst, r.depth_max, r.depth_min,
-               r.depth_total, r.depth_best, r.depth_worst, r.hits_max, r.hits_min, r.hits_total,
-               r.hits_best, r.hits_worst);
+  std::fprintf(file, "%lld  %d %d %lld %d %d  %d %d %lld %d %d  %d %d %lld %d %d\n",
+               static_cast<long long>(r.count), r.nodes_max, r.nodes_min,
+               static_cast<long long>(r.nodes_total), r.nodes_best, r.nodes_worst, r.depth_max,
+               r.depth_min, static_cast<long long>(r.depth_total), r.depth_best, r.depth_worst,
+               r.hits_max, r.hits_min, static_cast<long long>(r.hits_total), r.hits_best,
+               r.hits_worst);
   write_hex_triple(file, r.fitness_best, r.fitness_worst, r.fitness_total);
   std::fprintf(file, " %f %f %f\n", r.fitness_best, r.fitness_worst, r.fitness_total);
   std::fprintf(file, "%d %d %d %d %d ", r.best_generation, r.worst_generation, r.best_subpop,
@@ -88,16 +91,43 @@ bool plausible(const stats_record& r, int generation, int subpop_count) {
          within(r.worst_subpop, 0, subpop_count - 1) && r.bestn_count >= 1;
 }
 
+// Checkpoints of earlier versions kept the totals in 32 bits, in which those
+// of a long run wrapped around. A sound total lies between count times the
+// smallest and count times the greatest figure; one outside that range that
+// whole turns of 2^32 bring into it is such a wrapped total, and is read as
+// the total it stands for. Anything else is corruption.
+std::int64_t unwrapped_total(const checkpoint_reader& reader, std::int64_t total,
+                             std::int64_t count, int min, int max) {
+  if (count < 1 || count > INT32_MAX) return total;
+  const std::int64_t low = count * min;
+  const std::int64_t high = count * max;
+  if (total >= low && total <= high) return total;
+  if (total < INT32_MIN || total > INT32_MAX) checkpoint_corrupted(reader);
+  constexpr std::int64_t turn = std::int64_t{1} << 32;
+  if (total < low) total += (low - total + turn - 1) / turn * turn;
+  if (total > high) checkpoint_corrupted(reader);
+  return total;
+}
+
+// One group of line 1: greatest, smallest, total, best and worst.
+void read_figures(checkpoint_reader& reader, const stats_record& r, int& max, int& min,
+                  std::int64_t& total, int& best, int& worst) {
+  expect_text(reader, "  ");
+  int* const extremes[] = {&max, &min};
+  read_ints(reader, extremes, 2, " ");
+  expect_char(reader, ' ');
+  total = unwrapped_total(reader, read_int64(reader), r.count, min, max);
+  expect_char(reader, ' ');
+  int* const shapes[] = {&best, &worst};
+  read_ints(reader, shapes, 2, " ");
+}
+
 void read_record(checkpoint_reader& reader, stats_record& r, const saved_positions& saved,
                  int generation, int subpop_count) {
-  r.count = read_int(reader);
-  int* const nodes[] = {&r.nodes_max, &r.nodes_min, &r.nodes_total, &r.nodes_best, &r.nodes_worst};
-  int* const depth[] = {&r.depth_max, &r.depth_min, &r.depth_total, &r.depth_best, &r.depth_worst};
-  int* const hits[] = {&r.hits_max, &r.hits_min, &r.hits_total, &r.hits_best, &r.hits_worst};
-  for (int* const* group : {nodes, depth, hits}) {
-    expect_text(reader, "  ");
-    read_ints(reader, group, 5, " ");
-  }
+  r.count = read_int64(reader);
+  read_figures(reader, r, r.nodes_max, r.nodes_min, r.nodes_total, r.nodes_best, r.nodes_worst);
+  read_figures(reader, r, r.depth_max, r.depth_min, r.depth_total, r.depth_best, r.depth_worst);
+  read_figures(reader, r, r.hits_max, r.hits_min, r.hits_total, r.hits_best, r.hits_worst);
   expect_char(reader, '\n');
 
   read_hex_triple(reader, r.fitness_best, r.fitness_worst, r.fitness_total);

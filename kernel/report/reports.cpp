@@ -5,6 +5,7 @@
 // application's end-of-generation hook.
 #include "kernel/report/reports.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -35,8 +36,10 @@ int digits() {
   return fitness_digits;
 }
 
-double mean(int total, int count) { return static_cast<double>(total) / count; }
-double mean(double total, int count) { return total / count; }
+double mean(std::int64_t total, std::int64_t count) {
+  return static_cast<double>(total) / static_cast<double>(count);
+}
+double mean(double total, std::int64_t count) { return total / static_cast<double>(count); }
 
 constexpr int report_detail = 90;
 constexpr int table_detail = 50;
@@ -61,7 +64,8 @@ void write_gen_block(const char* heading, const stats_record& g, const stats_rec
   write_message(out_gen, report_detail, "        generation:\n");
   write_size_lines(g);
   write_message(out_gen, report_detail,
-                total ? "        run:    (%d trees)\n" : "        run:   (%d trees)\n", r.count);
+                total ? "        run:    (%lld trees)\n" : "        run:   (%lld trees)\n",
+                static_cast<long long>(r.count));
   write_size_lines(r);
 }
 
@@ -83,7 +87,8 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
   write_message(out_prg, report_detail,
                 "            worst:  hits: %d; standardized fitness: %.*lf\n", g.hits_worst, d,
                 g.fitness_worst);
-  write_message(out_prg, report_detail, "        run stats:     (%d trees)\n", r.count);
+  write_message(out_prg, report_detail, "        run stats:     (%lld trees)\n",
+                static_cast<long long>(r.count));
   write_mean_hits_line(r);
   write_message(out_prg, report_detail,
                 "            best:   hits: %d; standardized fitness: %.*lf; generation: %d\n",

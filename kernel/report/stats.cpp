@@ -18,12 +18,6 @@ saved_individual* saved_tail = nullptr;
 
 namespace {
 
-// Run totals can outgrow an int on long runs; they wrap instead of
-// overflowing (the checkpoint format stores them as ints).
-int add_wrapping(int total, int amount) {
-  return static_cast<int>(static_cast<unsigned>(total) + static_cast<unsigned>(amount));
-}
-
 double fitness_of(const saved_individual* saved) {
   return saved->individual_copy->adjusted_fitness;
 }
@@ -46,9 +40,12 @@ stats_record single_record(const individual& ind, int generation, int subpop) {
   const int depth = individual_depth(ind);
   stats_record r{};
   r.count = 1;
-  r.nodes_max = r.nodes_min = r.nodes_total = r.nodes_best = r.nodes_worst = nodes;
-  r.depth_max = r.depth_min = r.depth_total = r.depth_best = r.depth_worst = depth;
-  r.hits_max = r.hits_min = r.hits_total = r.hits_best = r.hits_worst = ind.hits;
+  r.nodes_max = r.nodes_min = r.nodes_best = r.nodes_worst = nodes;
+  r.depth_max = r.depth_min = r.depth_best = r.depth_worst = depth;
+  r.hits_max = r.hits_min = r.hits_best = r.hits_worst = ind.hits;
+  r.nodes_total = nodes;
+  r.depth_total = depth;
+  r.hits_total = ind.hits;
   r.fitness_best = r.fitness_worst = r.fitness_total = ind.adjusted_fitness;
   r.best_generation = r.worst_generation = generation;
   r.best_subpop = r.worst_subpop = subpop;
@@ -64,10 +61,10 @@ void widen_range(int& max, int& min, int high, int low) {
 // and worst fields where `s` is strictly better or worse, so among equals the
 // earlier stays. Returns nonzero when the best was replaced.
 int fold_figures(stats_record& d, const stats_record& s) {
-  d.count = add_wrapping(d.count, s.count);
-  d.nodes_total = add_wrapping(d.nodes_total, s.nodes_total);
-  d.depth_total = add_wrapping(d.depth_total, s.depth_total);
-  d.hits_total = add_wrapping(d.hits_total, s.hits_total);
+  d.count += s.count;
+  d.nodes_total += s.nodes_total;
+  d.depth_total += s.depth_total;
+  d.hits_total += s.hits_total;
   d.fitness_total += s.fitness_total;
   widen_range(d.nodes_max, d.nodes_min, s.nodes_max, s.nodes_min);
   widen_range(d.depth_max, d.depth_min, s.depth_max, s.depth_min);

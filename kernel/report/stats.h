@@ -10,6 +10,8 @@
 // by field and rebuild them with the helpers below.
 #pragma once
 
+#include <cstdint>
+
 namespace vorlo {
 
 struct individual;
@@ -21,11 +23,19 @@ struct saved_individual {
   saved_individual* link;       // next on the saved list
 };
 
+// The count and the three totals of a run record sum over every generation
+// so far, so they are 64-bit: a long run of large trees passes 2^31 nodes.
 struct stats_record {
-  int count;  // -1: empty, has not received anything yet
-  int nodes_max, nodes_min, nodes_total, nodes_best, nodes_worst;
-  int depth_max, depth_min, depth_total, depth_best, depth_worst;
-  int hits_max, hits_min, hits_total, hits_best, hits_worst;
+  std::int64_t count;  // -1: empty, has not received anything yet
+  int nodes_max, nodes_min;
+  std::int64_t nodes_total;
+  int nodes_best, nodes_worst;
+  int depth_max, depth_min;
+  std::int64_t depth_total;
+  int depth_best, depth_worst;
+  int hits_max, hits_min;
+  std::int64_t hits_total;
+  int hits_best, hits_worst;
   double fitness_best;   // greatest adjusted_fitness
   double fitness_worst;  // smallest adjusted_fitness
   double fitness_total;

@@ -338,6 +338,53 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   release_run(set);
 }
 
+// Run totals beyond 2^31 (a long run of large trees) are stored and read
+// back whole; a checkpoint of an earlier version, whose 32-bit totals had
+// wrapped around to negative numbers, reads as the totals they stand for.
+TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
+  subpop_set* set = make_subpop_set(1);
+  make_run_statistics(*set);
+  add_parameter("multiple.subpops", "1", 0);
+  for (int i = 0; i < 2; ++i) {
+    stats_record& r = run_stats[i];
+    r.count = 1000000000;
+    r.nodes_max = std::max(r.nodes_max, 7);
+    r.nodes_total = 4000000000;
+    r.depth_max = std::max(r.depth_max, 5);
+    r.depth_total = 2200000000;
+    r.hits_total = 3000000000;
+  }
+  const std::string name = own_file("large.ckp");
+  const std::string wrapped = own_file("wrapped.ckp");
+  const std::string again = own_file("again.ckp");
+  checkpoint_write(3, set, name.c_str());
+  std::string text = read_file(name);
+  const std::string whole = "1000000000  ";
+  ASSERT_NE(text.find(whole), std::string::npos);
+  EXPECT_NE(text.find(" 4000000000 "), std::string::npos);
+  EXPECT_NE(text.find(" 2200000000 "), std::string::npos);
+  EXPECT_NE(text.find(" 3000000000 "), std::string::npos);
+  std::string old = text;
+  for (std::size_t at = 0; (at = old.find(" 4000000000 ", at)) != std::string::npos;)
+    old.replace(at, 12, " -294967296 ");
+  for (std::size_t at = 0; (at = old.find(" 2200000000 ", at)) != std::string::npos;)
+    old.replace(at, 12, " -2094967296 ");
+  for (std::size_t at = 0; (at = old.find(" 3000000000 ", at)) != std::string::npos;)
+    old.replace(at, 12, " -1294967296 ");
+  write_file(wrapped, old);
+  EXPECT_EXIT(
+      {
+        forget_run(set);
+        subpop_set* back = nullptr;
+        checkpoint_read(wrapped.c_str(), &back);
+        checkpoint_write(3, back, again.c_str());
+        std::exit(run_stats[0].nodes_total == 4000000000 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(comparable_lines(read_file(again)), comparable_lines(text));
+  release_run(set);
+}
+
 struct corruption {
   const char* what;
   const char* find;     // text to change (first occurrence after `after`)

@@ -180,6 +180,27 @@ int report_once(const population* pop, int generation) {
   return new_best;
 }
 
+// A long run of large trees sums more than 2^31 nodes: the run's count and
+// totals keep counting instead of wrapping around.
+TEST_F(StatsTest, RunTotalsGoBeyondTheRangeOfInt) {
+  saved_list_create();
+  stats_record* generation = allocate_stats_records(1, 1);
+  stats_compute(generation, five(), 0, 0);
+  generation->count = 1500000000;
+  generation->nodes_total = 2000000000;
+  generation->depth_total = 1800000000;
+  generation->hits_total = 1900000000;
+  stats_record* run = allocate_stats_records(1, 1);
+  for (int g = 0; g < 3; ++g) stats_accumulate(run, generation);
+  EXPECT_EQ(run->count, 4500000000);
+  EXPECT_EQ(run->nodes_total, 6000000000);
+  EXPECT_EQ(run->depth_total, 5400000000);
+  EXPECT_EQ(run->hits_total, 5700000000);
+  free_stats_records(run, 1);
+  free_stats_records(generation, 1);
+  stats_free_run(0);
+}
+
 TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
   add_parameter("output.bestn", "2", 3);
   const std::int64_t in_use = memory_statistics().in_use;
