@@ -1,7 +1,9 @@
 // tools/vorlo-plot over the outputs of short runs of the ant examples: the statistics plot
 // of one and of several subpopulations and the path plot, with and without
-// the trail, are PNG files of the expected size; bad input gives an error
-// and no picture. Skipped where gnuplot is missing (.ci/run installs it).
+// the trail, are PNG files of the expected size; the measures, several runs
+// and their median make pictures in the format of the output's extension;
+// bad input gives an error and no picture. Skipped where gnuplot is missing
+// (.ci/run installs it).
 #include <cstdint>
 
 #include "tests/support/shell.h"
@@ -46,11 +48,12 @@ class Plot : public ::testing::Test {
   }
 
   // The outputs of a short run of the example `params` in a fresh folder.
-  static fs::path run_outputs(const std::string& name, const std::string& params) {
+  static fs::path run_outputs(const std::string& name, const std::string& params,
+                              const std::string& seed = "1") {
     fs::path folder = fresh_folder(name);
     EXPECT_EQ(run_to_end(folder, VORLO_BINARY,
                          {"-f", examples + params, "-p", "app.trail=" + trail, "-p",
-                          "max_generations=4", "-p", "pop_size=100"}),
+                          "max_generations=4", "-p", "pop_size=100", "-p", "random_seed=" + seed}),
               0)
         << read_file(folder / "stdout.txt");
     return folder;
@@ -97,6 +100,40 @@ TEST_F(Plot, OddFileNamesAreOnlyNames) {
   EXPECT_FALSE(fs::exists(folder / "pwned"));
 }
 
+TEST_F(Plot, MeasuresRunsAndFormats) {
+  fs::path folder = run_outputs("plot_measures", "santafe.params");
+  fs::path other = run_outputs("plot_measures_other", "santafe.params", "2");
+  const std::string second = (other / "vorlo.stt").string();
+  struct format_case {
+    std::vector<std::string> arguments;
+    std::string picture;
+  };
+  const format_case cases[] = {
+      {{"-o", "stats.svg", "vorlo.stt"}, "stats.svg"},
+      {{"--measure", "standardized", "vorlo.stt"}, "vorlo-standardized.png"},
+      {{"--measure", "hits", "-o", "hits.pdf", "vorlo.stt", second}, "hits.pdf"},
+      {{"--median", "--measure", "standardized", "-o", "median.svg", "vorlo.stt", second},
+       "median.svg"},
+      {{"--median", "-o", "median.png", "vorlo.stt", second}, "median.png"},
+      {{"--path", "-o", "path.pdf", "vorlo.bst"}, "path.pdf"},
+  };
+  for (const format_case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_EQ(plot(folder, c.arguments), 0) << read_file(folder / "stderr.txt");
+    EXPECT_EQ(read_file(folder / "stdout.txt"), c.picture + "\n");
+    EXPECT_EQ(picture_format(folder / c.picture),
+              fs::path(c.picture).extension().string().substr(1));
+  }
+}
+
+TEST_F(Plot, HelpOnStandardOutput) {
+  fs::path folder = fresh_folder("plot_help");
+  ASSERT_EQ(plot(folder, {"--help"}), 0);
+  EXPECT_TRUE(contains(read_file(folder / "stdout.txt"), "usage: vorlo-plot"));
+  EXPECT_TRUE(contains(read_file(folder / "stdout.txt"), "--measure"));
+  EXPECT_EQ(read_file(folder / "stderr.txt"), "");
+}
+
 TEST_F(Plot, BadInputIsAnErrorWithoutPicture) {
   fs::path folder = fresh_folder("plot_bad");
   write_file(folder / "empty.stt", "");
@@ -111,6 +148,9 @@ TEST_F(Plot, BadInputIsAnErrorWithoutPicture) {
       {{"empty.stt"}, 1, "holds no statistics lines."},
       {{"--path", "nopath.bst"}, 1, "holds no path"},
       {{"--path", "--trail", "missing.trl", "nopath.bst"}, 1, "can't read \"missing.trl\"."},
+      {{"--measure", "size", "empty.stt"}, 1, "unknown measure \"size\""},
+      {{"-o", "picture.gif", "empty.stt"}, 1, "must end in .png, .svg or .pdf."},
+      {{"--measure", "hits", "empty.stt"}, 1, "can't read \"empty.his\""},
       {{}, 2, "usage: vorlo-plot"},
       {{"--bogus", "empty.stt"}, 2, "usage: vorlo-plot"},
   };

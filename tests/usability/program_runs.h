@@ -1,6 +1,6 @@
 // Helpers for the black-box tests of this folder: a fresh folder per test,
-// whole files as text, and programs started in the background (so that a
-// test can signal them) or run to their end.
+// whole files as text, programs started in the background (so that a test
+// can signal them) or run to their end, and the format of a picture.
 #pragma once
 
 #include <fcntl.h>
@@ -133,6 +133,16 @@ inline int run_to_end(const fs::path& folder, const std::string& program,
   background_run run(folder, program, arguments);
   int status = run.wait_for_end();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The format of a picture by its first bytes: "png", "svg", "pdf", or empty
+// for anything else.
+inline std::string picture_format(const fs::path& file) {
+  const std::string bytes = read_file(file);
+  if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "png";
+  if (bytes.compare(0, 5, "%PDF-") == 0) return "pdf";
+  if (bytes.compare(0, 5, "<?xml") == 0 && contains(bytes, "<svg")) return "svg";
+  return "";
 }
 
 }  // namespace vorlo::usability
