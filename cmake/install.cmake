@@ -1,6 +1,7 @@
 # Install rules: the program, the kernel as static libraries with their
-# headers, the plotting tool, the examples, the manual, and a CMake package
-# so that an application of one's own builds against the installed kernel:
+# headers, the tools (plots, batches of seeds and their summary), the
+# examples, the manual, and a CMake package so that an application of one's
+# own builds against the installed kernel:
 #
 #   find_package(vorlo REQUIRED)
 #   vorlo_add_application(myapp SOURCES myapp.cpp)
@@ -20,7 +21,8 @@ set(VORLO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorlo)
 set(VORLO_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/vorlo)
 
 install(TARGETS vorlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/vorlo-plot DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/vorlo-plot ${PROJECT_SOURCE_DIR}/tools/vorlo-batch
+  ${PROJECT_SOURCE_DIR}/tools/vorlo-summary DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${VORLO_KERNEL_LIBRARIES} vorlo_main ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Headers keep their place below kernel/, so that the includes read the same
