@@ -6,6 +6,7 @@
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/run/memory.h"
 
 namespace vorlo {
 namespace {
@@ -39,7 +40,14 @@ void print_node(const tree_cell*& cursor, int indent, int column, std::FILE* fil
   std::fputc(')', file);
 }
 
-void write_node(const tree_cell*& cursor, const erc_index_table& constants, std::FILE* file) {
+// A function whose arguments are being written: how many are still to
+// come, and whether a skip cell stands before each.
+struct open_function {
+  int remaining;
+  bool lazy;
+};
+
+void write_node_name(const tree_cell* cursor, const erc_index_table& constants, std::FILE* file) {
   const function_def& f = *cursor->node;
   std::fputc(' ', file);
   if (f.arity != 0) std::fputc('(', file);
@@ -47,11 +55,6 @@ void write_node(const tree_cell*& cursor, const erc_index_table& constants, std:
     std::fprintf(file, "%s:%d", f.name, erc_index_of(constants, cursor[1].constant));
   else
     std::fputs(f.name, file);
-  step_node(cursor, [&](const tree_cell*& argument) {
-    write_node(argument, constants, file);
-    return false;
-  });
-  if (f.arity != 0) std::fputc(')', file);
 }
 
 }  // namespace
@@ -68,8 +71,29 @@ void print_individual(const individual& ind, std::FILE* file) {
   }
 }
 
+// In prefix order with a list of the open functions instead of recursion, so
+// that a tree of any depth is written.
 void write_tree_text(const tree_cell* first, const erc_index_table& constants, std::FILE* file) {
-  write_node(first, constants, file);
+  vorlo::vector<open_function> open;  // innermost last
+  const tree_cell* cursor = first;
+  for (;;) {
+    const function_def& f = *cursor->node;
+    write_node_name(cursor, constants, file);
+    cursor += has_constant_cell(f) ? 2 : 1;
+    if (has_argument_cells(f)) {
+      open.push_back({f.arity, has_skip_cells(f)});
+    } else {
+      if (f.arity != 0) std::fputc(')', file);
+      while (!open.empty() && open.back().remaining == 0) {
+        std::fputc(')', file);
+        open.pop_back();
+      }
+      if (open.empty()) return;
+    }
+    open_function& parent = open.back();
+    if (parent.lazy) ++cursor;
+    --parent.remaining;
+  }
 }
 
 }  // namespace vorlo

@@ -3,18 +3,20 @@
 // tree node by node in a generation space; the structure comes from the
 // arities of the names read. Every malformed input ends the run with a fatal
 // error naming the file; no node is ever appended without an entry.
+//
+// The reader keeps the functions whose arguments it is reading on a list of
+// its own instead of recursing, so a tree of any depth reads back: every tree
+// a run grows, however deep, is in its checkpoints.
 #include <cctype>
 
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
 namespace {
-
-// Deeper trees would exhaust the stack of the recursive readers and walkers.
-constexpr int max_read_depth = 10000;
 
 struct tree_reader {
   int space;
@@ -73,10 +75,9 @@ void check_loaded_node(const tree_reader& r, const function_def& f, int required
                  r.file_name, f.return_type, required_type);
 }
 
-void read_node(const tree_reader& r, int required_type, int depth) {
-  if (depth > max_read_depth)
-    signal_error(msg_fatal, "tree in \"%s\" is deeper than %d levels.", r.file_name,
-                 max_read_depth);
+// Reads one node of type `required_type` (any type when negative) and
+// appends its cell, and the constant cell of an ERC terminal.
+const function_def& read_node(const tree_reader& r, int required_type) {
   read_token(r);
   if (r.load) std::fprintf(stderr, "Just before get_function_by_name: %s.\n", r.buffer);
   erc_block* constant = nullptr;
@@ -93,14 +94,42 @@ void read_node(const tree_reader& r, int required_type, int depth) {
       signal_error(msg_fatal, "constant \"%s\" in \"%s\" is not in the file's constant section.",
                    f->name, r.file_name);
     next_cell(r.space)->constant = constant;
-    return;
   }
-  if (!has_argument_cells(*f)) return;
-  const bool lazy = has_skip_cells(*f);
-  for (int i = 0; i < f->arity; ++i) {
-    const int skip = lazy ? next_cell_index(r.space) : -1;
-    read_node(r, f->arg_types[i], depth + 1);
-    if (lazy) fill_skip_cell(generation_spaces[r.space], skip);
+  return *f;
+}
+
+// A function whose arguments are being read: how many have been started, and
+// the skip cell before the one being read (lazy functions only).
+struct open_function {
+  const function_def* f;
+  int started;
+  int skip;
+};
+
+// Reads a whole tree in prefix order; returns its node count.
+int read_tree(const tree_reader& r, int root_type) {
+  vorlo::vector<open_function> open;  // innermost last
+  int required_type = root_type;
+  int nodes = 0;
+  for (;;) {
+    const function_def& f = read_node(r, required_type);
+    ++nodes;
+    if (has_argument_cells(f)) {
+      open.push_back({&f, 0, -1});
+    } else {
+      // The node completes an argument of the innermost open function, and
+      // so on outwards for each function whose last argument that was.
+      for (;;) {
+        if (open.empty()) return nodes;
+        open_function& parent = open.back();
+        if (parent.skip >= 0) fill_skip_cell(generation_spaces[r.space], parent.skip);
+        if (parent.started < parent.f->arity) break;
+        open.pop_back();
+      }
+    }
+    open_function& parent = open.back();
+    if (has_skip_cells(*parent.f)) parent.skip = next_cell_index(r.space);
+    required_type = parent.f->arg_types[parent.started++];
   }
 }
 
@@ -119,17 +148,17 @@ void find_tree_start(std::FILE* file) {
 
 }  // namespace
 
-void read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
-                    int tree, char* buffer, int buffer_length) {
+int read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
+                   int tree, char* buffer, int buffer_length) {
   const tree_reader r{space, constants, file, file_name, tree, buffer, buffer_length, false};
-  read_node(r, -1, 0);
+  return read_tree(r, -1);
 }
 
 void read_saved_tree(int space, std::FILE* file, const char* file_name, int tree, char* buffer,
                      int buffer_length, bool first_call) {
   if (first_call) find_tree_start(file);
   const tree_reader r{space, nullptr, file, file_name, tree, buffer, buffer_length, true};
-  read_node(r, tree_specs[tree].return_type, 0);
+  read_tree(r, tree_specs[tree].return_type);
 }
 
 }  // namespace vorlo

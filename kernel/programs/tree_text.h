@@ -22,16 +22,18 @@ void print_tree(const tree_cell* first, std::FILE* file);
 // "%s:" with each tree's name, then the tree.
 void print_individual(const individual& ind, std::FILE* file);
 
-// The tree text form; ERC terminals as name:index from `constants`.
+// The tree text form; ERC terminals as name:index from `constants`. Trees of
+// any depth are written.
 void write_tree_text(const tree_cell* first, const erc_index_table& constants, std::FILE* file);
 
 // Reads one tree of tree number `tree` in the tree text form and appends its
 // cells to `space`. `constants` (may be null) resolves name:index references.
 // `buffer` holds buffer_length characters plus the terminator. Unknown names,
 // over-long tokens, missing constants and a premature end of file are fatal
-// errors naming `file_name`.
-void read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
-                    int tree, char* buffer, int buffer_length);
+// errors naming `file_name`. Trees of any depth are read. Returns the tree's
+// node count.
+int read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
+                   int tree, char* buffer, int buffer_length);
 
 // The "load" reader: one tree of a file of trees (tree text or printed form).
 // With `first_call` set it first skips to the next "(", wrapping around to

@@ -330,6 +330,40 @@ TEST_F(ResumedRun, CheckpointAtTheLastGenerationResumesToTheEnd) {
             comparable_checkpoint(read_file(full / checkpoint_name(7))));
 }
 
+// Trees loaded 9,000 levels deep grow past 12,000 levels by crossover
+// without a depth limit; every checkpoint of the run reads back.
+TEST_F(ResumedRun, CheckpointsOfVeryDeepTreesReadBack) {
+  std::string trees;
+  for (int i = 0; i < 10; ++i) {
+    const int depth = 9000 + i;
+    std::string nots;
+    for (int d = 0; d < depth; ++d) nots += "(not ";
+    trees += "(if " + nots + "food-ahead" + std::string(depth, ')') + " move left)\n";
+  }
+  fs::path folder = prepared_folder(
+      "deep",
+      "pop_size = 10\nmax_generations = 3\ninit.method = load\n"
+      "tree-replace[0] = deep.trees\nbreed_phases = 1\n"
+      "breed[1].operator = crossover, select=fitness, internal=1\nbreed[1].rate = 1\n"
+      "checkpoint.interval = 1\napp.trail = " +
+          trail + "\n");
+  write_file((folder / "deep.trees").string(), trees);
+  run_result r = run_vorlo(folder, "-q -f run.params -p random_seed=3", false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The trees are chains of "not", so nodes and levels go together.
+  int largest = 0;
+  for (const std::string& line : lines_of(read_file(folder / checkpoint_name(3)))) {
+    int number = 0, cells = 0, nodes = 0;
+    if (std::sscanf(line.c_str(), "%d %d %d  (", &number, &cells, &nodes) == 3)
+      largest = std::max(largest, nodes);
+  }
+  EXPECT_GT(largest, 10010);
+  for (int g = 1; g <= 3; ++g) {
+    r = run_vorlo(folder, "-q -c " + checkpoint_name(g) + " -p max_generations=3", false);
+    EXPECT_EQ(r.status, 0) << checkpoint_name(g) << read_file(folder / "vorlo.sys");
+  }
+}
+
 TEST_F(ResumedRun, CompressionIsNotAvailable) {
   fs::path folder = prepared_folder("compress", one_population);
   run_result r =

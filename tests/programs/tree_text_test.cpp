@@ -208,11 +208,21 @@ TEST_F(TreeText, OverlongTokenIsFatal) {
                          "...\" in \"gp000001.ckp\" is longer than 255 characters.\n"));
 }
 
-TEST_F(TreeText, OverDeepTreeIsFatal) {
-  std::string text;
-  for (int i = 0; i < 10001; ++i) text += " (not";
-  EXPECT_FATAL(read_checkpoint_tree(" (if" + text + " food-ahead move left"),
-               literally("FATAL ERROR: tree in \"gp000001.ckp\" is deeper than 10000 levels.\n"));
+// Far deeper than a recursive reader or writer could go: a run whose trees
+// grow without a depth limit must find every tree again in its checkpoints.
+TEST_F(TreeText, TreesOfAnyDepthReadAndWriteBack) {
+  constexpr int depth = 300000;
+  std::string text = " (if";
+  for (int i = 0; i < depth; ++i) text += " (not";
+  text += " food-ahead" + std::string(depth, ')') + " move left)";
+  std::FILE* file = text_file(text + "\n");
+  char buffer[checkpoint_token_length + 1];
+  reset_space(0);
+  EXPECT_EQ(read_tree_text(0, nullptr, file, "gp000001.ckp", 0, buffer, checkpoint_token_length),
+            depth + 4);
+  EXPECT_EQ(std::getc(file), '\n');
+  std::fclose(file);
+  EXPECT_EQ(text_of(generation_spaces[0].cells), text);
 }
 
 TEST_F(TreeText, LoadRefusesIllTypedTrees) {
