@@ -1,11 +1,11 @@
 // vorlo_bench: registers the benchmark groups in a fixed order, runs them
 // (five repetitions each unless a benchmark says otherwise, medians
 // reported), and ends with the figures the targets are stated in: the
-// interpreter against the native Koza program, the classic run's evaluation
-// share and peak memory, and the growth of the cost per individual from pop
-// 500 to pop 50,000.
+// interpreter against the native Koza program, the random programs, the
+// classic run (all primitives and the six classic ones) with its peak memory
+// and the cost of everything but evaluation per individual and generation,
+// and the cost per individual and peak memory at pop 50,000.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,10 +26,14 @@ struct figure {
 
 double in_seconds(const figure& f) {
   switch (f.unit) {
-    case benchmark::kNanosecond: return f.real_time * 1e-9;
-    case benchmark::kMicrosecond: return f.real_time * 1e-6;
-    case benchmark::kMillisecond: return f.real_time * 1e-3;
-    case benchmark::kSecond: return f.real_time;
+    case benchmark::kNanosecond:
+      return f.real_time * 1e-9;
+    case benchmark::kMicrosecond:
+      return f.real_time * 1e-6;
+    case benchmark::kMillisecond:
+      return f.real_time * 1e-3;
+    case benchmark::kSecond:
+      return f.real_time;
   }
   return f.real_time;
 }
@@ -69,20 +73,38 @@ void print_targets(const summary_reporter& r) {
   const figure* interpreted = r.find(koza_interpreted);
   const figure* native = r.find(koza_native);
   if (interpreted != nullptr && native != nullptr)
-    std::printf("  interpreter / native on Koza's program:   %6.2fx   (target <= 2)\n",
+    std::printf("  interpreter / native on Koza's program:   %6.2fx   (target <= 2.5)\n",
                 in_seconds(*interpreted) / in_seconds(*native));
-  if (const figure* run = r.find(classic_run))
-    std::printf("  classic run: wall %.3f s, max RSS %.1f MB       (target RSS <= 16 MB)\n",
-                in_seconds(*run), run->counters.at("max_rss_MB"));
-  if (const figure* share = r.find(classic_run_share))
-    std::printf("  classic run: evaluation share of wall time %5.1f%%  (target >= 85%%)\n",
-                100.0 * share->counters.at("eval_share"));
+  if (const figure* random = r.find(random_programs_name))
+    std::printf(
+        "  100 random programs: %.3f ms                 (target: half of the earlier build's)\n",
+        in_seconds(*random) * 1e3);
+  const char* runs[][2] = {{classic_run, classic_run_share},
+                           {classic_six_run, classic_six_run_share}};
+  const char* labels[] = {"classic run", "six classic primitives"};
+  const double other_targets[] = {1.0, 1.5};
+  for (int i = 0; i < 2; ++i) {
+    if (const figure* run = r.find(runs[i][0]))
+      std::printf(
+          "  %s: wall %.3f s, max RSS %.1f MB (target RSS <= 8 MB; wall: half of the earlier "
+          "build's)\n",
+          labels[i], in_seconds(*run), run->counters.at("max_rss_MB"));
+    if (const figure* share = r.find(runs[i][1]))
+      std::printf(
+          "  %s: evaluation %.1f%% of wall; the rest %.2f us per individual and generation (target "
+          "<= %.1f)\n",
+          labels[i], 100.0 * share->counters.at("eval_share"), share->counters.at("other_us"),
+          other_targets[i]);
+  }
   const figure* small = r.find(run_pop_small);
   const figure* large = r.find(run_pop_large);
   if (small != nullptr && large != nullptr)
-    std::printf("  wall per individual, pop 50000 / pop 500: %6.2fx   (target <= 1.25; %.2f vs %.2f us)\n",
+    std::printf("  wall per individual, pop 50000 / pop 500: %6.2fx   (%.2f vs %.2f us)\n",
                 in_seconds(*large) / in_seconds(*small), in_seconds(*large) * 1e6,
                 in_seconds(*small) * 1e6);
+  if (large != nullptr)
+    std::printf("  pop 50000: max RSS %.1f MB                    (target <= 150 MB)\n",
+                large->counters.at("max_rss_MB"));
 }
 
 }  // namespace

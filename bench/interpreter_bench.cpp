@@ -197,7 +197,7 @@ void random_interpreted(benchmark::State& state) {
 void register_interpreter_benchmarks() {
   benchmark::RegisterBenchmark(koza_interpreted, bm_koza_interpreted)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(koza_native, bm_koza_native)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("interpreter/random_20_to_200_nodes", random_interpreted)
+  benchmark::RegisterBenchmark(random_programs_name, random_interpreted)
       ->Unit(benchmark::kMillisecond);
 }
 

@@ -1,6 +1,8 @@
 // Whole runs timed as processes: the classic Santa Fe run (the example
 // parameter file: pop 500, generations 0 to 50) with its wall time and peak
-// memory, the share of its wall time spent evaluating (through vorlo_timed),
+// memory, with all its primitives and with only the six classic ones; the
+// share of its wall time spent evaluating (through vorlo_timed) and the rest
+// (breeding, statistics, reports, start-up) per individual and generation;
 // and the wall time per individual of the same run at pop_size 500 and
 // 50,000. Each run gets a fresh folder of its own.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +35,30 @@ struct process_result {
 
 int run_number = 0;
 
+constexpr int classic_pop_size = 500;
+constexpr int classic_generations = 51;  // generations 0 to 50
+
+// The classic run restricted to if food-ahead, progn2, progn3, move, left
+// and right.
+const std::vector<std::string> six_classic_primitives = {
+    "app.use_food-behind=0", "app.use_food-left=0", "app.use_food-right=0",
+    "app.use_and=0",         "app.use_or=0",        "app.use_not=0"};
+
+// The classic run's settings for a benchmark argument: 0 all primitives, 1
+// the six classic ones.
+const std::vector<std::string>& classic_settings(std::int64_t which) {
+  static const std::vector<std::string> none;
+  return which == 0 ? none : six_classic_primitives;
+}
+
 // Runs `binary` with the classic parameter file and `settings` (-p values)
 // in a new folder below the scratch folder, its standard output discarded.
 process_result run_classic(const char* binary, const std::vector<std::string>& settings,
                            const std::string& eval_seconds_file = "") {
   const std::string folder = scratch_folder() + "/run" + std::to_string(++run_number);
   const std::string params = std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.params";
-  const std::string trail = "app.trail=" + std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
+  const std::string trail =
+      "app.trail=" + std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
   std::vector<std::string> words{binary, "-f", params, "-p", trail};
   for (const std::string& s : settings) {
     words.push_back("-p");
@@ -76,7 +96,7 @@ void bm_classic_run(benchmark::State& state) {
   start_session();
   process_result last;
   for (auto _ : state) {
-    last = run_classic(VORLO_BINARY, {});
+    last = run_classic(VORLO_BINARY, classic_settings(state.range(0)));
     if (!last.ok) {
       state.SkipWithError("the classic run failed");
       return;
@@ -90,8 +110,10 @@ void bm_evaluation_share(benchmark::State& state) {
   start_session();
   const std::string seconds_file = scratch_folder() + "/eval_seconds";
   double share = 0.0;
+  double other = 0.0;
   for (auto _ : state) {
-    const process_result r = run_classic(VORLO_TIMED_BINARY, {}, seconds_file);
+    const process_result r =
+        run_classic(VORLO_TIMED_BINARY, classic_settings(state.range(0)), seconds_file);
     double evaluation = 0.0;
     std::ifstream in(seconds_file);
     if (!r.ok || !(in >> evaluation)) {
@@ -105,9 +127,12 @@ void bm_evaluation_share(benchmark::State& state) {
       return;
     }
     share = evaluation / r.seconds;
+    other = (r.seconds - evaluation) / (classic_pop_size * classic_generations);
     state.SetIterationTime(r.seconds);
   }
   state.counters["eval_share"] = share;
+  // Everything but evaluation, in microseconds per individual and generation.
+  state.counters["other_us"] = other * 1e6;
 }
 
 // Wall time per individual evaluated and bred: the run's time over
@@ -116,25 +141,39 @@ void bm_per_individual(benchmark::State& state) {
   start_session();
   const int pop_size = static_cast<int>(state.range(0));
   constexpr int generations = 50;
+  process_result r;
   for (auto _ : state) {
-    const process_result r = run_classic(
-        VORLO_BINARY, {"pop_size=" + std::to_string(pop_size), "max_generations=" + std::to_string(generations)});
+    r = run_classic(VORLO_BINARY, {"pop_size=" + std::to_string(pop_size),
+                                   "max_generations=" + std::to_string(generations)});
     if (!r.ok) {
       state.SkipWithError("the run failed");
       return;
     }
     state.SetIterationTime(r.seconds / (static_cast<double>(pop_size) * (generations + 1)));
   }
+  state.counters["max_rss_MB"] = r.max_rss_mb;
 }
 
 }  // namespace
 
 void register_run_benchmarks() {
   benchmark::RegisterBenchmark(classic_run, bm_classic_run)
+      ->Arg(0)
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(classic_run_share, bm_evaluation_share)
+      ->Arg(0)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(classic_six_run, bm_classic_run)
+      ->Arg(1)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(classic_six_run_share, bm_evaluation_share)
+      ->Arg(1)
       ->UseManualTime()
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
