@@ -48,49 +48,52 @@ int draw_tree(const crossover_context& c, double total) {
   return first_above(c.tree_scratch.data(), tree_count, random_double(run_random) * total);
 }
 
+// The two changes: tree t1 of parent 1 takes the subtree at point2 in
+// place of the one at point1, and tree t2 of parent 2 the other way round.
 struct crossover_points {
-  const tree_cell* point1;
-  const tree_cell* point2;
+  point_tree tree1;
+  point_tree tree2;
+  subtree_change change1;
+  subtree_change change2;
   bool reject1;
   bool reject2;
-  int size1;  // node counts of the two changed trees
-  int size2;
 };
 
 // Draws the two points, retrying as the options allow, and decides which
 // child may be changed.
-crossover_points choose_points(const point_options& options, const individual& parent1, int t1,
-                               const individual& parent2, int t2) {
-  point_tree tree1 = make_point_tree(parent1.trees[t1], options);
-  point_tree tree2 = make_point_tree(parent2.trees[t2], options);
-  crossover_points result{};
-  int depth1 = 0;
-  int depth2 = 0;
+void choose_points(const point_options& options, const individual& parent1, int t1,
+                   const individual& parent2, int t2, crossover_points& result) {
+  make_point_tree(result.tree1, parent1.trees[t1], options);
+  make_point_tree(result.tree2, parent2.trees[t2], options);
+  subtree_change& c1 = result.change1;
+  subtree_change& c2 = result.change2;
+  c1.parent_tree = &result.tree1;
+  c2.parent_tree = &result.tree2;
   for (int attempts = 1;; ++attempts) {
-    result.point1 = draw_point(tree1, options, depth1);
-    result.point2 = draw_point(tree2, options, depth2);
+    c1.point = draw_point(result.tree1, options, c1.point_depth);
+    c2.point = draw_point(result.tree2, options, c2.point_depth);
     result.reject1 = result.reject2 = false;
-    if (result.point1->node->return_type != result.point2->node->return_type) {
+    if (c1.point->node->return_type != c2.point->node->return_type) {
       result.reject1 = result.reject2 = true;
       if (may_retry(options, attempts)) continue;
-      return result;
+      return;
     }
-    int s1 = count_nodes(result.point1);
-    int s2 = count_nodes(result.point2);
-    const int size1 = result.size1 = tree1.nodes - s1 + s2;
-    const int size2 = result.size2 = tree2.nodes - s2 + s1;
-    result.reject1 =
-        breaks_tree_limits(t1, size1, [&] { return tree_depth(result.point2) + depth1; });
+    c1.removed = c2.inserted = measure_subtree(c1.point);
+    c2.removed = c1.inserted = measure_subtree(c2.point);
+    c1.replacement = c2.point;
+    c2.replacement = c1.point;
+    const int size1 = c1.nodes();
+    const int size2 = c2.nodes();
+    result.reject1 = breaks_tree_limits(t1, size1, [&] { return c1.depth(); });
     if (result.reject1 && may_retry(options, attempts)) continue;
-    result.reject2 =
-        breaks_tree_limits(t2, size2, [&] { return tree_depth(result.point1) + depth2; });
+    result.reject2 = breaks_tree_limits(t2, size2, [&] { return c2.depth(); });
     if (result.reject2 && may_retry(options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject1 |= breaks_individual_limit(parent1, t1, size1);
       result.reject2 |= breaks_individual_limit(parent2, t2, size2);
       if ((result.reject1 || result.reject2) && may_retry(options, attempts)) continue;
     }
-    return result;
+    return;
   }
 }
 
@@ -102,12 +105,13 @@ void cross(population* old_pop, population* new_pop, void* context) {
   const individual& parent1 = old_pop->individuals[c.selector->pick(c.selector)];
   const individual& parent2 = old_pop->individuals[c.selector2->pick(c.selector2)];
 
-  crossover_points points = choose_points(c.options, parent1, t1, parent2, t2);
-  write_child(new_pop, parent1, t1, points.point1, points.reject1 ? nullptr : points.point2,
-              points.size1, "botched crossover:  this can't happen");
+  crossover_points points;
+  choose_points(c.options, parent1, t1, parent2, t2, points);
+  write_child(new_pop, parent1, t1, points.reject1 ? nullptr : &points.change1,
+              "botched crossover:  this can't happen");
   if (new_pop->next < new_pop->size)
-    write_child(new_pop, parent2, t2, points.point2, points.reject2 ? nullptr : points.point1,
-                points.size2, "bad crossover:  this can't happen");
+    write_child(new_pop, parent2, t2, points.reject2 ? nullptr : &points.change2,
+                "bad crossover:  this can't happen");
 }
 
 // "select" replaces select_text; parent 2 keeps the text it shared so far.

@@ -35,37 +35,40 @@ bool grow_subtree(const mutation_context& c, int depth, int function_set, int ty
 }
 
 struct mutation_choice {
-  const tree_cell* point;
+  point_tree target;
+  subtree_change change;
   bool reject;
-  int size;  // node count of the changed tree
 };
 
 // Draws point, depth and subtree, retrying as the options allow. The
 // accepted subtree is left in the subtree space.
-mutation_choice choose_mutation(const mutation_context& c, const individual& parent, int t) {
-  point_tree target = make_point_tree(parent.trees[t], c.options);
+void choose_mutation(const mutation_context& c, const individual& parent, int t,
+                     mutation_choice& result) {
+  make_point_tree(result.target, parent.trees[t], c.options);
   int function_set = tree_specs[t].function_set;
-  mutation_choice result{};
-  int point_depth = 0;
+  subtree_change& change = result.change;
+  change.parent_tree = &result.target;
   for (int attempts = 1;; ++attempts) {
-    result.point = draw_point(target, c.options, point_depth);
+    change.point = draw_point(result.target, c.options, change.point_depth);
     result.reject = false;
     reset_space(subtree_space);
     int depth = random_int(run_random, c.depth_max - c.depth_min + 1) + c.depth_min;
-    if (!grow_subtree(c, depth, function_set, result.point->node->return_type)) {
+    if (!grow_subtree(c, depth, function_set, change.point->node->return_type)) {
       result.reject = true;
       if (may_retry(c.options, attempts)) continue;
-      return result;
+      return;
     }
-    const tree_cell* subtree = generation_spaces[subtree_space].cells;
-    const int size = result.size = count_nodes(subtree) + target.nodes - count_nodes(result.point);
-    result.reject = breaks_tree_limits(t, size, [&] { return tree_depth(subtree) + point_depth; });
+    change.replacement = generation_spaces[subtree_space].cells;
+    change.inserted = measure_subtree(change.replacement);
+    change.removed = measure_subtree(change.point);
+    const int size = change.nodes();
+    result.reject = breaks_tree_limits(t, size, [&] { return change.depth(); });
     if (result.reject && may_retry(c.options, attempts)) continue;
     if (individual_max_nodes >= 0) {
       result.reject |= breaks_individual_limit(parent, t, size);
       if (result.reject && may_retry(c.options, attempts)) continue;
     }
-    return result;
+    return;
   }
 }
 
@@ -75,9 +78,9 @@ void mutate(population* old_pop, population* new_pop, void* context) {
   int t = first_above(c.tree_cumulative.data(), tree_count, x);
   const individual& parent = old_pop->individuals[c.selector->pick(c.selector)];
 
-  mutation_choice choice = choose_mutation(c, parent, t);
-  const tree_cell* subtree = choice.reject ? nullptr : generation_spaces[subtree_space].cells;
-  write_child(new_pop, parent, t, choice.point, subtree, choice.size,
+  mutation_choice choice;
+  choose_mutation(c, parent, t, choice);
+  write_child(new_pop, parent, t, choice.reject ? nullptr : &choice.change,
               "botched mutation:  this can't happen.");
 }
 

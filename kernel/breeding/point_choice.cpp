@@ -1,6 +1,10 @@
 // Point choice, limits and retries of crossover and mutation.
 #include "kernel/breeding/point_choice.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/walkers.h"
@@ -21,20 +25,20 @@ int first_above(const double* cumulative, int count, double x) {
   return k;
 }
 
-point_tree make_point_tree(const tree& t, const point_options& options) {
-  double point_weight = options.internal + options.external;
-  return point_tree{t.cells, t.node_count, t.node_count == 1 || point_weight == 0.0};
+void make_point_tree(point_tree& result, const tree& t, const point_options& options) {
+  const double point_weight = options.internal + options.external;
+  result.record = &t;
+  result.any = t.node_count == 1 || point_weight == 0.0;
 }
 
 const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth) {
-  if (t.any) return nth_node(t.cells, random_int(run_random, t.nodes), &depth);
+  const tree& r = *t.record;
+  if (t.any) return nth_node(r.cells, random_int(run_random, r.node_count), &depth, &t.path);
   double x = random_double(run_random) * (options.internal + options.external);
-  if (x < options.internal) {
-    if (t.functions < 0) t.functions = count_functions(t.cells);
-    return nth_function(t.cells, random_int(run_random, t.functions), &depth);
-  }
-  if (t.terminals < 0) t.terminals = count_terminals(t.cells);
-  return nth_terminal(t.cells, random_int(run_random, t.terminals), &depth);
+  if (x < options.internal)
+    return nth_function(r.cells, random_int(run_random, r.function_count), &depth, &t.path);
+  const int terminals = r.node_count - r.function_count;
+  return nth_terminal(r.cells, random_int(run_random, terminals), &depth, &t.path);
 }
 
 bool breaks_individual_limit(const individual& parent, int tree_number, int size) {
@@ -45,17 +49,71 @@ bool breaks_individual_limit(const individual& parent, int tree_number, int size
   return total > individual_max_nodes;
 }
 
+namespace {
+
+// The depth of the changed tree from the figures at hand: when the removed
+// subtree held no deepest path of the parent, the rest of the parent keeps
+// its depth; when it did, the inserted subtree decides if it reaches as
+// deep. Otherwise (-1) only a walk of the child tells.
+int changed_depth(const subtree_change& c) {
+  const int parent_depth = c.parent_tree->record->depth;
+  const int inserted = c.depth();
+  if (c.point_depth + c.removed.figures.depth < parent_depth)
+    return std::max(parent_depth, inserted);
+  return inserted >= parent_depth ? inserted : -1;
+}
+
+// The changed tree assembled in its own array: the parent's cells before
+// the point, the inserted subtree, the parent's cells after the removed one,
+// and the skip counts of the point's lazy ancestors moved by the difference
+// in size. These are the cells that copy_with_replacement assembles.
+void assemble_changed_tree(const subtree_change& c, tree& result) {
+  const tree& parent = *c.parent_tree->record;
+  const int before = static_cast<int>(c.point - parent.cells);
+  const int removed = static_cast<int>(c.removed.end - c.point);
+  const int inserted = static_cast<int>(c.inserted.end - c.replacement);
+  const int after = parent.cell_count - before - removed;
+  const tree_figures figures{
+      c.nodes(), parent.function_count - c.removed.figures.functions + c.inserted.figures.functions,
+      changed_depth(c)};
+  allocate_tree(result, before + inserted + after, figures);
+  tree_cell* cells = result.cells;
+  std::memcpy(static_cast<void*>(cells), parent.cells, sizeof(tree_cell) * before);
+  std::memcpy(static_cast<void*>(cells + before), c.replacement, sizeof(tree_cell) * inserted);
+  std::memcpy(static_cast<void*>(cells + before + inserted), c.removed.end,
+              sizeof(tree_cell) * after);
+  const node_path& path = c.parent_tree->path;
+  for (int i = 0; i < path.count; ++i) cells[path.skip_cells[i]].skip += inserted - removed;
+  if (result.depth < 0) result.depth = tree_depth(cells);
+}
+
+// The same through the generation space, for a point with more lazy
+// ancestors than a path keeps.
+void copy_changed_tree(const subtree_change& c, tree& result, const char* botched_message) {
+  int replaced = 0;
+  copy_with_replacement(0, c.parent_tree->record->cells, &c.point, &c.replacement, 1, &replaced);
+  if (replaced != 1) signal_error(msg_fatal, "%s", botched_message);
+  tree_from_space(0, result);
+}
+
+}  // namespace
+
 void write_child(population* new_pop, const individual& parent, int tree_number,
-                 const tree_cell* point, const tree_cell* replacement, int nodes,
-                 const char* botched_message) {
+                 const subtree_change* change, const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
-  duplicate_individual(child, parent);
-  if (replacement != nullptr) {
-    int replaced = 0;
-    copy_with_replacement(0, parent.trees[tree_number].cells, &point, &replacement, 1, &replaced);
-    if (replaced != 1) signal_error(msg_fatal, "%s", botched_message);
-    free_tree(child.trees[tree_number]);
-    tree_from_space_of(0, nodes, child.trees[tree_number]);
+  if (change == nullptr) {
+    duplicate_individual(child, parent);
+  } else {
+    duplicate_individual(child, parent, tree_number);
+    const tree& source = parent.trees[tree_number];
+    std::less<const tree_cell*> before;
+    if (before(change->point, source.cells) ||
+        !before(change->point, source.cells + source.cell_count))
+      signal_error(msg_fatal, "%s", botched_message);
+    if (change->parent_tree->path.complete)
+      assemble_changed_tree(*change, child.trees[tree_number]);
+    else
+      copy_changed_tree(*change, child.trees[tree_number], botched_message);
     child.needs_evaluation = 1;
     child.flags = 0;
   }

@@ -7,6 +7,7 @@
 #include "kernel/breeding/operator_options.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
+#include "kernel/programs/walkers.h"
 
 namespace vorlo {
 
@@ -24,22 +25,37 @@ bool may_retry(const point_options& options, int attempts);
 // the last index.
 int first_above(const double* cumulative, int count, double x);
 
-// One tree in which points are drawn; the function and terminal counts are
-// taken once, on first need.
+// One tree in which points are drawn, and the skip cells that hold the
+// point drawn last.
 struct point_tree {
-  const tree_cell* cells;
-  int nodes;
+  const tree* record;
   bool any;  // every node is equally likely (one node, or no point weights)
-  int functions = -1;
-  int terminals = -1;
+  node_path path;
 };
 
-point_tree make_point_tree(const tree& t, const point_options& options);
+void make_point_tree(point_tree& result, const tree& t, const point_options& options);
 
 // Draws one point: any node, or a function node with weight `internal` and a
 // terminal node with weight `external`.
 // `depth` receives the point's depth in the tree (root 0).
 const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth);
+
+// A child's tree as its parent's with the subtree at `point` (drawn last in
+// `parent_tree`, at depth `point_depth`) replaced by the one at
+// `replacement`; `removed` and `inserted` measure the two subtrees.
+struct subtree_change {
+  const point_tree* parent_tree;
+  const tree_cell* point;
+  int point_depth;
+  measured_subtree removed;
+  const tree_cell* replacement;
+  measured_subtree inserted;
+
+  int nodes() const {
+    return parent_tree->record->node_count - removed.figures.nodes + inserted.figures.nodes;
+  }
+  int depth() const { return point_depth + inserted.figures.depth; }
+};
 
 // Whether a changed tree `tree_number` of `size` nodes breaks its node limit
 // or, when that holds, its depth limit; `new_depth()` (the depth of the point
@@ -56,14 +72,10 @@ bool breaks_tree_limits(int tree_number, int size, Depth new_depth) {
 bool breaks_individual_limit(const individual& parent, int tree_number, int size);
 
 // Writes the child of `parent` at new_pop->next and advances next. Without a
-// replacement (a rejected change) the child is a plain copy of the parent;
-// otherwise its tree `tree_number` is the parent's with the subtree at
-// `point` replaced by the one at `replacement`, and it needs evaluation;
-// `nodes` is the node count of that changed tree, which the limit checks
-// have already worked out. A replacement that does not happen exactly once
-// ends the run with `botched_message`.
+// change (a rejected one) the child is a plain copy of the parent; otherwise
+// its tree `tree_number` is the changed tree, and it needs evaluation. A
+// point outside the parent's tree ends the run with `botched_message`.
 void write_child(population* new_pop, const individual& parent, int tree_number,
-                 const tree_cell* point, const tree_cell* replacement, int nodes,
-                 const char* botched_message);
+                 const subtree_change* change, const char* botched_message);
 
 }  // namespace vorlo

@@ -123,10 +123,10 @@ int positive_count(const char* name) {
   return n;
 }
 
-// One attempt at tree t in generation space 0, with its node count in
-// `nodes`. False when the generator failed or the tree breaks the tree's
+// One attempt at tree t in generation space 0, with its figures in
+// `figures`. False when the generator failed or the tree breaks the tree's
 // limits.
-bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
+bool generate_tree(int t, const tree_init& how, char* token, tree_figures& figures) {
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
   const tree_spec& info = tree_specs[t];
@@ -149,11 +149,10 @@ bool generate_tree(int t, const tree_init& how, char* token, int& nodes) {
       break;
   }
   if (failed != 0) return false;
-  const tree_cell* cells = generation_spaces[0].cells;
-  nodes = count_nodes(cells);
+  figures = measure_subtree(generation_spaces[0].cells).figures;
   if (how.method == init_load) return true;
-  if (info.max_nodes != -1 && nodes > info.max_nodes) return false;
-  if (info.max_depth != -1 && tree_depth(cells) > info.max_depth) return false;
+  if (info.max_nodes != -1 && figures.nodes > info.max_nodes) return false;
+  if (info.max_depth != -1 && figures.depth > info.max_depth) return false;
   return true;
 }
 
@@ -246,10 +245,10 @@ void fill_population(population* p, const tree_init* plan) {
         signal_error(msg_fatal, "The last %d trees generated have been bad.  Giving up.", attempts);
       --remaining;
       ++generated;
-      int nodes = 0;
-      if (!generate_tree(t, plan[t], token, nodes)) continue;
-      total_nodes += nodes;
-      tree_from_space_of(0, nodes, scratch[t]);
+      tree_figures figures{};
+      if (!generate_tree(t, plan[t], token, figures)) continue;
+      total_nodes += figures.nodes;
+      tree_from_space_of(0, figures, scratch[t]);
       ++t;
     }
     if (!ignore_limits) {

@@ -68,7 +68,7 @@ int individual_size(const individual& ind) {
 
 int individual_depth(const individual& ind) {
   int depth = 0;
-  for (int t = 0; t < tree_count; ++t) depth = std::max(depth, tree_depth(ind.trees[t].cells));
+  for (int t = 0; t < tree_count; ++t) depth = std::max(depth, ind.trees[t].depth);
   return depth;
 }
 
@@ -85,8 +85,9 @@ void release_trees(individual& ind) {
   mem_free(ind.trees);
 }
 
-void duplicate_individual(individual& destination, const individual& source) {
-  for (int t = 0; t < tree_count; ++t) copy_tree(destination.trees[t], source.trees[t]);
+void duplicate_individual(individual& destination, const individual& source, int except_tree) {
+  for (int t = 0; t < tree_count; ++t)
+    if (t != except_tree) copy_tree(destination.trees[t], source.trees[t]);
   destination.raw_fitness = source.raw_fitness;
   destination.standardized_fitness = source.standardized_fitness;
   destination.adjusted_fitness = source.adjusted_fitness;

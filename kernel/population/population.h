@@ -67,7 +67,7 @@ void free_subpop_set(subpop_set* set);
 // Sum of node_count over the individual's trees.
 int individual_size(const individual& ind);
 
-// Greatest tree_depth among the individual's trees.
+// Greatest depth among the individual's trees (kept in their records).
 int individual_depth(const individual& ind);
 
 // Adds `delta` to the reference count of every constant the individual's
@@ -80,7 +80,9 @@ void release_trees(individual& ind);
 
 // Copies every tree and the fitness fields, needs_evaluation and flags.
 // Adds no constant references. The destination's trees are overwritten, not
-// freed: it must hold no trees of its own.
-void duplicate_individual(individual& destination, const individual& source);
+// freed: it must hold no trees of its own. Tree `except_tree`, when given,
+// is left for the caller to fill.
+void duplicate_individual(individual& destination, const individual& source,
+                          int except_tree = -1);
 
 }  // namespace vorlo

@@ -23,6 +23,12 @@ constexpr int space_growth = 100;
 // reset clears only the cells below it rather than the whole capacity.
 int reserved_extent[generation_space_count];
 
+void set_figures(tree& t, const tree_figures& figures) {
+  t.node_count = figures.nodes;
+  t.function_count = figures.functions;
+  t.depth = figures.depth;
+}
+
 tree_cell* copy_cells(const tree_cell* source, int count) {
   if (count <= 0) return nullptr;
   auto* cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * count));
@@ -80,27 +86,32 @@ void reset_space(int space) {
 
 void tree_from_space(int space, tree& result) {
   const generation_space& s = generation_spaces[space];
-  tree_from_space_of(space, s.used > 0 ? count_nodes(s.cells) : 0, result);
+  tree_from_space_of(space, s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0},
+                     result);
 }
 
-void tree_from_space_of(int space, int node_count, tree& result) {
+void tree_from_space_of(int space, const tree_figures& figures, tree& result) {
   const generation_space& s = generation_spaces[space];
-  result.cell_count = s.used;
-  result.node_count = node_count;
   result.cells = copy_cells(s.cells, s.used);
+  result.cell_count = s.used;
+  set_figures(result, figures);
+}
+
+void allocate_tree(tree& result, int cell_count, const tree_figures& figures) {
+  result.cells = cell_count > 0 ? static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * cell_count))
+                                : nullptr;
+  result.cell_count = cell_count;
+  set_figures(result, figures);
 }
 
 void copy_tree(tree& destination, const tree& source) {
+  destination = source;
   destination.cells = copy_cells(source.cells, source.cell_count);
-  destination.cell_count = source.cell_count;
-  destination.node_count = source.node_count;
 }
 
 void free_tree(tree& t) {
   mem_free(t.cells);
-  t.cells = nullptr;
-  t.cell_count = -1;
-  t.node_count = -1;
+  t = tree{};
 }
 
 bool same_cells(const tree& a, const tree& b) {

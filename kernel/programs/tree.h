@@ -1,6 +1,7 @@
 // Tree storage: the cell encoding of a flat prefix-order tree, the two
-// generation spaces in which every new tree is assembled, and the tree record
-// that owns an exactly sized copy of the cells.
+// generation spaces in which new trees are assembled, and the tree record
+// that owns an exactly sized copy of the cells together with the figures of
+// the tree that breeding and the statistics ask for on every generation.
 //
 // A node cell refers to its function_def; a lazy node's arguments are each
 // preceded by a skip cell holding the argument's cell count; an ERC terminal
@@ -20,10 +21,22 @@ union tree_cell {
 };
 static_assert(sizeof(tree_cell) == sizeof(std::intptr_t));
 
+// The figures of a tree or subtree that its record keeps.
+struct tree_figures {
+  int nodes;
+  int functions;  // nodes of nonzero arity
+  int depth;      // 0 for a terminal
+};
+
 struct tree {
   tree_cell* cells = nullptr;  // cell_count cells, owned
   int cell_count = -1;
   int node_count = -1;
+  // Kept with the cells, so that point draws and the statistics need not
+  // walk the tree again: nodes of nonzero arity, and the depth (0 for a
+  // terminal). -1 like the counts in a freed tree.
+  int function_count = -1;
+  int depth = -1;
 };
 
 struct generation_space {
@@ -52,9 +65,11 @@ void reset_space(int space);
 
 // Fills `result` with an exactly sized copy of the tree held in the space.
 void tree_from_space(int space, tree& result);
-// The same for a caller that already knows the node count of the tree in the
-// space (saves counting it again).
-void tree_from_space_of(int space, int node_count, tree& result);
+// The same for a caller that has already measured the tree in the space.
+void tree_from_space_of(int space, const tree_figures& figures, tree& result);
+// A tree record with an array of `cell_count` cells that the caller fills,
+// and the figures given for it.
+void allocate_tree(tree& result, int cell_count, const tree_figures& figures);
 // The destination gets its own array with the same cells and counts;
 // constant references are shared, their counts are the caller's business.
 void copy_tree(tree& destination, const tree& source);

@@ -75,6 +75,26 @@ walked depth_step(const tree_cell* cursor) {
   return {deepest + 1, end};
 }
 
+measured_subtree measure_step(const tree_cell* cursor) {
+  const function_def& f = *cursor->node;
+  if (f.arity == 0) return {{1, 0, 0}, after_terminal(f, cursor)};
+  tree_figures total{1, 1, 0};
+  int deepest = 0;
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+    if (a.arity == 0) {
+      ++total.nodes;
+      return after_terminal(a, at);
+    }
+    const measured_subtree m = measure_step(at);
+    total.nodes += m.figures.nodes;
+    total.functions += m.figures.functions;
+    deepest = std::max(deepest, m.figures.depth);
+    return m.end;
+  });
+  total.depth = deepest + 1;
+  return {total, end};
+}
+
 // The value is the target's depth, or -1 while it has not been met.
 walked node_depth_step(const tree_cell* cursor, const tree_cell* target, int depth) {
   if (cursor == target) return {depth, cursor};
@@ -108,44 +128,64 @@ struct found_walk {
   const tree_cell* next;
 };
 
-// `depth` is the depth of the node at `cursor`; once the wanted node is met,
-// `found_depth` receives its depth.
+// Where the walk records what it finds: the depth of the wanted node and,
+// when asked for, its skip cells (added on the way back up).
+struct found_at {
+  const tree_cell* first;
+  int depth = -1;
+  node_path* path;
+
+  void note_skip_cell(const tree_cell* argument) {
+    if (path == nullptr) return;
+    if (path->count == node_path::capacity) {
+      path->complete = false;
+      return;
+    }
+    path->skip_cells[path->count++] = static_cast<int>(argument - 1 - first);
+  }
+};
+
+// `depth` is the depth of the node at `cursor`.
 template <node_class Wanted>
-found_walk nth_step(const tree_cell* cursor, int& remaining, int depth, int& found_depth) {
+found_walk nth_step(const tree_cell* cursor, int& remaining, int depth, found_at& at_found) {
   const function_def& f = *cursor->node;
   if (in_class<Wanted>(f)) {
     if (remaining == 0) {
-      found_depth = depth;
+      at_found.depth = depth;
       return {cursor, cursor};
     }
     --remaining;
   }
   if (f.arity == 0) return {nullptr, after_terminal(f, cursor)};
   const tree_cell* found = nullptr;
+  const bool lazy = has_skip_cells(f);
   const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
     if (a.arity != 0) {
-      const found_walk w = nth_step<Wanted>(at, remaining, depth + 1, found_depth);
+      const found_walk w = nth_step<Wanted>(at, remaining, depth + 1, at_found);
       found = w.found;
-      return found == nullptr ? w.next : nullptr;
+      if (found == nullptr) return w.next;
+    } else if (in_class<Wanted>(a) && remaining == 0) {
+      found = at;
+      at_found.depth = depth + 1;
+    } else {
+      if (in_class<Wanted>(a)) --remaining;
+      return after_terminal(a, at);
     }
-    if (in_class<Wanted>(a)) {
-      if (remaining == 0) {
-        found = at;
-        found_depth = depth + 1;
-        return static_cast<const tree_cell*>(nullptr);
-      }
-      --remaining;
-    }
-    return after_terminal(a, at);
+    if (lazy) at_found.note_skip_cell(at);
+    return static_cast<const tree_cell*>(nullptr);
   });
   return {found, end};
 }
 
 template <node_class Wanted>
-const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth) {
-  int found_depth = -1;
-  const tree_cell* found = n < 0 ? nullptr : nth_step<Wanted>(first, n, 0, found_depth).found;
-  if (depth != nullptr) *depth = found_depth;
+const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_path* path) {
+  if (path != nullptr) {
+    path->count = 0;
+    path->complete = true;
+  }
+  found_at at_found{first, -1, path};
+  const tree_cell* found = n < 0 ? nullptr : nth_step<Wanted>(first, n, 0, at_found).found;
+  if (depth != nullptr) *depth = at_found.depth;
   return found;
 }
 
@@ -253,18 +293,20 @@ int count_functions(const tree_cell* first) { return count_step<true, false>(fir
 int count_terminals(const tree_cell* first) { return count_step<false, true>(first).value; }
 int tree_depth(const tree_cell* first) { return depth_step(first).value; }
 
+measured_subtree measure_subtree(const tree_cell* first) { return measure_step(first); }
+
 int node_depth(const tree_cell* first, const tree_cell* node) {
   return node_depth_step(first, node, 0).value;
 }
 
-const tree_cell* nth_node(const tree_cell* first, int n, int* depth) {
-  return nth_of_class<node_class::any>(first, n, depth);
+const tree_cell* nth_node(const tree_cell* first, int n, int* depth, node_path* path) {
+  return nth_of_class<node_class::any>(first, n, depth, path);
 }
-const tree_cell* nth_function(const tree_cell* first, int n, int* depth) {
-  return nth_of_class<node_class::function>(first, n, depth);
+const tree_cell* nth_function(const tree_cell* first, int n, int* depth, node_path* path) {
+  return nth_of_class<node_class::function>(first, n, depth, path);
 }
-const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth) {
-  return nth_of_class<node_class::terminal>(first, n, depth);
+const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth, node_path* path) {
+  return nth_of_class<node_class::terminal>(first, n, depth, path);
 }
 
 const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }

@@ -12,16 +12,39 @@ int count_functions(const tree_cell* first);  // nodes of nonzero arity
 int count_terminals(const tree_cell* first);  // nodes of arity 0
 int tree_depth(const tree_cell* first);       // 0 for a terminal
 
+// Nodes, functions and depth of the subtree at `first` in one walk, and the
+// cell after it.
+struct measured_subtree {
+  tree_figures figures;
+  const tree_cell* end;
+};
+measured_subtree measure_subtree(const tree_cell* first);
+
 // Depth of the node cell `node` in the tree at `first` (root 0), or -1 when
 // it is not a node cell of that tree.
 int node_depth(const tree_cell* first, const tree_cell* node);
 
+// The skip cells that hold a node: for each lazy ancestor, the position
+// (from the tree's first cell) of the skip cell before the argument that the
+// node lies in. A subtree replaced at the node changes exactly these counts.
+// `complete` is false when the node has more lazy ancestors than are kept.
+struct node_path {
+  static constexpr int capacity = 64;
+  int skip_cells[capacity];
+  int count = 0;
+  bool complete = true;
+};
+
 // Position of node number n in prefix order from 0, or null. When `depth` is
-// given it receives the node's depth as node_depth gives it (the walk down to
-// the node passes through its ancestors, so it comes at no extra walk).
-const tree_cell* nth_node(const tree_cell* first, int n, int* depth = nullptr);
-const tree_cell* nth_function(const tree_cell* first, int n, int* depth = nullptr);
-const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth = nullptr);
+// given it receives the node's depth as node_depth gives it, and when `path`
+// is given it receives the node's skip cells (the walk down to the node
+// passes through its ancestors, so both come at no extra walk).
+const tree_cell* nth_node(const tree_cell* first, int n, int* depth = nullptr,
+                          node_path* path = nullptr);
+const tree_cell* nth_function(const tree_cell* first, int n, int* depth = nullptr,
+                              node_path* path = nullptr);
+const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth = nullptr,
+                              node_path* path = nullptr);
 
 // The position just past the subtree that starts at `cursor`.
 const tree_cell* skip_subtree(const tree_cell* cursor);

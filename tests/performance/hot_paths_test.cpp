@@ -2,18 +2,22 @@
 // walkers give exactly what the plain walk of the stepping rule gives; a
 // reset leaves every cell of a generation space 0, whatever was reserved or
 // taken back before; copying with a replaced subtree builds the same cells
-// as the plain step-by-step copy.
+// as the plain step-by-step copy; a bred child assembled straight into its
+// own array holds the cells of that copy and the figures of its walks.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
 #include "ant/world.h"
+#include "kernel/breeding/point_choice.h"
+#include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
 #include "tests/ant/ant_fixture.h"
+#include "tests/support/tree_texts.h"
 
 namespace vorlo::testing {
 namespace {
@@ -117,6 +121,9 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
     ASSERT_EQ(tree_depth(t.cells), f.depth);
     ASSERT_EQ(skip_subtree(t.cells), f.end);
     ASSERT_EQ(f.end, t.cells + t.cell_count);
+    // The figures the tree record keeps.
+    ASSERT_EQ(t.function_count, static_cast<int>(f.functions.size()));
+    ASSERT_EQ(t.depth, f.depth);
     for (std::size_t n = 0; n <= f.nodes.size(); ++n) {
       ASSERT_EQ(nth_node(t.cells, static_cast<int>(n)), n < f.nodes.size() ? f.nodes[n] : nullptr);
       ASSERT_EQ(nth_function(t.cells, static_cast<int>(n)),
@@ -139,8 +146,14 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
         if (f.nodes[k] == cell) expected = f.depths[k];
       ASSERT_EQ(node_depth(t.cells, cell), expected);
       if (expected >= 0) {
-        ASSERT_EQ(skip_subtree(cell), plain(cell).end);
-        ASSERT_EQ(tree_depth(cell), plain(cell).depth);
+        const plain_figures g = plain(cell);
+        ASSERT_EQ(skip_subtree(cell), g.end);
+        ASSERT_EQ(tree_depth(cell), g.depth);
+        const measured_subtree m = measure_subtree(cell);
+        ASSERT_EQ(m.end, g.end);
+        ASSERT_EQ(m.figures.nodes, static_cast<int>(g.nodes.size()));
+        ASSERT_EQ(m.figures.functions, static_cast<int>(g.functions.size()));
+        ASSERT_EQ(m.figures.depth, g.depth);
       }
     }
   }
@@ -174,7 +187,7 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
       ASSERT_EQ(copy.node_count, source.node_count - count_nodes(point) + count_nodes(replacement));
       for (const tree_cell* node : g.nodes) {
         const int c = static_cast<int>(node - copy.cells);
-        const tree_cell* from = c < before             ? source.cells + c
+        const tree_cell* from = c < before           ? source.cells + c
                                 : c < before + added ? replacement + (c - before)
                                                      : source.cells + c - added + removed;
         ASSERT_EQ(node->node, from->node);
@@ -182,6 +195,59 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
       free_tree(copy);
     }
   }
+}
+
+// The child tree that write_child makes for `point` of `source` (drawn as
+// node number `n`) replaced by `replacement`, with the cells and figures
+// that the copy through the generation space and the walks give.
+void expect_child_as_copied(const tree& source, int n, const tree_cell* replacement) {
+  individual parent{};
+  tree parent_tree = source;
+  parent.trees = &parent_tree;
+  point_tree drawn{};
+  make_point_tree(drawn, source, point_options{});
+  subtree_change change{};
+  change.parent_tree = &drawn;
+  change.point = nth_node(source.cells, n, &change.point_depth, &drawn.path);
+  change.removed = measure_subtree(change.point);
+  change.replacement = replacement;
+  change.inserted = measure_subtree(replacement);
+  population* children = allocate_population(1);
+  write_child(children, parent, 0, &change, "botched");
+  const tree& child = children->individuals[0].trees[0];
+
+  int replaced = 0;
+  copy_with_replacement(0, source.cells, &change.point, &replacement, 1, &replaced);
+  tree copy;
+  tree_from_space(0, copy);
+  ASSERT_TRUE(same_cells(child, copy)) << "node " << n;
+  EXPECT_EQ(child.node_count, count_nodes(copy.cells));
+  EXPECT_EQ(child.function_count, count_functions(copy.cells));
+  EXPECT_EQ(child.depth, tree_depth(copy.cells)) << "node " << n;
+  free_tree(copy);
+  free_tree(children->individuals[0].trees[0]);
+  free_population(children);
+}
+
+// Every node of each tree replaced by a subtree of the next one; and a point
+// below more lazy ancestors than a path keeps, which takes the copy through
+// the generation space instead.
+TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
+  const std::vector<tree>& trees = random_trees(40);
+  for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
+    const tree& other = trees[i + 1];
+    for (int n = 0; n < trees[i].node_count; ++n)
+      expect_child_as_copied(trees[i], n, nth_node(other.cells, n % other.node_count));
+  }
+  std::string text;
+  const int chain = node_path::capacity + 6;
+  for (int k = 0; k < chain; ++k) text += " (if food-ahead";
+  text += " move";
+  for (int k = 0; k < chain; ++k) text += " left)";
+  tree deep = test_support::tree_from_text(text, 0);
+  for (int n : {2 * chain - 2, 2 * chain, 2 * chain + 1})
+    expect_child_as_copied(deep, n, trees[0].cells);
+  free_tree(deep);
 }
 
 TEST_F(HotPaths, ResetLeavesEveryCellZero) {
