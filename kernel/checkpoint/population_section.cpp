@@ -73,9 +73,9 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_source& sour
   expect_char(reader, ' ');
   long start = std::ftell(reader.file);
   reset_space(0);
-  const int read_nodes = read_tree_text(0, source.constants, reader.file, reader.file_name, t,
-                                        source.buffer.data(), checkpoint_token_length);
-  tree_from_space_of(0, read_nodes, result);
+  read_tree_text(0, source.constants, reader.file, reader.file_name, t, source.buffer.data(),
+                 checkpoint_token_length);
+  tree_from_space(0, result);
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
     checkpoint_corrupted(reader);
   }
