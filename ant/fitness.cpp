@@ -14,29 +14,30 @@ namespace vorlo {
 
 namespace {
 
-void reset_world() {
-  for (int r = 0; r < world.height; ++r) std::memcpy(world.grid[r], world.trail[r], world.width);
-  world.x = 0;
-  world.y = 0;
-  world.heading = heading_east;
-  world.eaten = 0;
-  world.time = 0;
+void start_walk(ant_walk& walk) {
+  for (int r = 0; r < world.height; ++r) std::memcpy(walk.grid[r], world.trail[r], world.width);
+  walk.x = 0;
+  walk.y = 0;
+  walk.heading = heading_east;
+  walk.eaten = 0;
+  walk.time = 0;
 }
 
 }  // namespace
 
-void app_evaluate_individual(individual* ind) {
-  set_current_individual(ind);
-  reset_world();
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
+  ant_walk& walk = walk_of(context);
+  start_walk(walk);
   const tree_cell* program = ind->trees[0].cells;
-  while (world.time < world.max_time && world.eaten < world.food_total) {
-    const int before = world.time;
-    evaluate_tree(program, 0);
-    if (world.time == before) break;
+  while (walk.time < world.max_time && walk.eaten < world.food_total) {
+    const int before = walk.time;
+    evaluate_tree(context, program, 0);
+    if (walk.time == before) break;
   }
-  ind->hits = world.eaten;
-  ind->raw_fitness = world.eaten;
-  ind->standardized_fitness = world.food_total - world.eaten;
+  ind->hits = walk.eaten;
+  ind->raw_fitness = walk.eaten;
+  ind->standardized_fitness = world.food_total - walk.eaten;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->standardized_fitness);
   ind->needs_evaluation = 0;
 }

@@ -3,6 +3,7 @@
 // state in checkpoints beyond what set-up rebuilds).
 #include "ant/world.h"
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/report/stats.h"
 #include "kernel/services/output.h"
@@ -11,17 +12,20 @@ namespace vorlo {
 
 int app_create_output_streams() { return 0; }
 
-// Runs the best individual of the run once more, through a record that shares
-// its trees so the saved copy keeps its own fields, and shows its path.
+// Runs the best individual of the run once more, in the replay context,
+// through a record that shares its trees so the saved copy keeps its own
+// fields, and shows its path.
 int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
   individual replay = *run[0].bestn[0]->individual_copy;
-  app_evaluate_individual(&replay);
+  eval_context& context = replay_context();
+  evaluate_individual(context, &replay);
+  const ant_walk& walk = walk_of(context);
   write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL:\n");
-  write_message(out_bst, 50, "   time taken: %d/%d\n", world.time, world.max_time);
-  write_message(out_bst, 50, "food consumed: %d/%d\n", world.eaten, world.food_total);
+  write_message(out_bst, 50, "   time taken: %d/%d\n", walk.time, world.max_time);
+  write_message(out_bst, 50, "food consumed: %d/%d\n", walk.eaten, world.food_total);
   write_text(out_bst, 50, "path: \n");
-  print_grid(out_bst, world.grid, world.width, world.height);
+  print_grid(out_bst, walk.grid, world.width, world.height);
   return 0;
 }
 

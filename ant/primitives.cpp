@@ -1,4 +1,5 @@
-// Routines of the ant's primitives. The time rule: the actions, the sensors
+// Routines of the ant's primitives, each acting on the walk of the context it
+// runs in. The time rule: the actions, the sensors
 // and `if` do nothing (and report no food) once the ant's time is used up;
 // only move, left and right take time, one step each. The logical
 // primitives and the progn sequences never look at the time: their
@@ -12,56 +13,70 @@ namespace vorlo {
 
 namespace {
 
-bool out_of_time() { return world.time >= world.max_time; }
+bool out_of_time(const ant_walk& walk) { return walk.time >= world.max_time; }
 
 // 1 if the cell next to the ant in direction heading + turn holds uneaten
 // food.
-gp_value food_towards(int turn) {
-  if (out_of_time()) return 0;
-  int x = world.x;
-  int y = world.y;
-  neighbour(world.heading + turn, x, y);
-  return world.grid[y][x] == cell_food ? 1 : 0;
+gp_value food_towards(const ant_walk& walk, int turn) {
+  if (out_of_time(walk)) return 0;
+  int x = walk.x;
+  int y = walk.y;
+  neighbour(walk.heading + turn, x, y);
+  return walk.grid[y][x] == cell_food ? 1 : 0;
 }
 
-gp_value food_ahead(int, const call_argument*) { return food_towards(0); }
-gp_value food_left(int, const call_argument*) { return food_towards(1); }
-gp_value food_behind(int, const call_argument*) { return food_towards(2); }
-gp_value food_right(int, const call_argument*) { return food_towards(3); }
+gp_value food_ahead(eval_context& c, int, const call_argument*) {
+  return food_towards(walk_of(c), 0);
+}
+gp_value food_left(eval_context& c, int, const call_argument*) {
+  return food_towards(walk_of(c), 1);
+}
+gp_value food_behind(eval_context& c, int, const call_argument*) {
+  return food_towards(walk_of(c), 2);
+}
+gp_value food_right(eval_context& c, int, const call_argument*) {
+  return food_towards(walk_of(c), 3);
+}
 
-gp_value move_ahead(int, const call_argument*) {
-  if (out_of_time()) return 0;
-  ++world.time;
-  world.grid[world.y][world.x] = cell_visited;
-  neighbour(world.heading, world.x, world.y);
-  unsigned char& cell = world.grid[world.y][world.x];
-  if (cell == cell_food) ++world.eaten;
-  cell = static_cast<unsigned char>(cell_ant_east + world.heading);
+gp_value move_ahead(eval_context& c, int, const call_argument*) {
+  ant_walk& walk = walk_of(c);
+  if (out_of_time(walk)) return 0;
+  ++walk.time;
+  walk.grid[walk.y][walk.x] = cell_visited;
+  neighbour(walk.heading, walk.x, walk.y);
+  unsigned char& cell = walk.grid[walk.y][walk.x];
+  if (cell == cell_food) ++walk.eaten;
+  cell = static_cast<unsigned char>(cell_ant_east + walk.heading);
   return 0;
 }
 
-gp_value turn(int by) {
-  if (out_of_time()) return 0;
-  ++world.time;
-  world.heading = (world.heading + by) & 3;
+gp_value turn(ant_walk& walk, int by) {
+  if (out_of_time(walk)) return 0;
+  ++walk.time;
+  walk.heading = (walk.heading + by) & 3;
   return 0;
 }
 
-gp_value turn_left(int, const call_argument*) { return turn(1); }
-gp_value turn_right(int, const call_argument*) { return turn(3); }
+gp_value turn_left(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 1); }
+gp_value turn_right(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 3); }
 
 // Lazy: only the branch chosen by the condition runs.
-gp_value if_food(int tree, const call_argument* args) {
-  if (out_of_time()) return 0;
-  const tree_cell* branch = evaluate_tree(args[0].subtree, tree) != 0 ? args[1].subtree : args[2].subtree;
-  evaluate_tree(branch, tree);
+gp_value if_food(eval_context& c, int tree, const call_argument* args) {
+  if (out_of_time(walk_of(c))) return 0;
+  const tree_cell* branch =
+      evaluate_tree(c, args[0].subtree, tree) != 0 ? args[1].subtree : args[2].subtree;
+  evaluate_tree(c, branch, tree);
   return 0;
 }
 
-gp_value and_(int, const call_argument* args) { return args[0].value != 0 && args[1].value != 0; }
-gp_value or_(int, const call_argument* args) { return args[0].value != 0 || args[1].value != 0; }
-gp_value not_(int, const call_argument* args) { return args[0].value == 0; }
-gp_value progn(int, const call_argument*) { return 0; }
+gp_value and_(eval_context&, int, const call_argument* args) {
+  return args[0].value != 0 && args[1].value != 0;
+}
+gp_value or_(eval_context&, int, const call_argument* args) {
+  return args[0].value != 0 || args[1].value != 0;
+}
+gp_value not_(eval_context&, int, const call_argument* args) { return args[0].value == 0; }
+gp_value progn(eval_context&, int, const call_argument*) { return 0; }
 
 constexpr function_def terminal(primitive_code code, const char* name, int type) {
   return {code, nullptr, nullptr, 0, name, normal_terminal, -1, 0, type, {0, 0, 0, 0}};

@@ -1,5 +1,6 @@
 // The ant's primitives: the static table from which ant programs are built
-// and the routine of each entry. Every routine acts on the one ant_world.
+// and the routine of each entry. Every routine acts on the walk of the
+// evaluation context it is given.
 #pragma once
 
 #include "kernel/programs/function_sets.h"

@@ -1,5 +1,6 @@
-// The trail world: reading the trail file at set-up, printing grids, and
-// releasing the grids at tear-down (the app_initialize and app_uninitialize
+// The trail world: reading the trail file at set-up, printing grids, the
+// walk of each evaluation context, and releasing it all at tear-down (the
+// app_initialize, app_open_context, app_close_context and app_uninitialize
 // hooks).
 #include "ant/world.h"
 
@@ -17,10 +18,12 @@ ant_world world;
 
 namespace {
 
-// Larger grids are refused: two of them are kept and one is refilled for
-// every evaluation, so a trail this size (2048 by 2048) is far beyond any
-// useful run, and a mistyped size is refused at once instead of costing
-// seconds and hundreds of megabytes.
+eval_context* replay = nullptr;
+
+// Larger grids are refused: every evaluation context keeps one beside the
+// trail and refills it for every evaluation, so a trail this size (2048 by
+// 2048) is far beyond any useful run, and a mistyped size is refused at once
+// instead of costing seconds and hundreds of megabytes.
 constexpr long long max_trail_cells = 1LL << 22;
 
 unsigned char** allocate_rows(int width, int height) {
@@ -120,7 +123,6 @@ void read_trail() {
   world.width = width;
   world.height = height;
   world.trail = allocate_rows(width, height);
-  world.grid = allocate_rows(width, height);
   world.food_total = 0;
   skip_line(file);
   read_rows(file);
@@ -142,15 +144,40 @@ void print_grid(int stream, unsigned char* const* rows, int width, int height) {
   }
 }
 
+eval_context& replay_context() { return *replay; }
+
 int app_initialize(int /*restarted*/) {
   read_max_time();
   read_trail();
+  replay = mem_new<eval_context>();
+  return app_open_context(*replay);
+}
+
+int app_open_context(eval_context& context) {
+  ant_walk* walk = mem_new<ant_walk>();
+  walk->grid = allocate_rows(world.width, world.height);
+  context.app_state = walk;
   return 0;
 }
 
+void app_close_context(eval_context& context) {
+  ant_walk* walk = static_cast<ant_walk*>(context.app_state);
+  if (walk == nullptr) return;
+  free_rows(walk->grid, world.height);
+  mem_delete(walk);
+  context.app_state = nullptr;
+}
+
+// The ant's evaluation reads the trail and changes only its walk.
+int app_evaluation_keeps_contract() { return 1; }
+
 void app_uninitialize() {
+  if (replay != nullptr) {
+    app_close_context(*replay);
+    mem_delete(replay);
+    replay = nullptr;
+  }
   free_rows(world.trail, world.height);
-  free_rows(world.grid, world.height);
 }
 
 }  // namespace vorlo

@@ -1,8 +1,11 @@
-// The ant's world: the trail read once at set-up, the working grid of the
-// current evaluation with the ant's path marked on it, and the ant's position,
-// heading and counters. One global record, shared by the primitives, the
-// fitness routine and the best-of-run report.
+// The ant's world: the trail read once at set-up, shared by every
+// evaluation and read-only afterwards, and the walk of one evaluation (the
+// working grid with the ant's path marked on it, the ant's position, heading
+// and counters), kept in the evaluation's context so that walks on
+// different threads never meet.
 #pragma once
+
+#include "kernel/programs/interpreter.h"
 
 namespace vorlo {
 
@@ -18,21 +21,34 @@ enum ant_cell : unsigned char {
 // Headings, counted anticlockwise.
 enum ant_heading : int { heading_east = 0, heading_north = 1, heading_west = 2, heading_south = 3 };
 
+// Set up by app_initialize, read-only while evaluations run.
 struct ant_world {
   int width = 0;
   int height = 0;
   unsigned char** trail = nullptr;  // height rows of width cells, as read
+  int max_time = 400;
+  int food_total = 0;
+};
+
+extern ant_world world;
+
+// One evaluation's walk, the application state of its context.
+struct ant_walk {
   int x = 0;
   int y = 0;
   int heading = heading_east;
   int time = 0;
-  int max_time = 400;
   int eaten = 0;
-  int food_total = 0;
-  unsigned char** grid = nullptr;  // working copy for the current evaluation
+  unsigned char** grid = nullptr;  // the trail as this walk leaves it
 };
 
-extern ant_world world;
+inline ant_walk& walk_of(eval_context& context) {
+  return *static_cast<ant_walk*>(context.app_state);
+}
+
+// The context the best-of-run report replays its individual in; made by
+// app_initialize, released by app_uninitialize.
+eval_context& replay_context();
 
 // Writes the grid row by row, each row as five blanks and one character per
 // cell, on the given output stream at detail level 50.

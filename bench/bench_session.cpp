@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ant/world.h"
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/initial.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
@@ -91,7 +93,7 @@ population* typical_population(int size) {
   population* p = set_of_one->populations[0];
   set_of_one->populations[0] = nullptr;
   free_subpop_set(set_of_one);
-  for (int i = 0; i < p->size; ++i) app_evaluate_individual(&p->individuals[i]);
+  for (int i = 0; i < p->size; ++i) evaluate_individual(replay_context(), &p->individuals[i]);
   return p;
 }
 

@@ -13,6 +13,7 @@
 #include "bench/bench_session.h"
 #include "bench/benchmarks.h"
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree.h"
@@ -21,12 +22,21 @@
 namespace vorlo::bench {
 namespace {
 
+// Both the interpreted and the native program walk in the context the ant
+// keeps for its report.
+eval_context& native_context() { return replay_context(); }
+
 // The ant's rules, written directly against the world, each in the form
 // fastest for this program (the direction by a switch: Koza's ant turns in a
 // regular pattern).
 namespace native {
 
-inline bool out_of_time() { return world.time >= world.max_time; }
+// The walk the native program takes, a context's walk like the
+// interpreter's; found once per evaluation.
+ant_walk* current_walk = nullptr;
+inline ant_walk& walk() { return *current_walk; }
+
+inline bool out_of_time() { return walk().time >= world.max_time; }
 
 inline void step(int d, int& x, int& y) {
   switch (d & 3) {
@@ -39,26 +49,29 @@ inline void step(int d, int& x, int& y) {
 
 inline bool food_ahead() {
   if (out_of_time()) return false;
-  int x = world.x;
-  int y = world.y;
-  step(world.heading, x, y);
-  return world.grid[y][x] == cell_food;
+  ant_walk& w = walk();
+  int x = w.x;
+  int y = w.y;
+  step(w.heading, x, y);
+  return w.grid[y][x] == cell_food;
 }
 
 inline void move() {
   if (out_of_time()) return;
-  ++world.time;
-  world.grid[world.y][world.x] = cell_visited;
-  step(world.heading, world.x, world.y);
-  unsigned char& cell = world.grid[world.y][world.x];
-  if (cell == cell_food) ++world.eaten;
-  cell = static_cast<unsigned char>(cell_ant_east + world.heading);
+  ant_walk& w = walk();
+  ++w.time;
+  w.grid[w.y][w.x] = cell_visited;
+  step(w.heading, w.x, w.y);
+  unsigned char& cell = w.grid[w.y][w.x];
+  if (cell == cell_food) ++w.eaten;
+  cell = static_cast<unsigned char>(cell_ant_east + w.heading);
 }
 
 inline void turn(int by) {
   if (out_of_time()) return;
-  ++world.time;
-  world.heading = (world.heading + by) & 3;
+  ant_walk& w = walk();
+  ++w.time;
+  w.heading = (w.heading + by) & 3;
 }
 
 inline void left() { turn(1); }
@@ -89,14 +102,16 @@ void koza_pass() {
 }
 
 void evaluate_koza() {
-  for (int r = 0; r < world.height; ++r) std::memcpy(world.grid[r], world.trail[r], world.width);
-  world.x = world.y = 0;
-  world.heading = heading_east;
-  world.eaten = world.time = 0;
-  while (world.time < world.max_time && world.eaten < world.food_total) {
-    const int before = world.time;
+  current_walk = &walk_of(native_context());
+  ant_walk& w = walk();
+  for (int r = 0; r < world.height; ++r) std::memcpy(w.grid[r], world.trail[r], world.width);
+  w.x = w.y = 0;
+  w.heading = heading_east;
+  w.eaten = w.time = 0;
+  while (w.time < world.max_time && w.eaten < world.food_total) {
+    const int before = w.time;
     koza_pass();
-    if (world.time == before) break;
+    if (w.time == before) break;
   }
 }
 
@@ -107,7 +122,12 @@ struct outcome {
   int eaten;
 };
 
-outcome world_outcome() { return {world.time, world.eaten}; }
+outcome world_outcome() {
+  const ant_walk& w = walk_of(native_context());
+  return {w.time, w.eaten};
+}
+
+void evaluate(individual& ind) { evaluate_individual(native_context(), &ind); }
 
 population* koza_individual() {
   static population* p = nullptr;
@@ -146,14 +166,14 @@ population* random_programs() {
 void bm_koza_interpreted(benchmark::State& state) {
   start_session();
   individual& ind = koza_individual()->individuals[0];
-  for (auto _ : state) app_evaluate_individual(&ind);
-  state.counters["eaten"] = world.eaten;
-  state.counters["steps"] = world.time;
+  for (auto _ : state) evaluate(ind);
+  state.counters["eaten"] = world_outcome().eaten;
+  state.counters["steps"] = world_outcome().time;
 }
 
 void bm_koza_native(benchmark::State& state) {
   start_session();
-  app_evaluate_individual(&koza_individual()->individuals[0]);
+  evaluate(koza_individual()->individuals[0]);
   const outcome interpreted = world_outcome();
   native::evaluate_koza();
   const outcome native_run = world_outcome();
@@ -165,8 +185,8 @@ void bm_koza_native(benchmark::State& state) {
     native::evaluate_koza();
     benchmark::ClobberMemory();
   }
-  state.counters["eaten"] = world.eaten;
-  state.counters["steps"] = world.time;
+  state.counters["eaten"] = world_outcome().eaten;
+  state.counters["steps"] = world_outcome().time;
 }
 
 void random_interpreted(benchmark::State& state) {
@@ -177,8 +197,8 @@ void random_interpreted(benchmark::State& state) {
   for (int i = 0; i < p->size; ++i) nodes += p->individuals[i].trees[0].node_count;
   for (auto _ : state) {
     for (int i = 0; i < p->size; ++i) {
-      app_evaluate_individual(&p->individuals[i]);
-      steps += world.time;
+      evaluate(p->individuals[i]);
+      steps += world_outcome().time;
     }
   }
   state.SetItemsProcessed(state.iterations() * p->size);

@@ -17,6 +17,7 @@
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
+#include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/random.h"
 
@@ -24,6 +25,7 @@ namespace regression {
 namespace {
 
 using vorlo::call_argument;
+using vorlo::eval_context;
 
 constexpr int point_count = 20;
 constexpr double hit_error = 0.01;
@@ -35,14 +37,27 @@ struct fitness_case {
 };
 fitness_case cases[point_count];
 
-// The input of the case being evaluated, read by the terminal x.
-gp_value current_x = 0;
+// What one evaluation context keeps: the input of the case it is running,
+// read by the terminal x.
+struct case_input {
+  gp_value x = 0;
+};
 
-gp_value plus(int, const call_argument* a) { return fixed_add(a[0].value, a[1].value); }
-gp_value minus(int, const call_argument* a) { return fixed_sub(a[0].value, a[1].value); }
-gp_value times(int, const call_argument* a) { return fixed_mul(a[0].value, a[1].value); }
-gp_value divide(int, const call_argument* a) { return fixed_div(a[0].value, a[1].value); }
-gp_value input(int, const call_argument*) { return current_x; }
+case_input& input_of(eval_context& context) { return *static_cast<case_input*>(context.app_state); }
+
+gp_value plus(eval_context&, int, const call_argument* a) {
+  return fixed_add(a[0].value, a[1].value);
+}
+gp_value minus(eval_context&, int, const call_argument* a) {
+  return fixed_sub(a[0].value, a[1].value);
+}
+gp_value times(eval_context&, int, const call_argument* a) {
+  return fixed_mul(a[0].value, a[1].value);
+}
+gp_value divide(eval_context&, int, const call_argument* a) {
+  return fixed_div(a[0].value, a[1].value);
+}
+gp_value input(eval_context& context, int, const call_argument*) { return input_of(context).x; }
 
 void new_constant(gp_value* value) {
   *value = to_fixed(-1.0 + 2.0 * vorlo::random_double(vorlo::run_random));
@@ -70,12 +85,14 @@ const vorlo::function_def primitives[] = {
 
 double target_of(double x) { return x * x * x * x + x * x * x + x * x + x; }
 
-// The program's value for one case.
-double run_program(const vorlo::individual& ind, const fitness_case& c) {
-  vorlo::set_current_individual(&ind);
-  current_x = c.x;
-  return to_real(vorlo::evaluate_tree(ind.trees[0].cells, 0));
+// The value of the context's individual for one case.
+double run_program(eval_context& context, const fitness_case& c) {
+  input_of(context).x = c.x;
+  return to_real(vorlo::evaluate_tree(context, context.ind->trees[0].cells, 0));
 }
+
+// The context the best-of-run report runs its program in.
+eval_context* report_context = nullptr;
 
 }  // namespace
 }  // namespace regression
@@ -104,14 +121,29 @@ int app_initialize(int) {
     const gp_value x = to_fixed(-1.0 + 2.0 * i / (point_count - 1));
     cases[i] = {x, target_of(to_real(x))};
   }
+  report_context = mem_new<eval_context>();
+  return app_open_context(*report_context);
+}
+
+int app_open_context(eval_context& context) {
+  context.app_state = mem_new<case_input>();
   return 0;
 }
 
-void app_evaluate_individual(individual* ind) {
+void app_close_context(eval_context& context) {
+  mem_delete(static_cast<case_input*>(context.app_state));
+  context.app_state = nullptr;
+}
+
+// An evaluation reads the fixed cases and writes only its context's input.
+int app_evaluation_keeps_contract() { return 1; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
   double error_sum = 0.0;
   int hits = 0;
   for (const fitness_case& c : cases) {
-    const double error = std::fabs(run_program(*ind, c) - c.target);
+    const double error = std::fabs(run_program(context, c) - c.target);
     error_sum += error;
     if (error < hit_error) ++hits;
   }
@@ -126,11 +158,12 @@ void app_evaluate_individual(individual* ind) {
 // it hits every point.
 int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
-  const individual& best = *run[0].bestn[0]->individual_copy;
+  individual& best = *run[0].bestn[0]->individual_copy;
+  report_context->ind = &best;
   write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL, POINT BY POINT:\n");
   write_text(out_bst, 50, "           x       target      program        error\n");
   for (const fitness_case& c : cases) {
-    const double value = run_program(best, c);
+    const double value = run_program(*report_context, c);
     write_message(out_bst, 50, "%12.5f %12.5f %12.5f %12.5f\n", to_real(c.x), c.target, value,
                   std::fabs(value - c.target));
   }
@@ -143,6 +176,11 @@ void app_save_state(std::FILE*) {}
 
 void app_restore_state(std::FILE*) {}
 
-void app_uninitialize() {}
+void app_uninitialize() {
+  if (report_context == nullptr) return;
+  app_close_context(*report_context);
+  mem_delete(report_context);
+  report_context = nullptr;
+}
 
 }  // namespace vorlo

@@ -14,6 +14,7 @@
 namespace vorlo {
 
 struct subpop_set;
+struct eval_context;
 
 // One migration path. Subpopulations are numbered from 0 here. The method
 // texts are the parameter values themselves; the plan does not own them.
@@ -44,8 +45,8 @@ void build_exchange_plan(subpop_set* set);
 
 // One migration step: every exchange of the plan in order. Within one step an
 // individual is replaced at most once; afterwards no individual carries the
-// taken flag.
-void exchange_individuals(subpop_set* set);
+// taken flag. Individuals assembled tree by tree are evaluated in `context`.
+void exchange_individuals(subpop_set* set, eval_context& context);
 
 // Releases the exchange records and their arrays; the method texts stay with
 // the parameter database. Leaves set->exchanges null.

@@ -7,7 +7,7 @@
 // are evaluated at once). An individual replaced in this step carries the
 // taken flag until the step ends, so no exchange replaces it a second time;
 // it can still serve as a source.
-#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -152,7 +152,7 @@ class tree_sources {
   vector<int> drawn_;
 };
 
-void assemble(individual& destination, const tree_sources& sources) {
+void assemble(individual& destination, const tree_sources& sources, eval_context& context) {
   for (int t = 0; t < tree_count; ++t) {
     const individual* source = sources.source_of(t);
     // A tree drawn from the destination itself is already in place.
@@ -160,15 +160,16 @@ void assemble(individual& destination, const tree_sources& sources) {
     release_tree(destination.trees[t]);
     store_copy(destination.trees[t], source->trees[t]);
   }
-  app_evaluate_individual(&destination);
+  evaluate_individual(context, &destination);
   destination.flags = individual_taken_flag;
 }
 
-void migrate_by_tree(subpop_set* set, const exchange& e, int number, destination_picker& picker) {
+void migrate_by_tree(subpop_set* set, const exchange& e, int number, destination_picker& picker,
+                     eval_context& context) {
   tree_sources sources(set, e);
   replace_destinations(e, number, picker, [&](individual& destination) {
     sources.draw();
-    assemble(destination, sources);
+    assemble(destination, sources, context);
   });
 }
 
@@ -181,14 +182,14 @@ void clear_taken_flags(subpop_set* set) {
 
 }  // namespace
 
-void exchange_individuals(subpop_set* set) {
+void exchange_individuals(subpop_set* set, eval_context& context) {
   for (int i = 0; i < set->exchange_count; ++i) {
     const exchange& e = set->exchanges[i];
     destination_picker picker(set->populations[e.to], e.to_select);
     if (e.from >= 0)
       migrate_whole(set, e, i + 1, picker);
     else
-      migrate_by_tree(set, e, i + 1, picker);
+      migrate_by_tree(set, e, i + 1, picker, context);
   }
   clear_taken_flags(set);
 }

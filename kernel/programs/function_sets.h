@@ -30,9 +30,12 @@ union call_argument {
 inline constexpr int max_arity = 4;
 inline constexpr int value_type_count = 2;
 
-// A primitive's routine: the number of the tree in whose context the node
-// runs and the argument array (null for terminals).
-using primitive_code = gp_value (*)(int tree, const call_argument* args);
+struct eval_context;
+
+// A primitive's routine: the evaluation it runs in (its individual and the
+// application's per-evaluation state), the number of the tree in whose
+// context the node runs, and the argument array (null for terminals).
+using primitive_code = gp_value (*)(eval_context& context, int tree, const call_argument* args);
 // Fills the value of a newly created constant.
 using ephemeral_generator = void (*)(gp_value* value);
 // The text of a constant's value; valid until the next call.
@@ -80,19 +83,14 @@ struct tree_request {
   const char* name;
 };
 
-struct tree_call;
-
+// Read-only once the sets are built: the call state of running programs is
+// kept in their evaluation context (interpreter.h).
 struct tree_spec {
   int function_set = 0;
   int max_nodes = -1;  // -1: no limit
   int max_depth = -1;  // -1: no limit
-  // Call state while an eval node runs this tree (interpreter only).
-  const call_argument* call_arguments = nullptr;
-  int arg_mode = 0;  // kind of the calling eval node; 0 outside any call
-  int caller_tree = -1;
   char* name = nullptr;  // owned
   int return_type = 0;
-  const tree_call* enclosing_call = nullptr;  // the call state this one hides
 };
 
 extern function_set* function_sets;

@@ -1,6 +1,12 @@
 // The tree interpreter: runs a subtree in place from its cells, dispatching on
-// each node's kind; eval nodes call other trees of the current individual.
+// each node's kind; eval nodes call other trees of the context's individual.
 // Allocates nothing.
+//
+// Everything one evaluation changes lives in its eval_context: the
+// individual, the call state of every tree, the call depth and the
+// application's own state. The function sets and tree records stay read-only
+// while programs run, so evaluations in different contexts may run at the
+// same time on different threads.
 #pragma once
 
 #include "kernel/programs/tree.h"
@@ -9,12 +15,34 @@ namespace vorlo {
 
 struct individual;
 
-// The individual whose trees eval nodes call.
-void set_current_individual(const individual* ind);
+// The call state of one tree: the argument array of the eval node calling it,
+// that node's kind (0 outside any call), the tree holding that node, and the
+// call state this one hides.
+struct tree_call {
+  const call_argument* call_arguments = nullptr;
+  int arg_mode = 0;
+  int caller_tree = -1;
+  const tree_call* enclosing_call = nullptr;
+};
+
+// One evaluation's state. Made and released on the run's main thread (it
+// owns a block from the counting allocator), after the function sets are
+// built; used by one thread at a time.
+struct eval_context {
+  eval_context();
+  ~eval_context();
+  eval_context(const eval_context&) = delete;
+  eval_context& operator=(const eval_context&) = delete;
+
+  individual* ind = nullptr;   // the individual being evaluated, set by the kernel
+  tree_call* calls = nullptr;  // tree_count entries, owned
+  int call_depth = 0;
+  void* app_state = nullptr;  // the application's, made and released by its hooks
+};
 
 // Value of the subtree at `first` evaluated in the context of tree `tree`.
-// Lazy primitives call it with their argument positions and the tree number
-// they were given.
-gp_value evaluate_tree(const tree_cell* first, int tree);
+// Lazy primitives call it with their context, their argument positions and
+// the tree number they were given.
+gp_value evaluate_tree(eval_context& context, const tree_cell* first, int tree);
 
 }  // namespace vorlo

@@ -14,6 +14,7 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -83,10 +84,10 @@ void announce_checkpoints(int interval) {
 }
 
 // Evaluates every subpopulation; returns the elapsed time.
-timer evaluate_generation(subpop_set* set) {
+timer evaluate_generation(evaluator& evaluation, subpop_set* set) {
   timer start, end, elapsed;
   timer_stamp(start);
-  for (int i = 0; i < set->subpop_count; ++i) evaluate_population(set->populations[i]);
+  evaluate_subpops(evaluation, set);
   timer_stamp(end);
   timer_elapsed(elapsed, start, end);
   return elapsed;
@@ -107,14 +108,8 @@ timer breed_subpopulations(subpop_set* set) {
 
 }  // namespace
 
-void evaluate_population(population* pop) {
-  for (int j = 0; j < pop->size; ++j) {
-    if (pop->individuals[j].needs_evaluation) app_evaluate_individual(&pop->individuals[j]);
-  }
-}
-
-void run_generations(subpop_set* set, int start_generation, int& evaluation_timer, int& breeding_timer,
-                     int restarted) {
+void run_generations(subpop_set* set, evaluator& evaluation, int start_generation,
+                     int& evaluation_timer, int& breeding_timer, int restarted) {
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
@@ -129,7 +124,7 @@ void run_generations(subpop_set* set, int start_generation, int& evaluation_time
     write_message(out_sys, 20, "=== generation %d.\n", g);
 
     if (!(restarted && g == start_generation)) {
-      timer elapsed = evaluate_generation(set);
+      timer elapsed = evaluate_generation(evaluation, set);
       write_message(out_sys, 40, "    evaluation complete.  (%s)\n", timer_format(elapsed));
       timer_accumulate(evaluation_timer, elapsed);
 
@@ -148,7 +143,7 @@ void run_generations(subpop_set* set, int start_generation, int& evaluation_time
 
     if (!last && !stopped_on_request) {
       if (set->subpop_count > 1 && g != 0 && g % s.exchange_interval == 0) {
-        exchange_individuals(set);
+        exchange_individuals(set, migration_context(evaluation));
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
       }
       timer elapsed = breed_subpopulations(set);

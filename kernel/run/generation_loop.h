@@ -5,17 +5,15 @@
 
 namespace vorlo {
 
-struct population;
 struct subpop_set;
+struct evaluator;
 
-// Runs the generations of the run. The two timers (whole seconds) belong to
-// the caller and receive the accumulated evaluation and breeding time. On a
-// restarted run the start generation, already evaluated and reported before
-// its checkpoint, is neither evaluated nor reported again.
-void run_generations(subpop_set* set, int start_generation, int& evaluation_timer,
-                     int& breeding_timer, int restarted);
-
-// Evaluates, in index order, every individual whose needs_evaluation is set.
-void evaluate_population(population* pop);
+// Runs the generations of the run, evaluating through `evaluation`. The two
+// timers (whole seconds) belong to the caller and receive the accumulated
+// evaluation and breeding time. On a restarted run the start generation,
+// already evaluated and reported before its checkpoint, is neither evaluated
+// nor reported again.
+void run_generations(subpop_set* set, evaluator& evaluation, int start_generation,
+                     int& evaluation_timer, int& breeding_timer, int restarted);
 
 }  // namespace vorlo

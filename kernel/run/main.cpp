@@ -5,12 +5,13 @@
 #include <exception>
 #include <new>
 
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/output.h"
 
 int main(int argc, char** argv) {
   try {
-    return vorlo::run_main(argc, argv);
+    return vorlo::run_main(argc, argv, vorlo::local_backend);
   } catch (const std::bad_alloc&) {
     vorlo::signal_error(vorlo::msg_fatal, "out of memory.");
   } catch (const std::exception& failure) {

@@ -9,6 +9,7 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/initial.h"
 #include "kernel/population/population.h"
@@ -190,7 +191,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   return line.restarted;
 }
 
-int run_main(int argc, char** argv) {
+int run_main(int argc, char** argv, const evaluation_backend& backend) {
   answer_informational_option(argc, argv);
 
   timer start_time, evaluation_time, breeding_time;
@@ -219,7 +220,11 @@ int run_main(int argc, char** argv) {
   build_exchange_plan(subpops);
   build_breed_tables(subpops);
 
-  run_generations(subpops, start_generation, evaluation_time, breeding_time, restarted);
+  {
+    evaluator evaluation(backend);
+    run_generations(subpops, evaluation, start_generation, evaluation_time, breeding_time,
+                    restarted);
+  }
 
   app_uninitialize();
   free_breed_tables(subpops);

@@ -217,9 +217,29 @@ int read_entry(std::FILE* file) {
 
 }  // namespace
 
+namespace {
+
+// Settings of the machine a run happens to use rather than of the run: they
+// never change a result, and a resumed run takes them from its own command
+// line, so checkpoints leave them out.
+constexpr const char* machine_settings[] = {"eval.threads"};
+
+bool is_machine_setting(const char* name) {
+  for (const char* setting : machine_settings) {
+    if (std::strcmp(name, setting) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void write_parameter_section(std::FILE* file) {
-  std::fprintf(file, "parameter-count: %d\n", database.count);
+  int saved = 0;
+  for (int i = 0; i < database.count; ++i)
+    saved += is_machine_setting(database.entries[i].name) ? 0 : 1;
+  std::fprintf(file, "parameter-count: %d\n", saved);
   for (int i = 0; i < database.count; ++i) {
+    if (is_machine_setting(database.entries[i].name)) continue;
     std::fputc('#', file);
     write_escaped(file, database.entries[i].name);
     std::fputs(" = ", file);

@@ -62,7 +62,9 @@ int parse_boolean(const char* text);
 void normalize_boolean_parameter(const char* name, int default_value);
 
 // The parameter section of a checkpoint: "parameter-count: %d\n", then per
-// entry "#name = value\n" with every newline inside followed by '+'.
+// entry "#name = value\n" with every newline inside followed by '+'. The
+// settings of the machine rather than of the run ("eval.threads") are left
+// out.
 void write_parameter_section(std::FILE* file);
 // Reads that section back, replacing entries of the same names; pushes back
 // the character that follows it. A malformed section is a fatal error.

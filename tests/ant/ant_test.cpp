@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ant/primitives.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/report/stats.h"
@@ -13,17 +14,20 @@
 namespace vorlo::testing {
 namespace {
 
+// The tests evaluate in the context the application keeps for its report.
 individual& evaluate(population_ptr& p) {
-  app_evaluate_individual(&p->individuals[0]);
+  evaluate_individual(replay_context(), &p->individuals[0]);
   return p->individuals[0];
 }
+
+const ant_walk& walk() { return walk_of(replay_context()); }
 
 std::string grid_text() {
   static const char symbols[] = ".#xENWS";
   std::string text;
   for (int r = 0; r < world.height; ++r) {
     text += "     ";
-    for (int c = 0; c < world.width; ++c) text += symbols[world.grid[r][c]];
+    for (int c = 0; c < world.width; ++c) text += symbols[walk().grid[r][c]];
     text += "\n";
   }
   return text;
@@ -45,15 +49,15 @@ TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
   start("3 1\n.##\n");
   auto p = individual_of({" move"});
   individual& ind = evaluate(p);
-  EXPECT_EQ(world.time, 2);
-  EXPECT_EQ(world.eaten, 2);
+  EXPECT_EQ(walk().time, 2);
+  EXPECT_EQ(walk().eaten, 2);
   EXPECT_EQ(ind.hits, 2);
   EXPECT_EQ(ind.raw_fitness, 2.0);
   EXPECT_EQ(ind.standardized_fitness, 0.0);
   EXPECT_EQ(ind.adjusted_fitness, 1.0);
   EXPECT_EQ(ind.needs_evaluation, 0);
   EXPECT_EQ(grid_text(), "     xxE\n");
-  print_grid(out_prg, world.grid, world.width, world.height);
+  print_grid(out_prg, walk().grid, world.width, world.height);
   EXPECT_NE(session().report(".prg").find("     xxE\n"), std::string::npos);
 }
 
@@ -61,10 +65,10 @@ TEST_F(AntTest, TurningForeverUsesAllTheTime) {
   start("3 1\n.##\n");
   auto p = individual_of({" right"});
   individual& ind = evaluate(p);
-  EXPECT_EQ(world.time, 400);
+  EXPECT_EQ(walk().time, 400);
   EXPECT_EQ(ind.standardized_fitness, 2.0);
   EXPECT_DOUBLE_EQ(ind.adjusted_fitness, 1.0 / 3.0);
-  EXPECT_EQ(world.heading, heading_east);  // 400 quarter turns
+  EXPECT_EQ(walk().heading, heading_east);  // 400 quarter turns
 }
 
 struct run_case {
@@ -82,11 +86,11 @@ TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
   start(c.trail, {{"app.maxtime", std::to_string(c.max_time).c_str()}});
   auto p = individual_of({c.program});
   evaluate(p);
-  EXPECT_EQ(world.time, c.time);
-  EXPECT_EQ(world.eaten, c.eaten);
-  EXPECT_EQ(world.x, c.x);
-  EXPECT_EQ(world.y, c.y);
-  EXPECT_EQ(world.heading, c.heading);
+  EXPECT_EQ(walk().time, c.time);
+  EXPECT_EQ(walk().eaten, c.eaten);
+  EXPECT_EQ(walk().x, c.x);
+  EXPECT_EQ(walk().y, c.y);
+  EXPECT_EQ(walk().heading, c.heading);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,12 +136,12 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
     auto p = individual_of({classic_program});
     individual& ind = evaluate(p);
     reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, max_time).run(classic_program);
-    EXPECT_EQ(world.eaten, expected.eaten);
-    EXPECT_EQ(world.time, expected.time);
+    EXPECT_EQ(walk().eaten, expected.eaten);
+    EXPECT_EQ(walk().time, expected.time);
     EXPECT_EQ(ind.hits, expected.eaten);
     EXPECT_EQ(ind.standardized_fitness, 89.0 - expected.eaten);
-    EXPECT_EQ(world.time, known_time[max_time / 600]);
-    EXPECT_EQ(world.eaten, known_eaten[max_time / 600]);
+    EXPECT_EQ(walk().time, known_time[max_time / 600]);
+    EXPECT_EQ(walk().eaten, known_eaten[max_time / 600]);
   }
 }
 
@@ -161,8 +165,8 @@ TEST_F(AntTest, RandomProgramsOnSantaFeMatchTheReferenceAnt) {
     SCOPED_TRACE(program);
     evaluate(p);
     reference_ant::outcome expected = reference.run(program);
-    ASSERT_EQ(world.eaten, expected.eaten);
-    ASSERT_EQ(world.time, expected.time);
+    ASSERT_EQ(walk().eaten, expected.eaten);
+    ASSERT_EQ(walk().time, expected.time);
   }
 }
 
@@ -197,8 +201,8 @@ TEST_F(AntTest, Progn4RunsItsFourActions) {
   start("3 2\n.##\n..#\n", {{"app.use_progn4", "1"}, {"app.maxtime", "4"}});
   auto p = individual_of({" (progn4 move move right move)"});
   evaluate(p);
-  EXPECT_EQ(world.eaten, 3);
-  EXPECT_EQ(world.y, 1);
+  EXPECT_EQ(walk().eaten, 3);
+  EXPECT_EQ(walk().y, 1);
 }
 
 TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/programs/interpreter.h"
 #include "tests/support/test_primitives.h"
 
 namespace vorlo {
@@ -14,7 +15,7 @@ namespace {
 using test_support::number_text;
 using test_support::numbered_constant;
 
-gp_value zero(int, const call_argument*) { return 0; }
+gp_value zero(eval_context&, int, const call_argument*) { return 0; }
 
 }  // namespace
 
@@ -60,7 +61,11 @@ int app_build_function_sets() {
 }
 int app_initialize(int) { return 0; }
 
-void app_evaluate_individual(individual* ind) {
+// Fitness is the individual's size, read from the individual alone.
+int app_evaluation_keeps_contract() { return 1; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
   ind->raw_fitness = individual_size(*ind);
   ind->standardized_fitness = ind->raw_fitness;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);

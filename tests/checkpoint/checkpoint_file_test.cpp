@@ -21,9 +21,11 @@
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/checkpoint/population_section.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
 #include "kernel/services/output.h"
@@ -116,10 +118,11 @@ population* make_subpopulation(int i) {
 // The run statistics as a report leaves them: run_stats folded from one
 // generation's records, the saved list holding only what they refer to.
 void make_run_statistics(subpop_set& set) {
+  eval_context context;
   for (int i = 0; i < set.subpop_count; ++i) {
     for (int j = 0; j < set.populations[i]->size; ++j) {
       individual& ind = set.populations[i]->individuals[j];
-      if (ind.needs_evaluation) app_evaluate_individual(&ind);
+      if (ind.needs_evaluation) evaluate_individual(context, &ind);
     }
   }
   add_parameter("output.bestn", "2", 0);

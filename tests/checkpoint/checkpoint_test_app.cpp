@@ -17,11 +17,14 @@ int app_state_value = 0;
 
 namespace {
 
-gp_value add(int, const call_argument* args) { return args[0].value + args[1].value; }
-gp_value when(int tree, const call_argument* args) {
-  return evaluate_tree(args[0].subtree, tree) > 500 ? evaluate_tree(args[1].subtree, tree) : 0;
+gp_value add(eval_context&, int, const call_argument* args) {
+  return args[0].value + args[1].value;
 }
-gp_value one(int, const call_argument*) { return 1; }
+gp_value when(eval_context& c, int tree, const call_argument* args) {
+  return evaluate_tree(c, args[0].subtree, tree) > 500 ? evaluate_tree(c, args[1].subtree, tree)
+                                                       : 0;
+}
+gp_value one(eval_context&, int, const call_argument*) { return 1; }
 void new_constant(gp_value* value) { *value = random_int(run_random, 1000); }
 const char* constant_text(gp_value value) {
   static char text[16];
@@ -57,9 +60,15 @@ int app_build_function_sets() {
 int app_initialize(int) { return 0; }
 
 // The two trees together should make 7777.
-void app_evaluate_individual(individual* ind) {
-  set_current_individual(ind);
-  gp_value sum = evaluate_tree(ind->trees[0].cells, 0) + evaluate_tree(ind->trees[1].cells, 1);
+int app_open_context(eval_context&) { return 0; }
+void app_close_context(eval_context&) {}
+// Every evaluation counts itself in the application's checkpointed state.
+int app_evaluation_keeps_contract() { return 0; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
+  gp_value sum = evaluate_tree(context, ind->trees[0].cells, 0) +
+                 evaluate_tree(context, ind->trees[1].cells, 1);
   double error = std::abs(7777.0 - sum);
   ind->raw_fitness = sum;
   ind->standardized_fitness = error;

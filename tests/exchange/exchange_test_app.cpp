@@ -4,6 +4,7 @@
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "tests/support/test_primitives.h"
 
@@ -16,8 +17,10 @@ using test_support::numbered_constant;
 
 int evaluations = 0;
 
-gp_value add_code(int, const call_argument* args) { return args[0].value + args[1].value; }
-gp_value x_code(int, const call_argument*) { return 1; }
+gp_value add_code(eval_context&, int, const call_argument* args) {
+  return args[0].value + args[1].value;
+}
+gp_value x_code(eval_context&, int, const call_argument*) { return 1; }
 
 // Sum of constant values and x terminals; the test set has no lazy nodes, so
 // every cell is a node or the constant reference after a "k".
@@ -72,7 +75,11 @@ int app_build_function_sets() {
 }
 int app_initialize(int) { return 0; }
 
-void app_evaluate_individual(individual* ind) {
+// Every evaluation counts itself in one shared counter.
+int app_evaluation_keeps_contract() { return 0; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
   ++exchange_test::evaluations;
   ind->raw_fitness = exchange_test::test_fitness(*ind);
   ind->standardized_fitness = ind->raw_fitness;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/exchange/exchange.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/services/random.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/exchange/exchange_test_app.h"
@@ -39,7 +40,8 @@ class migration_test : public exchange_fixture {
   }
   void build_and_migrate() {
     build_exchange_plan(set_);
-    exchange_individuals(set_);
+    eval_context context;
+    exchange_individuals(set_, context);
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "ant/world.h"
 #include "kernel/breeding/point_choice.h"
+#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/generate.h"
@@ -103,8 +104,9 @@ TEST_F(HotPaths, EvaluationAllocatesNothing) {
     programs.push_back(std::move(p));
   }
   const memory_counts before = memory_statistics();
-  app_evaluate_individual(&koza->individuals[0]);
-  for (population_ptr& p : programs) app_evaluate_individual(&p->individuals[0]);
+  eval_context& context = replay_context();
+  evaluate_individual(context, &koza->individuals[0]);
+  for (population_ptr& p : programs) evaluate_individual(context, &p->individuals[0]);
   const memory_counts after = memory_statistics();
   EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
   EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);

@@ -20,7 +20,7 @@ namespace vorlo::testing {
 // reference generator is being replayed.
 inline random_state* constant_source = &run_random;
 
-inline gp_value no_op(int, const call_argument*) { return 0; }
+inline gp_value no_op(eval_context&, int, const call_argument*) { return 0; }
 inline void draw_constant(gp_value* value) { *value = random_int(*constant_source, 1000); }
 inline const char* constant_text(gp_value value) {
   static char text[16];

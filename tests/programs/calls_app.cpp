@@ -19,29 +19,35 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
+#include "kernel/run/memory.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {
 namespace {
 
-gp_value input = 0;
+// What an evaluation context keeps: the input of the case being run.
+struct case_input {
+  gp_value n = 0;
+};
+
+case_input& input_of(eval_context& context) { return *static_cast<case_input*>(context.app_state); }
 
 // Arithmetic wraps around instead of overflowing.
 gp_value wrap(std::int64_t value) {
   return static_cast<gp_value>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-gp_value add(int, const call_argument* a) { return wrap(std::int64_t{a[0].value} + a[1].value); }
-gp_value sub(int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - a[1].value); }
-gp_value mul(int, const call_argument* a) { return wrap(std::int64_t{a[0].value} * a[1].value); }
-gp_value dec(int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - 1); }
+gp_value add(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} + a[1].value); }
+gp_value sub(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - a[1].value); }
+gp_value mul(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} * a[1].value); }
+gp_value dec(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - 1); }
 // (ifpos c x y): x when c is above 0, else y; only one branch runs.
-gp_value ifpos(int tree, const call_argument* a) {
-  return evaluate_tree(a[0].subtree, tree) > 0 ? evaluate_tree(a[1].subtree, tree)
-                                               : evaluate_tree(a[2].subtree, tree);
+gp_value ifpos(eval_context& c, int tree, const call_argument* a) {
+  return evaluate_tree(c, a[0].subtree, tree) > 0 ? evaluate_tree(c, a[1].subtree, tree)
+                                                  : evaluate_tree(c, a[2].subtree, tree);
 }
-gp_value n(int, const call_argument*) { return input; }
-gp_value one(int, const call_argument*) { return 1; }
+gp_value n(eval_context& c, int, const call_argument*) { return input_of(c).n; }
+gp_value one(eval_context&, int, const call_argument*) { return 1; }
 
 void new_constant(gp_value* value) { *value = random_int(run_random, 7) - 3; }
 const char* constant_text(gp_value value) {
@@ -119,13 +125,26 @@ int app_build_function_sets() {
 
 int app_initialize(int) { return 0; }
 
-void app_evaluate_individual(individual* ind) {
-  set_current_individual(ind);
+int app_open_context(eval_context& context) {
+  context.app_state = mem_new<case_input>();
+  return 0;
+}
+
+void app_close_context(eval_context& context) {
+  mem_delete(static_cast<case_input*>(context.app_state));
+  context.app_state = nullptr;
+}
+
+// An evaluation writes only its context's input and its individual.
+int app_evaluation_keeps_contract() { return 1; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
   double error = 0;
   int hits = 0;
   for (int x = first_case; x <= last_case; ++x) {
-    input = x;
-    const std::int64_t miss = std::llabs(evaluate_tree(ind->trees[0].cells, 0) - target(x));
+    input_of(context).n = x;
+    const std::int64_t miss = std::llabs(evaluate_tree(context, ind->trees[0].cells, 0) - target(x));
     error += static_cast<double>(miss);
     if (miss == 0) ++hits;
   }

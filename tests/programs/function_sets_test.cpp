@@ -104,7 +104,7 @@ TEST_F(FunctionSets, SeveralRemovalsKeepTheOrderOfTheRest) {
   EXPECT_EQ(s.entries[s.size - 1].index, 9);  // "left", tenth after removals
 }
 
-gp_value dummy(int, const call_argument*) { return 0; }
+gp_value dummy(eval_context&, int, const call_argument*) { return 0; }
 void dummy_gen(gp_value*) {}
 const char* dummy_str(gp_value) { return "c"; }
 

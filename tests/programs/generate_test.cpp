@@ -111,7 +111,7 @@ TEST_F(Generate, DrawsAreExactlyTheDescribedOnes) {
   close_random(expected);
 }
 
-gp_value dummy(int, const call_argument*) { return 0; }
+gp_value dummy(eval_context&, int, const call_argument*) { return 0; }
 
 TEST_F(Generate, ImpossibleTypesFailWithNothingAppended) {
   // Type 0 functions all need a type 1 argument, and type 1 has no entries.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
 #include "tests/programs/program_fixture.h"
@@ -13,7 +15,19 @@ namespace {
 
 class Interpreter : public ProgramTest {
  protected:
-  gp_value run(const tree& t, int number = 0) { return evaluate_tree(t.cells, number); }
+  gp_value run(const tree& t, int number = 0) { return evaluate_tree(context(), t.cells, number); }
+  // Made on first use, once the test has built its sets.
+  eval_context& context() {
+    if (context_ == nullptr) context_ = std::make_unique<eval_context>();
+    return *context_;
+  }
+  void TearDown() override {
+    context_.reset();
+    ProgramTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<eval_context> context_;
 };
 
 TEST_F(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
@@ -71,11 +85,7 @@ class Calls : public Interpreter {
     build_calling_app();
     for (tree& t : trees) t = tree{};
     ind.trees = trees;
-    set_current_individual(&ind);
-  }
-  void TearDown() override {
-    set_current_individual(nullptr);
-    Interpreter::TearDown();
+    context().ind = &ind;
   }
   void define(int number, const char* text) { trees[number] = parse(text, number); }
 
@@ -114,7 +124,7 @@ TEST_F(Calls, ArgumentTerminalsOutsideACallYieldZero) {
   EXPECT_EQ(run(trees[2], 2), 0);
 }
 
-gp_value three(int, const call_argument*) { return 3; }
+gp_value three(eval_context&, int, const call_argument*) { return 3; }
 
 TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   // Tree 1 has one argument terminal, so its callers pass one argument; the
@@ -130,9 +140,8 @@ TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   tree trees[2] = {parse(" (call three)", 0), parse(" a3", 1)};
   individual ind;
   ind.trees = trees;
-  set_current_individual(&ind);
+  context().ind = &ind;
   EXPECT_EQ(run(trees[0]), 0);
-  set_current_individual(nullptr);
 }
 
 TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
@@ -140,8 +149,9 @@ TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
   define(0, " (add (call1 n) (call1 one))");
   n_value = 5;
   EXPECT_EQ(run(trees[0]), 10 + 2);
-  EXPECT_EQ(tree_specs[1].arg_mode, 0);
-  EXPECT_EQ(tree_specs[1].call_arguments, nullptr);
+  EXPECT_EQ(context().calls[1].arg_mode, 0);
+  EXPECT_EQ(context().calls[1].call_arguments, nullptr);
+  EXPECT_EQ(context().call_depth, 0);
 }
 
 TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
@@ -152,7 +162,8 @@ TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
   define(2, " (lcall2 (lcall2 b1 b0) (add b0 b1))");
   define(0, " (add (call1 one) (lcall2 one one))");
   EXPECT_EQ(run(trees[0]), -1000);
-  EXPECT_EQ(tree_specs[1].arg_mode, 0);
+  EXPECT_EQ(context().calls[1].arg_mode, 0);
+  EXPECT_EQ(context().call_depth, 0);
 }
 
 TEST_F(Calls, EvaluationAllocatesNothing) {
@@ -161,6 +172,7 @@ TEST_F(Calls, EvaluationAllocatesNothing) {
   define(3, " (add one one)");
   define(0, " (add (lcall2 n tick) (add (call1 n) call3))");
   n_value = 4;
+  context();
   const auto before = memory_statistics();
   const gp_value value = run(trees[0]);
   const auto after = memory_statistics();

@@ -33,33 +33,37 @@ gp_value record(const char* what) {
   return 0;
 }
 
-gp_value if_code(int tree, const call_argument* a) {
+gp_value if_code(eval_context& c, int tree, const call_argument* a) {
   record("if");
-  return evaluate_tree(a[0].subtree, tree) != 0 ? evaluate_tree(a[1].subtree, tree)
-                                                : evaluate_tree(a[2].subtree, tree);
+  return evaluate_tree(c, a[0].subtree, tree) != 0 ? evaluate_tree(c, a[1].subtree, tree)
+                                                   : evaluate_tree(c, a[2].subtree, tree);
 }
-gp_value sensor(int, const call_argument*) {
+gp_value sensor(eval_context&, int, const call_argument*) {
   record("sense");
   return sensor_value;
 }
-gp_value and_code(int, const call_argument* a) { return a[0].value != 0 && a[1].value != 0; }
-gp_value or_code(int, const call_argument* a) { return a[0].value != 0 || a[1].value != 0; }
-gp_value not_code(int, const call_argument* a) { return a[0].value == 0; }
-gp_value progn_code(int, const call_argument*) { return record("progn"); }
-gp_value move_code(int, const call_argument*) { return record("move"); }
-gp_value right_code(int, const call_argument*) { return record("right"); }
-gp_value left_code(int, const call_argument*) { return record("left"); }
+gp_value and_code(eval_context&, int, const call_argument* a) {
+  return a[0].value != 0 && a[1].value != 0;
+}
+gp_value or_code(eval_context&, int, const call_argument* a) {
+  return a[0].value != 0 || a[1].value != 0;
+}
+gp_value not_code(eval_context&, int, const call_argument* a) { return a[0].value == 0; }
+gp_value progn_code(eval_context&, int, const call_argument*) { return record("progn"); }
+gp_value move_code(eval_context&, int, const call_argument*) { return record("move"); }
+gp_value right_code(eval_context&, int, const call_argument*) { return record("right"); }
+gp_value left_code(eval_context&, int, const call_argument*) { return record("left"); }
 
-gp_value add_code(int, const call_argument* a) { return a[0].value + a[1].value; }
-gp_value dec_code(int, const call_argument* a) { return a[0].value - 1; }
-gp_value one_code(int, const call_argument*) { return 1; }
-gp_value zero_code(int, const call_argument*) { return 0; }
-gp_value n_code(int, const call_argument*) { return n_value; }
-gp_value tick_code(int, const call_argument*) { return ++tick_count; }
+gp_value add_code(eval_context&, int, const call_argument* a) { return a[0].value + a[1].value; }
+gp_value dec_code(eval_context&, int, const call_argument* a) { return a[0].value - 1; }
+gp_value one_code(eval_context&, int, const call_argument*) { return 1; }
+gp_value zero_code(eval_context&, int, const call_argument*) { return 0; }
+gp_value n_code(eval_context&, int, const call_argument*) { return n_value; }
+gp_value tick_code(eval_context&, int, const call_argument*) { return ++tick_count; }
 // (ifpos c a b): a when c is above 0, else b; only one branch runs.
-gp_value ifpos_code(int tree, const call_argument* a) {
-  return evaluate_tree(a[0].subtree, tree) > 0 ? evaluate_tree(a[1].subtree, tree)
-                                               : evaluate_tree(a[2].subtree, tree);
+gp_value ifpos_code(eval_context& c, int tree, const call_argument* a) {
+  return evaluate_tree(c, a[0].subtree, tree) > 0 ? evaluate_tree(c, a[1].subtree, tree)
+                                                  : evaluate_tree(c, a[2].subtree, tree);
 }
 
 void small_constant(gp_value* value) { *value = random_int(run_random, 100); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/breeding/breeding.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
@@ -116,7 +117,11 @@ class LoopTest : public ::testing::Test {
     int evaluation_time = 0;
     int breeding_time = 0;
     ::testing::internal::CaptureStdout();
-    run_generations(set_, start_generation, evaluation_time, breeding_time, restarted);
+    {
+      evaluator evaluation(local_backend);
+      run_generations(set_, evaluation, start_generation, evaluation_time, breeding_time,
+                      restarted);
+    }
     ::testing::internal::GetCapturedStdout();
     close_output_streams();
     return file("sys");

@@ -3,13 +3,14 @@
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 
 namespace vorlo::testing {
 
 namespace {
 
-gp_value nothing(int, const call_argument*) { return 0; }
+gp_value nothing(eval_context&, int, const call_argument*) { return 0; }
 
 const function_def pair_node{nothing,        nullptr, nullptr, 2, "pair",
                              eager_function, -1,      0,       0, {0, 0, 0, 0}};
@@ -84,7 +85,13 @@ void app_uninitialize() {}
 void app_save_state(std::FILE*) {}
 void app_restore_state(std::FILE*) {}
 
-void app_evaluate_individual(individual* ind) {
+int app_open_context(eval_context&) { return 0; }
+void app_close_context(eval_context&) {}
+// Every evaluation counts itself in one shared counter.
+int app_evaluation_keeps_contract() { return 0; }
+
+void app_evaluate_individual(eval_context& context) {
+  individual* ind = context.ind;
   ++testing::evaluations;
   testing::evaluator(*ind);
   ind->needs_evaluation = 0;

@@ -12,6 +12,7 @@ failing_hook hook_to_fail = failing_hook::none;
 int app_create_output_streams() { return hook_to_fail == failing_hook::create_output_streams; }
 int app_build_function_sets() { return hook_to_fail == failing_hook::build_function_sets; }
 int app_initialize(int) { return hook_to_fail == failing_hook::initialize; }
-void app_evaluate_individual(individual*) {}
+void app_evaluate_individual(eval_context&) {}
+int app_evaluation_keeps_contract() { return 1; }
 
 }  // namespace vorlo

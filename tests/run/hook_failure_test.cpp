@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/run/startup.h"
 #include "tests/run/failing_app.h"
 #include "tests/support/files.h"
@@ -37,7 +38,7 @@ TEST(HookFailureDeathTest, EachStartUpHookIsNamed) {
     EXPECT_EXIT(
         {
           if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
-          run_main(3, argv);
+          run_main(3, argv, local_backend);
         },
         testing::ExitedWithCode(1), "^exiting due to fatal error.\n$");
     std::string console = read_file("console.txt");

@@ -163,6 +163,13 @@ std::FILE* file_with(const std::string& text) {
   return file;
 }
 
+TEST_F(Parameters, CheckpointSectionLeavesOutTheMachineSettings) {
+  add_parameter("plain", "v", 0);
+  add_parameter("eval.threads", "8", 0);
+  add_parameter("after", "w", 0);
+  EXPECT_EQ(section_text(), "parameter-count: 2\n#plain = v\n#after = w\n");
+}
+
 TEST_F(Parameters, CheckpointSectionRoundTrip) {
   add_parameter("plain", "v", 0);
   add_parameter("multi", "line one\nline two = still value", copy_name | copy_value);

@@ -1,7 +1,7 @@
 // The application hooks of a test application that has nothing to do at the
 // end of a generation, after breeding, in a checkpoint or at the end of the
-// run. Built into such an application's library (vorlo_test_idle_hooks), which
-// then defines only the other hooks itself.
+// run, and keeps no state in its evaluation contexts. Built into such an application's library
+// (vorlo_test_idle_hooks), which then defines only the other hooks itself.
 #include "kernel/app_hooks/app_hooks.h"
 
 namespace vorlo {
@@ -11,5 +11,7 @@ void app_after_breeding(int, subpop_set*) {}
 void app_save_state(std::FILE*) {}
 void app_restore_state(std::FILE*) {}
 void app_uninitialize() {}
+int app_open_context(eval_context&) { return 0; }
+void app_close_context(eval_context&) {}
 
 }  // namespace vorlo
