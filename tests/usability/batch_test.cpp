@@ -31,8 +31,10 @@ int batch(const fs::path& folder, std::vector<std::string> arguments) {
 
 // A single run of `seed` in `folder` with the settings the batch gives it.
 void single_run(const fs::path& folder, int seed) {
-  std::vector<std::string> arguments = {"-p", "checkpoint.interval=10", "-f", params,
-                                        "-p", "app.trail=" + trail};
+  std::vector<std::string> arguments = {
+      "-p", "checkpoint.interval=10", "-f", params,
+      "-p", "output.basename=vorlo",  "-p", "checkpoint.filename=gp%06d.ckp",
+      "-p", "app.trail=" + trail};
   arguments.insert(arguments.end(), tiny.begin(), tiny.end());
   arguments.insert(arguments.end(), {"-p", "random_seed=" + std::to_string(seed)});
   ASSERT_EQ(run_to_end(folder, VORLO_BINARY, arguments), 0) << read_file(folder / "stdout.txt");
@@ -124,6 +126,10 @@ TEST_F(Batch, CommandLine) {
        2,
        "stderr.txt",
        "random_seed is set by --seeds."},
+      {{params, "--seeds", "1", "-p", "output.basename=run"},
+       2,
+       "stderr.txt",
+       "output.basename is set by the batch"},
       {{params, "--seeds", "1", "--frobnicate"},
        2,
        "stderr.txt",
