@@ -69,6 +69,15 @@ gp_value if_food(eval_context& c, int tree, const call_argument* args) {
   return 0;
 }
 
+// Koza's form of the sensor test: two actions, the first when food lies
+// ahead, the second otherwise; lazy and under the time rule like `if`.
+gp_value if_food_ahead(eval_context& c, int tree, const call_argument* args) {
+  const ant_walk& walk = walk_of(c);
+  if (out_of_time(walk)) return 0;
+  evaluate_tree(c, food_towards(walk, 0) != 0 ? args[0].subtree : args[1].subtree, tree);
+  return 0;
+}
+
 gp_value and_(eval_context&, int, const call_argument* args) {
   return args[0].value != 0 && args[1].value != 0;
 }
@@ -105,6 +114,7 @@ const function_def ant_primitives[ant_primitive_count] = {
     terminal(turn_left, "left", type_action),
     function(progn, "progn4", eager_function, 4, type_action, type_action, type_action, type_action,
              type_action),
+    function(if_food_ahead, "if-food-ahead", lazy_function, 2, type_action, type_action, type_action),
 };
 
 }  // namespace vorlo

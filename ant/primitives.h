@@ -10,9 +10,11 @@ namespace vorlo {
 // Value types of ant programs.
 enum ant_type : int { type_action = 0, type_boolean = 1 };
 
-// The table in its declared order; the last entry, progn4, takes part only
-// when "app.use_progn4" is true.
-inline constexpr int ant_primitive_count = 14;
+// The table in its declared order. The first entries always take part (each
+// can be switched off with "app.use_NAME"); the optional ones after them
+// only when their "app.use_NAME" is true.
+inline constexpr int ant_primitive_count = 15;
+inline constexpr int ant_optional_first = 13;  // progn4, if-food-ahead
 extern const function_def ant_primitives[ant_primitive_count];
 
 }  // namespace vorlo

@@ -118,9 +118,10 @@ class reference_ant {
   }
   int eval(const node& n) {
     const std::string& f = n.name;
-    bool timed = f == "if" || f == "move" || f == "left" || f == "right" || f.rfind("food-", 0) == 0;
+    bool timed = f == "if" || f == "if-food-ahead" || f == "move" || f == "left" || f == "right" || f.rfind("food-", 0) == 0;
     if (timed && time_ >= max_time_) return 0;
     if (f == "if") return eval(eval(n.args[0]) ? n.args[1] : n.args[2]), 0;
+    if (f == "if-food-ahead") return eval(food_at(facing_) ? n.args[0] : n.args[1]), 0;
     if (f == "food-ahead") return food_at(facing_);
     if (f == "food-left") return food_at(facing_ + 1);
     if (f == "food-behind") return food_at(facing_ + 2);
@@ -157,5 +158,18 @@ class reference_ant {
 inline const char* const classic_program =
     " (if food-ahead move (progn3 left (progn2 (if food-ahead move right) (progn2 right (progn2 "
     "left right))) (progn2 (if food-ahead move left) move)))";
+
+// The same program in Koza's own primitives.
+inline const char* const koza_program =
+    " (if-food-ahead move (progn3 left (progn2 (if-food-ahead move right) (progn2 right (progn2 "
+    "left right))) (progn2 (if-food-ahead move left) move)))";
+
+// The settings that leave Koza's six primitives, as examples/ant/koza.params
+// has them.
+inline const settings koza_primitives = {
+    {"app.use_if-food-ahead", "true"}, {"app.use_if", "0"},         {"app.use_food-ahead", "0"},
+    {"app.use_food-behind", "0"},      {"app.use_food-left", "0"},  {"app.use_food-right", "0"},
+    {"app.use_and", "0"},              {"app.use_or", "0"},         {"app.use_not", "0"},
+};
 
 }  // namespace vorlo::testing

@@ -83,7 +83,7 @@ class SmallTrails : public AntTest, public ::testing::WithParamInterface<run_cas
 
 TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
   const run_case& c = GetParam();
-  start(c.trail, {{"app.maxtime", std::to_string(c.max_time).c_str()}});
+  start(c.trail, {{"app.maxtime", std::to_string(c.max_time).c_str()}, {"app.use_if-food-ahead", "yes"}});
   auto p = individual_of({c.program});
   evaluate(p);
   EXPECT_EQ(walk().time, c.time);
@@ -120,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"eaten food is gone for the sensors", "4 1\n.#.#\n",
                  " (progn3 move move (if food-behind left right))", 3, 3, 1, 2, 0, heading_south},
         run_case{"or and not", "3 1\n..#\n", " (if (or food-ahead (not food-ahead)) left right)", 1,
-                 1, 0, 0, 0, heading_north}),
+                 1, 0, 0, 0, heading_north},
+        run_case{"if-food-ahead takes its first action while food lies ahead", "3 1\n.##\n",
+                 " (if-food-ahead move right)", 400, 2, 2, 2, 0, heading_east},
+        run_case{"if-food-ahead takes its second action without food ahead", "3 2\n...\n..#\n",
+                 " (if-food-ahead move right)", 1, 1, 0, 0, 0, heading_south},
+        run_case{"if-food-ahead does nothing once the time is used up", "3 1\n.#.\n",
+                 " (progn2 move (if-food-ahead move right))", 1, 1, 1, 1, 0, heading_east}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
@@ -145,9 +151,24 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
   }
 }
 
-TEST_F(AntTest, RandomProgramsOnSantaFeMatchTheReferenceAnt) {
+TEST_F(AntTest, KozasFormOfTheClassicProgramEatsAlike) {
   set_parameters({{"app.trail", santa_fe().c_str()}});
-  start_with({});
+  start_with(koza_primitives);
+  auto p = individual_of({koza_program});
+  individual& ind = evaluate(p);
+  EXPECT_EQ(world.time, 400);
+  EXPECT_EQ(ind.hits, 80);
+}
+
+class RandomPrograms : public AntTest, public ::testing::WithParamInterface<bool> {};
+
+// Random trees of the extended set, and of Koza's six primitives.
+TEST_P(RandomPrograms, OnSantaFeMatchTheReferenceAnt) {
+  set_parameters({{"app.trail", santa_fe().c_str()}});
+  if (GetParam())
+    start_with(koza_primitives);
+  else
+    start_with({});
   seed_random(run_random, 7);
   reference_ant reference(santa_fe_rows(), 32, 400);
   for (int i = 0; i < 300; ++i) {
@@ -170,6 +191,21 @@ TEST_F(AntTest, RandomProgramsOnSantaFeMatchTheReferenceAnt) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Ant, RandomPrograms, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "KozasSix" : "ExtendedSet"; });
+
+TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
+  start("1 1\n#\n", koza_primitives);
+  const function_set& set = function_sets[0];
+  EXPECT_EQ(set.size, 6);
+  EXPECT_EQ(set.typed_function_count[type_action], 3);
+  EXPECT_EQ(set.typed_terminal_count[type_action], 3);
+  EXPECT_EQ(set.typed_function_count[type_boolean] + set.typed_terminal_count[type_boolean], 0);
+  EXPECT_STREQ(get_parameter("app.use_if-food-ahead"), "1");
+  EXPECT_NE(session().report(".sys").find("    set 0: progn2 progn3 move right left if-food-ahead\n"),
+            std::string::npos);
+}
+
 TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   start("1 1\n#\n");
   const function_set& set = function_sets[0];
@@ -184,6 +220,9 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   EXPECT_STREQ(tree_specs[0].name, "TREE");
   EXPECT_EQ(tree_specs[0].return_type, type_action);
   EXPECT_STREQ(get_parameter("app.use_progn4"), "0");
+  // Off unless asked for, and then not even recorded, so that the parameters
+  // (and with them every checkpoint) stay as they were before it existed.
+  EXPECT_EQ(get_parameter("app.use_if-food-ahead"), nullptr);
   EXPECT_NE(session().report(".sys").find(
                 "    set 0: if food-ahead food-behind food-left food-right and or not progn2 progn3 "
                 "move right left\n"),
