@@ -1,8 +1,8 @@
-# The front door: `make build`, `make run`, `make test`.
+# The front door: `make build`, `make run`, `make test`, `make bench`, `make fuzz`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps-build deps-test build run run-islands test fuzz bench clean
+.PHONY: deps-build deps-test build run run-islands run-koza test fuzz bench clean
 
 # What a target needs and the machine lacks is installed from Debian's
 # packages first (.ci/install-deps), so a fresh machine runs every test.
@@ -12,19 +12,17 @@ deps-build:
 deps-test:
 	.ci/install-deps test
 
+# The program alone. A new build folder is configured without the tests, so
+# that building and running need no GoogleTest; `make test` turns them on.
 build: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVORLO_TESTS=OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target vorlo
 
-# Runs examples/ant/$(2) in a fresh runs/$(1)/ folder, then says where the
-# reports are and shows the best of run.
+# Runs examples/ant/$(2) in a fresh runs/$(1)/ folder with the progress on
+# the console; the run ends with its best individual and its files.
 define run_example
 	rm -rf runs/$(1) && mkdir -p runs/$(1)
-	cd runs/$(1) && ../../$(BUILD)/vorlo -f ../../examples/ant/$(2)
-	@echo
-	@echo "reports: runs/$(1)/vorlo.sys .gen .prg .stt .bst .his"
-	@echo
-	@sed -n '/^=== BEST-OF-RUN ===$$/,/^ *hits: /p' runs/$(1)/vorlo.bst
+	cd runs/$(1) && ../../$(BUILD)/vorlo -f ../../examples/ant/$(2) -p output.progress=on
 endef
 
 run: build
@@ -33,7 +31,12 @@ run: build
 run-islands: build
 	$(call run_example,islands,islands.params)
 
-test: deps-test build
+run-koza: build
+	$(call run_example,koza,koza.params)
+
+test: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLO_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_TIME seconds, built with clang and the sanitizers.

@@ -1,4 +1,5 @@
-// The ant's remaining hooks: its best-of-run report, and the hooks in which
+// The ant's remaining hooks: its best-of-run report, the names of its
+// parameters, and the hooks in which
 // it has nothing to do (no streams of its own, no work after breeding, no
 // state in checkpoints beyond what set-up rebuilds).
 #include "ant/world.h"
@@ -6,11 +7,31 @@
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/report/stats.h"
+#include "kernel/run/parameter_check.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
 
 int app_create_output_streams() { return 0; }
+
+namespace {
+
+// The ant's settings besides the switches of its primitives; the optional
+// primitives' switches are named here too, for they are read even when their
+// primitive stays out of the set.
+const parameter_name ant_parameters[] = {
+    {"app.trail", name_required},
+    {"app.maxtime", 0},
+    {"app.use_progn4", 0},
+    {"app.use_if-food-ahead", 0},
+};
+
+}  // namespace
+
+const parameter_name* app_parameter_names(int* count) {
+  *count = sizeof ant_parameters / sizeof ant_parameters[0];
+  return ant_parameters;
+}
 
 // Runs the best individual of the run once more, in the replay context,
 // through a record that shares its trees so the saved copy keeps its own

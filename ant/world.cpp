@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/run/memory.h"
@@ -108,11 +110,41 @@ void read_max_time() {
   if (world.max_time < 1) signal_error(msg_fatal, "\"app.maxtime\" must be positive.");
 }
 
+string folder_text(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path shown = folder.empty() ? std::filesystem::current_path(error) : folder;
+  return string(error ? "." : shown.c_str());
+}
+
+// The trail is looked for where the run stands; a relative name that is not
+// there is then looked for beside the parameter file that named it, so that
+// an example runs from the repository's root as well as from its own folder.
+// A trail found that way is entered under the path that found it, so that
+// checkpoints and the run's parameter record find it again.
+std::FILE* open_trail(const char* name) {
+  std::FILE* file = std::fopen(name, "r");
+  if (file != nullptr) return file;
+  const char* source = parameter_source("app.trail");
+  const std::filesystem::path trail(name);
+  if (source == nullptr || trail.is_absolute()) {
+    signal_error(msg_fatal, "can't open \"%s\" (\"app.trail\", looked for in %s).", name,
+                 folder_text({}).c_str());
+  }
+  const std::filesystem::path beside = std::filesystem::path(source).parent_path();
+  const string path((beside / trail).c_str());
+  file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    signal_error(msg_fatal, "can't open \"%s\" (\"app.trail\", looked for in %s and in %s).", name,
+                 folder_text({}).c_str(), folder_text(beside).c_str());
+  }
+  add_parameter("app.trail", path.c_str(), copy_name | copy_value);
+  return file;
+}
+
 void read_trail() {
   const char* name = get_parameter("app.trail");
   if (name == nullptr) signal_error(msg_fatal, "\"app.trail\" not specified.");
-  std::FILE* file = std::fopen(name, "r");
-  if (file == nullptr) signal_error(msg_fatal, "can't open \"%s\".", name);
+  std::FILE* file = open_trail(name);
   int width = 0;
   int height = 0;
   if (!read_int(file, width) || !read_int(file, height) || width < 1 || height < 1 ||

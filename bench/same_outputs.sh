@@ -20,7 +20,8 @@
 # and the checkpoint time stamps), and the lines of the "memory" and
 # "generation spaces" sections of the closing system statistics, which
 # describe the build's own allocations rather than the run. Every new run
-# that completes must still report "not freed" 0.
+# that completes must still report "not freed" 0. A parameter record (.par)
+# that only the new build writes is accepted; any other extra file is not.
 #
 # JOBS (default 6) runs are made at a time. Exit status 0 when everything is
 # the same.
@@ -175,9 +176,12 @@ for f in $(cd "$folder/old" && find . -type f | sort); do
   if [ ! -f "$folder/new/$f" ]; then echo "missing: $f"; status=1; continue; fi
   cmp -s <(comparable "$folder/old/$f") <(comparable "$folder/new/$f") || { echo "differs: $f"; status=1; }
 done
+# A file that only the new build writes is a difference too, except a run's
+# parameter record (.par): builds from before it existed do not write one.
+for f in $(cd "$folder/new" && find . -type f | sort); do
+  [ -f "$folder/old/$f" ] || [[ $f == *.par ]] || { echo "extra: $f"; status=1; }
+done
 old_count=$(cd "$folder/old" && find . -type f | wc -l)
-new_count=$(cd "$folder/new" && find . -type f | wc -l)
-[ "$old_count" = "$new_count" ] || { echo "file counts differ: $old_count, $new_count"; status=1; }
 for f in $(cd "$folder/new" && grep -l -s 'SYSTEM STATISTICS' -- */*.sys); do
   grep -q -E '^ +not freed: +0$' "$folder/new/$f" || { echo "memory not freed: $f"; status=1; }
 done

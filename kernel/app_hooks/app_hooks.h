@@ -32,6 +32,7 @@ struct individual;
 struct subpop_set;
 struct stats_record;
 struct eval_context;
+struct parameter_name;
 
 // Start-up; each returns 0 on success.
 int app_create_output_streams();
@@ -60,5 +61,11 @@ void app_restore_state(std::FILE* file);
 
 // First step of tear-down.
 void app_uninitialize();
+
+// The application's own parameter names (kernel/run/parameter_check.h),
+// besides the "app.use_NAME" switches of its primitives, which the kernel
+// knows; *count receives their number. Optional: the kernel's default
+// declares none, so an application without it still links.
+const parameter_name* app_parameter_names(int* count);
 
 }  // namespace vorlo

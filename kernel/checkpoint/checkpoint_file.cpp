@@ -22,6 +22,7 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
+#include "kernel/services/replace_file.h"
 
 namespace vorlo {
 
@@ -252,19 +253,8 @@ struct read_holdings {
 }  // namespace
 
 bool checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
-  // Written under a temporary name and renamed when complete, so that an
-  // interrupted run leaves no half-written file under a checkpoint's name.
-  vorlo::string temporary = vorlo::string(file_name) + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
-    return false;
-  }
-  write_contents(file, generation, *subpops);
-  bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  written = std::fclose(file) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), file_name) != 0) {
-    std::remove(temporary.c_str());
+  // An interrupted run leaves no half-written file under a checkpoint's name.
+  if (!replace_file(file_name, "wb", [&](std::FILE* file) { write_contents(file, generation, *subpops); })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
   }

@@ -31,6 +31,8 @@ constexpr int progress_level = 30;
 // with a constant number and a closing parenthesis.
 constexpr std::size_t max_name_length = 200;
 
+vector<string> offered_names;
+
 int decimal_parameter(const char* name, int absent) {
   const char* value = get_parameter(name);
   return value == nullptr ? absent : text_to_int(value);
@@ -278,6 +280,7 @@ void finish_set(function_set& set) {
 void remove_unused_functions(function_set& set) {
   int i = 0;
   while (i < set.size) {
+    offered_names.emplace_back(set.entries[i].name == nullptr ? "" : set.entries[i].name);
     vorlo::string key = "app.use_";
     key += set.entries[i].name == nullptr ? "" : set.entries[i].name;
     const char* value = get_parameter(key.c_str());
@@ -363,7 +366,12 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
   return nullptr;
 }
 
+int offered_primitive_count() { return static_cast<int>(offered_names.size()); }
+
+const char* offered_primitive_name(int index) { return offered_names[static_cast<std::size_t>(index)].c_str(); }
+
 void free_function_sets() {
+  vector<string>().swap(offered_names);
   for (int i = 0; i < function_set_count && function_sets != nullptr; ++i) {
     function_set& set = function_sets[i];
     for (int j = 0; j < set.size; ++j) mem_free(const_cast<char*>(set.entries[j].name));

@@ -107,6 +107,11 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
 // Drops the entries of one application set whose "app.use_<name>" is 0 or less.
 void remove_unused_functions(function_set& set);
 
+// The name of every primitive the application offered, kept or switched off,
+// in the order offered: the NAMEs of the run's "app.use_NAME" switches.
+int offered_primitive_count();
+const char* offered_primitive_name(int index);
+
 // Reads "tree[%d].max_nodes", "tree[%d].max_depth", "max_nodes" and "max_depth".
 void read_tree_limits();
 

@@ -21,6 +21,7 @@
 #include "kernel/report/reports.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/progress.h"
 #include "kernel/run/stop_request.h"
 #include "kernel/run/timers.h"
 #include "kernel/services/output.h"
@@ -113,6 +114,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
+  const progress_console progress(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
   announce_checkpoints(s.checkpoint_interval);
@@ -131,6 +133,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
       stop = report_generation(g, set, s.stt_interval, run_stats[0].bestn_count);
       if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
       flush_output_streams();
+      progress.generation_done(g, set);
     }
 
     const bool last = g == s.max_generations || stop;
@@ -157,6 +160,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
   }
 
   erc_collect();
+  progress.run_done();
   stats_free_run(set->subpop_count);
 }
 

@@ -17,6 +17,8 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/generation_loop.h"
+#include "kernel/run/parameter_check.h"
+#include "kernel/run/run_record.h"
 #include "kernel/run/system_statistics.h"
 #include "kernel/run/timers.h"
 #include "kernel/services/output.h"
@@ -57,17 +59,42 @@ const char* program_name(int argc, char** argv) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : "vorlo";
 }
 
+// The settings a run cannot start without, as the kernel and the
+// application declare them.
+void print_required_settings(std::FILE* out) {
+  std::fputs("Required settings (in a parameter file, or with -p):\n     ", out);
+  const char* separator = " ";
+  for (int i = 0; i < declared_name_count(); ++i) {
+    const parameter_name& name = declared_name(i);
+    if (!(name.flags & name_required)) continue;
+    std::fprintf(out, "%s%s", separator, name.pattern);
+    separator = ", ";
+  }
+  std::fputs("\n      (breed[N].operator and breed[N].rate for each phase N)\n", out);
+}
+
+void print_help(const char* program) {
+  print_usage(stdout, program);
+  std::fputs("      [-h, --help]           show this text and end\n", stdout);
+  std::fputs("      [--version]            show the version and build and end\n", stdout);
+  print_required_settings(stdout);
+  std::fputs("The manual: README.md, and docs/parameters.md for every parameter, in\n", stdout);
+  std::fputs("      " VORLO_SOURCE_FOLDER "; installed, README.md and parameters.md in\n", stdout);
+  std::fputs("      " VORLO_MANUAL_FOLDER "\n", stdout);
+}
+
 // --help, -h and --version as the first argument answer at once, before the
 // run starts.
 void answer_informational_option(int argc, char** argv) {
   if (argc < 2) return;
   const char* first = argv[1];
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
-    print_usage(stdout, program_name(argc, argv));
+    print_help(program_name(argc, argv));
     end_process(0);
   }
   if (std::strcmp(first, "--version") == 0) {
     std::fputs(version_line, stdout);
+    std::fputs("[ vorlo " VORLO_VERSION ", " VORLO_BUILD " build.\n", stdout);
     end_process(0);
   }
 }
@@ -92,12 +119,14 @@ struct command_line {
   char** argv;
   int next = 1;
   bool failed = false;
+  bool unrecognized = false;
   int restarted = 0;
 };
 
 void report_unrecognized(command_line& line, const char* argument) {
   signal_error(msg_error, "unrecognized command line option: \"%s\".", argument);
   line.failed = true;
+  line.unrecognized = true;
 }
 
 // The argument that an option consumes, or null (reported) when the option
@@ -186,7 +215,11 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
       report_unrecognized(line, argument);
     }
   }
-  if (line.failed) signal_error(msg_fatal, "command line errors occurred.  dying.");
+  if (line.failed) {
+    if (line.unrecognized)
+      std::fprintf(stderr, "\"%s --help\" lists the options.\n", program_name(argc, argv));
+    signal_error(msg_fatal, "command line errors occurred.  dying.");
+  }
   if (!line.restarted) normalize_boolean_parameter("probabilistic_operators", 1);
   return line.restarted;
 }
@@ -213,12 +246,14 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   open_output_streams();
 
   if (!restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
+  check_parameters();
   read_tree_limits();
   if (!restarted) initialize_random_seed();
   check_hook(app_initialize(restarted), "app_initialize");
   if (!restarted) subpops = create_initial_populations();
   build_exchange_plan(subpops);
   build_breed_tables(subpops);
+  write_parameter_record();
 
   {
     evaluator evaluation(backend);

@@ -141,6 +141,10 @@ void open_output_streams() {
   if (detail != nullptr) set_detail_level(std::atoi(detail));
 }
 
+int output_stream_count() { return stream_count; }
+
+const char* output_stream_extension(int slot) { return stream_table[slot].extension; }
+
 void close_output_streams() {
   for (output_stream& s : stream_table) {
     if (s.is_open) std::fclose(s.file);

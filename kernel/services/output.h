@@ -44,6 +44,11 @@ void signal_error(message_kind kind, const char* format, ...)
 // signal_error with msg_fatal, for callers that must not go on past it.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The streams in use, in slot order, by their extensions (".sys", ...): the
+// names of the run's files.
+int output_stream_count();
+const char* output_stream_extension(int slot);
+
 // The open file of a stream, or null.
 std::FILE* output_stream_file(int id);
 // Only for streams that allow it (out_bst): close, and reopen truncating.

@@ -1,6 +1,7 @@
 // The parameter file reader: strips comments, obeys the directives, joins
 // continued assignments and hands every complete assignment to the
-// parameter database. Lines of any length are read whole.
+// parameter database. Lines of any length are read whole. The writer beside
+// it turns the database back into a file of the same grammar.
 #include "kernel/services/param_file.h"
 
 #include <cctype>
@@ -100,7 +101,7 @@ void handle_assignment_line(reader_state& state, vorlo::string& line) {
   bool continued = take_continuation(line);
   state.assignment += line;
   if (continued) return;
-  if (parse_parameter_assignment(state.assignment.c_str()) != 0) syntax_error(state);
+  if (parse_parameter_assignment(state.assignment.c_str(), state.path) != 0) syntax_error(state);
   state.assignment.clear();
 }
 
@@ -148,6 +149,56 @@ void read_parameter_file(const char* path) {
     signal_error(msg_error, "unexpected EOF.");
   }
   if (state.failed) signal_error(msg_fatal, "some syntax errors occurred parsing \"%s\".", path);
+}
+
+namespace {
+
+// Whether "name = value" survives a write and a read: no comment
+// characters, no line that the reader would take for a directive, and no
+// backslash ending the last line, which would continue the assignment.
+bool writable_assignment(const vorlo::string& text) {
+  if (text.find_first_of("#;") != vorlo::string::npos) return false;
+  for (std::size_t start = 0; start < text.size();) {
+    if (text[start] == '%') return false;
+    std::size_t end = text.find('\n', start);
+    if (end == vorlo::string::npos) break;
+    start = end + 1;
+  }
+  std::size_t last = text.find_last_not_of(" \t\n\v\f\r");
+  return last == vorlo::string::npos || text[last] != '\\';
+}
+
+// Each newline becomes a backslash and a line end: the reader turns that
+// pair back into the newline.
+void write_continued(std::FILE* file, const vorlo::string& text) {
+  for (char c : text) {
+    if (c == '\n') std::fputc('\\', file);
+    std::fputc(c, file);
+  }
+  std::fputc('\n', file);
+}
+
+}  // namespace
+
+int write_parameter_file(std::FILE* file, const char* path) {
+  int unwritable = 0;
+  for (int i = 0; i < parameter_count(); ++i) {
+    const parameter& entry = parameter_at(i);
+    vorlo::string assignment = entry.name;
+    assignment += " = ";
+    assignment += entry.value;
+    if (writable_assignment(assignment)) {
+      write_continued(file, assignment);
+      continue;
+    }
+    ++unwritable;
+    signal_error(msg_warning, "parameter \"%s\" cannot be written to \"%s\" as a parameter file holds it.",
+                 entry.name, path);
+    std::fputs("; not writable as a parameter: ", file);
+    for (char c : assignment) std::fputc(c == '\n' ? ' ' : c, file);
+    std::fputc('\n', file);
+  }
+  return unwritable;
 }
 
 }  // namespace vorlo

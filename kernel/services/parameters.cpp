@@ -28,6 +28,7 @@ parameter_database database;
 void release_texts(parameter& entry) {
   if (entry.copy & copy_name) mem_free(const_cast<char*>(entry.name));
   if (entry.copy & copy_value) mem_free(const_cast<char*>(entry.value));
+  mem_free(const_cast<char*>(entry.source));
 }
 
 int find_entry(const char* name) {
@@ -67,10 +68,13 @@ void free_parameters() {
   database = parameter_database{};
 }
 
-void add_parameter(const char* name, const char* value, int copy) {
+namespace {
+
+void add_entry(const char* name, const char* value, int copy, const char* source) {
   // Copy first: the texts may belong to the entry that is about to go.
   const char* entry_name = (copy & copy_name) ? copy_text(name) : name;
   const char* entry_value = (copy & copy_value) ? copy_text(value) : value;
+  const char* entry_source = source != nullptr ? copy_text(source) : nullptr;
   delete_parameter(entry_name);
   if (database.count == database.room) {
     database.room += room_step;
@@ -81,7 +85,12 @@ void add_parameter(const char* name, const char* value, int copy) {
   entry.name = entry_name;
   entry.value = entry_value;
   entry.copy = copy;
+  entry.source = entry_source;
 }
+
+}  // namespace
+
+void add_parameter(const char* name, const char* value, int copy) { add_entry(name, value, copy, nullptr); }
 
 int delete_parameter(const char* name) {
   int index = find_entry(name);
@@ -95,6 +104,11 @@ int delete_parameter(const char* name) {
 const char* get_parameter(const char* name) {
   int index = find_entry(name);
   return index < 0 ? nullptr : database.entries[index].value;
+}
+
+const char* parameter_source(const char* name) {
+  int index = find_entry(name);
+  return index < 0 ? nullptr : database.entries[index].source;
 }
 
 int parameter_count() { return database.count; }
@@ -118,7 +132,7 @@ int trim_whitespace(char* text) {
   return static_cast<int>(length - start);
 }
 
-int parse_parameter_assignment(const char* text) {
+int parse_parameter_assignment(const char* text, const char* source) {
   const char* equals = std::strchr(text, '=');
   if (equals == nullptr) {
     for (const char* c = text; *c != '\0'; ++c) {
@@ -131,7 +145,7 @@ int parse_parameter_assignment(const char* text) {
   name.resize(static_cast<std::size_t>(trim_whitespace(name.data())));
   value.resize(static_cast<std::size_t>(trim_whitespace(value.data())));
   if (name.empty() || value.empty()) return 1;
-  add_parameter(name.c_str(), value.c_str(), copy_name | copy_value);
+  add_entry(name.c_str(), value.c_str(), copy_name | copy_value, source);
   return 0;
 }
 

@@ -17,6 +17,7 @@ struct parameter {
   const char* name;   // owned when copy has copy_name, else constant text
   const char* value;  // owned when copy has copy_value, else constant text
   int copy;
+  const char* source;  // owned: the parameter file that set it, or null
 };
 
 // Creates the empty database (room for 31 entries) after its progress line.
@@ -37,8 +38,13 @@ int parameter_count();
 const parameter& parameter_at(int index);
 
 // "name = value": 0 when entered (or blank, nothing to do), 1 when malformed.
-// Names and values of any length are accepted.
-int parse_parameter_assignment(const char* text);
+// Names and values of any length are accepted. `source` is the parameter
+// file the assignment was read from, null for the command line.
+int parse_parameter_assignment(const char* text, const char* source = nullptr);
+
+// The parameter file that set the entry of that name; null when it came from
+// anywhere else (a default, the command line, a checkpoint, the program).
+const char* parameter_source(const char* name);
 
 // The standard decimal conversion of a parameter text: leading white space,
 // an optional sign, digits; no digits give 0, trailing text is ignored.

@@ -156,7 +156,7 @@ TEST_F(AntTest, KozasFormOfTheClassicProgramEatsAlike) {
   start_with(koza_primitives);
   auto p = individual_of({koza_program});
   individual& ind = evaluate(p);
-  EXPECT_EQ(world.time, 400);
+  EXPECT_EQ(walk().time, 400);
   EXPECT_EQ(ind.hits, 80);
 }
 

@@ -61,7 +61,7 @@ TEST_F(RunTest, SetUpErrorsEndTheRunWithTheirMessage) {
     const char* message;
   };
   const failure failures[] = {
-      {"-p app.trail=missing.trl", "FATAL ERROR: can't open \"missing.trl\".\n"},
+      {"-p app.trail=missing.trl", "FATAL ERROR: can't open \"missing.trl\" (\"app.trail\", looked for in "},
       {"-p app.maxtime=0", "FATAL ERROR: \"app.maxtime\" must be positive.\n"},
       {"-p pop_size=0", "FATAL ERROR: \"0\" is not a valid value for \"pop_size\".\n"},
       {"-p init.depth=6-2", "FATAL ERROR: \"init.tree[0].depth\" is malformed.\n"},

@@ -100,7 +100,8 @@ TEST_F(AntTest, MaxTimeMustBePositive) {
 TEST_F(AntTest, TrailMustBeNamedAndReadable) {
   EXPECT_FATAL(start_with({}), "\"app.trail\" not specified.");
   std::string missing = session().path("missing.trl");
-  EXPECT_FATAL(start_with({{"app.trail", missing.c_str()}}), "can't open \"" + missing + "\".");
+  EXPECT_FATAL(start_with({{"app.trail", missing.c_str()}}),
+               "can't open \"" + missing + "\" (\"app.trail\", looked for in ");
 }
 
 }  // namespace

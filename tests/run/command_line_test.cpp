@@ -34,12 +34,19 @@ TEST_F(CommandLine, HelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     run_result r = run(option);
     EXPECT_EQ(r.status, 0) << option;
-    EXPECT_EQ(r.out, std::string("usage: ") + VORLO_BINARY + usage_lines) << option;
+    EXPECT_TRUE(starts_with(r.out, std::string("usage: ") + VORLO_BINARY + usage_lines)) << r.out;
+    for (const char* line : {"      [-h, --help]           show this text and end\n",
+                             "      [--version]            show the version and build and end\n",
+                             "max_generations, pop_size, breed_phases, breed[N].operator, breed[N].rate, app.trail\n",
+                             "docs/parameters.md"})
+      EXPECT_TRUE(contains(r.out, line)) << line << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, VORLO_SOURCE_DIR)) << r.out;
     EXPECT_EQ(r.err, "") << option;
   }
   run_result r = run("--version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "[ kernel version 1.0; 11 July 1995.\n");
+  EXPECT_TRUE(starts_with(r.out, "[ kernel version 1.0; 11 July 1995.\n[ vorlo 1.0, ")) << r.out;
+  EXPECT_TRUE(contains(r.out, " build.\n")) << r.out;
 }
 
 TEST_F(CommandLine, EveryBadArgumentIsReportedBeforeTheRunEnds) {
@@ -56,7 +63,7 @@ TEST_F(CommandLine, EveryBadArgumentIsReportedBeforeTheRunEnds) {
                        "ERROR: malformed parameter: \"name=  \".\n"
                        "ERROR: command line option \"-p\" needs an argument.\n" +
                        dying);
-  EXPECT_EQ(r.err, "exiting due to fatal error.\n");
+  EXPECT_EQ(r.err, std::string("\"") + VORLO_BINARY + " --help\" lists the options.\nexiting due to fatal error.\n");
   EXPECT_FALSE(exists("vorlo.sys"));
 }
 

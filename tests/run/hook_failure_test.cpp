@@ -31,14 +31,18 @@ TEST(HookFailureDeathTest, EachStartUpHookIsNamed) {
   };
   for (const auto& c : cases) {
     hook_to_fail = c.hook;
+    // The settings that set-up checks before it calls app_initialize.
     char program[] = "vorlo";
     char option[] = "-p";
-    char assignment[] = "random_seed=7";
-    char* argv[] = {program, option, assignment, nullptr};
+    char seed[] = "random_seed=7";
+    char generations[] = "max_generations=1";
+    char size[] = "pop_size=2";
+    char phases[] = "breed_phases=1";
+    char* argv[] = {program, option, seed, option, generations, option, size, option, phases, nullptr};
     EXPECT_EXIT(
         {
           if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
-          run_main(3, argv, local_backend);
+          run_main(9, argv, local_backend);
         },
         testing::ExitedWithCode(1), "^exiting due to fatal error.\n$");
     std::string console = read_file("console.txt");

@@ -119,6 +119,37 @@ TEST_F(ParamFile, LongLinesAreReadWhole) {
   EXPECT_EQ(std::string(value("long")), long_value);
 }
 
+// Every text a parameter file can hold is written so that reading it back
+// gives the same entry; the others are written as comments, with a warning.
+TEST_F(ParamFile, WrittenDatabaseReadsBackToTheSameEntries) {
+  const std::pair<const char*, const char*> entries[] = {
+      {"plain", "1"},
+      {"breed[1].operator", "crossover, select=(tournament, size=7), keep_trying=on"},
+      {"lines", "first\n  second, indented\n\nafter a blank line"},
+      {"trailing blanks", "a  \nb"},
+      {"backslash inside", "a\\b\\\nc"},
+      {"x", "1 = 2"},
+      {"__define:SYMBOL", "1"},
+      {"carriage", "a\r"},
+  };
+  for (const auto& [name, text] : entries) add_parameter(name, text, 0);
+  add_parameter("comment", "a # b", 0);
+  add_parameter("directive", "a\n%define X", 0);
+  add_parameter("continues", "ends in \\", 0);
+
+  std::FILE* file = std::fopen("written.params", "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(write_parameter_file(file, "written.params"), 3);
+  std::fclose(file);
+  free_parameters();
+  initialize_parameters();
+  read_parameter_file("written.params");
+  for (const auto& [name, text] : entries) EXPECT_STREQ(value(name), text) << name;
+  for (const char* name : {"comment", "directive", "continues"}) EXPECT_STREQ(value(name), "(absent)") << name;
+  EXPECT_NE(read_file("run.sys").find("WARNING: parameter \"comment\" cannot be written to \"written.params\""),
+            std::string::npos);
+}
+
 TEST_F(ParamFile, LaterFilesOverrideEarlierOnes) {
   write_file("1.params", "x = 1\n%define SHARED\n");
   write_file("2.params", "%ifdef SHARED\nx = 2\n%endif\n");
