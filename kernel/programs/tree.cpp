@@ -1,6 +1,13 @@
-// The two generation spaces and the tree records: every new tree is appended
-// cell by cell to a reusable space and then copied into an exactly sized,
-// owned array.
+// The two generation spaces and the tree records: a new tree is appended
+// cell by cell to a reusable space and then copied into an exactly sized
+// array (or, for a bred child, assembled straight into one).
+//
+// A tree's cells never change once its array is filled, so the records of
+// equal trees (a reproduced child and its parent, the kept copy of a best
+// individual) share one array: copy_tree takes a reference, free_tree gives
+// one back and releases the array with the last. The count sits in a word
+// before the cells. Trees are copied and freed only by the thread that
+// breeds, so the count needs no atomics.
 #include "kernel/programs/tree.h"
 
 #include <algorithm>
@@ -29,10 +36,19 @@ void set_figures(tree& t, const tree_figures& figures) {
   t.depth = figures.depth;
 }
 
-tree_cell* copy_cells(const tree_cell* source, int count) {
+// The word before a tree's cells: the number of records that share them.
+std::intptr_t& sharing_count(tree_cell* cells) { return cells[-1].skip; }
+
+tree_cell* new_cells(int count) {
   if (count <= 0) return nullptr;
-  auto* cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * count));
-  std::memcpy(cells, source, sizeof(tree_cell) * count);
+  auto* block = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * (count + 1)));
+  block[0].skip = 1;
+  return block + 1;
+}
+
+tree_cell* copy_cells(const tree_cell* source, int count) {
+  tree_cell* cells = new_cells(count);
+  if (cells != nullptr) std::memcpy(cells, source, sizeof(tree_cell) * count);
   return cells;
 }
 
@@ -98,19 +114,18 @@ void tree_from_space_of(int space, const tree_figures& figures, tree& result) {
 }
 
 void allocate_tree(tree& result, int cell_count, const tree_figures& figures) {
-  result.cells = cell_count > 0 ? static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * cell_count))
-                                : nullptr;
+  result.cells = new_cells(cell_count);
   result.cell_count = cell_count;
   set_figures(result, figures);
 }
 
 void copy_tree(tree& destination, const tree& source) {
   destination = source;
-  destination.cells = copy_cells(source.cells, source.cell_count);
+  if (source.cells != nullptr) ++sharing_count(source.cells);
 }
 
 void free_tree(tree& t) {
-  mem_free(t.cells);
+  if (t.cells != nullptr && --sharing_count(t.cells) == 0) mem_free(t.cells - 1);
   t = tree{};
 }
 

@@ -29,7 +29,7 @@ struct tree_figures {
 };
 
 struct tree {
-  tree_cell* cells = nullptr;  // cell_count cells, owned
+  tree_cell* cells = nullptr;  // cell_count cells, owned (shared with equal copies, read only)
   int cell_count = -1;
   int node_count = -1;
   // Kept with the cells, so that point draws and the statistics need not
@@ -70,8 +70,9 @@ void tree_from_space_of(int space, const tree_figures& figures, tree& result);
 // A tree record with an array of `cell_count` cells that the caller fills,
 // and the figures given for it.
 void allocate_tree(tree& result, int cell_count, const tree_figures& figures);
-// The destination gets its own array with the same cells and counts;
-// constant references are shared, their counts are the caller's business.
+// The destination gets the same cells and counts (it shares the source's
+// array, which neither may change); constant references are shared, their
+// counts are the caller's business.
 void copy_tree(tree& destination, const tree& source);
 void free_tree(tree& t);
 

@@ -55,7 +55,6 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   individual& destination = copy->individuals[0];
   duplicate_individual(destination, source);
   EXPECT_EQ(node_list(destination.trees[0]), source_nodes);
-  EXPECT_NE(destination.trees[0].cells, source.trees[0].cells);
   EXPECT_EQ(destination.trees[0].cell_count, source.trees[0].cell_count);
   EXPECT_EQ(destination.trees[0].node_count, source.trees[0].node_count);
   EXPECT_EQ(destination.raw_fitness, 3.5);
@@ -66,13 +65,12 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   EXPECT_EQ(destination.flags, individual_taken_flag);
   for (const auto& [block, uses] : before) EXPECT_EQ(block->refcount, uses);
 
-  destination.trees[0].cells[0].node = &function_sets[0].entries[0];
-  EXPECT_EQ(node_list(source.trees[0]), source_nodes);
-
-  // The copy holds references now, as a stored copy does.
+  // The copy holds references now, as a stored copy does, and outlives its
+  // source.
   erc_ref_tree(destination.trees[0].cells, +1);
-  copy.reset();
   free_subpop_set(set);
+  EXPECT_EQ(node_list(destination.trees[0]), source_nodes);
+  copy.reset();
 }
 
 TEST_F(PopulationTest, FreeingReleasesOneReferencePerOccurrence) {

@@ -113,16 +113,33 @@ TEST_F(Trees, LoneTerminal) {
   EXPECT_EQ(nth_function(lone.cells, 0), nullptr);
 }
 
+// Copies share the cells, which outlive every record but the last.
 TEST_F(Trees, CopyAndFree) {
+  const auto before = memory_statistics();
   tree copy;
   copy_tree(copy, example);
-  EXPECT_NE(copy.cells, example.cells);
+  EXPECT_EQ(memory_statistics().malloced_blocks, before.malloced_blocks);
   EXPECT_TRUE(same_cells(copy, example));
   EXPECT_EQ(copy.node_count, 6);
+  EXPECT_EQ(copy.function_count, 2);
+  EXPECT_EQ(copy.depth, 2);
+  tree second;
+  copy_tree(second, copy);
   free_tree(copy);
   EXPECT_EQ(copy.cells, nullptr);
   EXPECT_EQ(copy.cell_count, -1);
   EXPECT_EQ(copy.node_count, -1);
+  EXPECT_EQ(copy.depth, -1);
+  free_tree(second);
+  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks);
+  EXPECT_EQ(count_nodes(example.cells), 6);
+  tree last;
+  copy_tree(last, example);
+  free_tree(example);
+  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks);
+  EXPECT_EQ(count_nodes(last.cells), 6);
+  free_tree(last);
+  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks + 1);
 }
 
 TEST_F(Trees, WalkersAllocateNothing) {

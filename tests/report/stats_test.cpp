@@ -102,7 +102,7 @@ TEST_F(StatsTest, BestOfListRanksLaterEqualsFirstAndCopiesTheIndividuals) {
   EXPECT_EQ(listed_hits(*r, 2), 5);
   EXPECT_EQ(saved_list->refcount, 3);
   const individual& copy = *r->bestn[0]->individual_copy;
-  EXPECT_NE(copy.trees[0].cells, pop_->individuals[3].trees[0].cells);
+  EXPECT_TRUE(same_cells(copy.trees[0], pop_->individuals[3].trees[0]));
   EXPECT_EQ(copy.trees[0].node_count, 7);
   EXPECT_EQ(copy.needs_evaluation, 0);
 
