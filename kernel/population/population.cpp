@@ -19,21 +19,19 @@ T* allocate_array(int n) {
   return static_cast<T*>(mem_alloc(sizeof(T) * static_cast<std::size_t>(std::max(n, 0))));
 }
 
-tree* allocate_trees() {
-  tree* trees = allocate_array<tree>(tree_count);
-  for (int t = 0; t < tree_count; ++t) ::new (&trees[t]) tree{};
-  return trees;
-}
-
 }  // namespace
 
+// The tree records of all the individuals are one block, tree_count records
+// each, so a population takes two allocations however large it is.
 population* allocate_population(int n) {
   auto* p = mem_new<population>();
   p->size = n;
   p->individuals = allocate_array<individual>(n);
+  tree* trees = allocate_array<tree>(n * tree_count);
+  for (int i = 0; i < n * tree_count; ++i) ::new (&trees[i]) tree{};
   for (int i = 0; i < n; ++i) {
     individual* ind = ::new (&p->individuals[i]) individual{};
-    ind->trees = allocate_trees();
+    ind->trees = trees + i * tree_count;
   }
   return p;
 }
@@ -41,6 +39,7 @@ population* allocate_population(int n) {
 void free_population(population* p) {
   if (p == nullptr) return;
   for (int i = 0; i < p->size; ++i) release_trees(p->individuals[i]);
+  if (p->size > 0) mem_free(p->individuals[0].trees);
   mem_free(p->individuals);
   mem_delete(p);
 }
@@ -82,7 +81,6 @@ void release_trees(individual& ind) {
     erc_ref_tree(ind.trees[t].cells, -1);
     free_tree(ind.trees[t]);
   }
-  mem_free(ind.trees);
 }
 
 void duplicate_individual(individual& destination, const individual& source, int except_tree) {

@@ -23,7 +23,7 @@ struct breed_table;
 inline constexpr int individual_taken_flag = 1;
 
 struct individual {
-  tree* trees = nullptr;  // tree_count entries, owned
+  tree* trees = nullptr;  // tree_count entries, owned (in a population: its one block of records)
   double raw_fitness = 0.0;
   double standardized_fitness = 0.0;  // 0 is best
   double adjusted_fitness = 0.0;      // larger is better; used by selection
@@ -48,7 +48,8 @@ struct subpop_set {
 
 // A new population of n individuals, next 0. Each individual has a trees
 // array of tree_count records whose contents are not yet set (cells null,
-// counts -1), needs_evaluation 1 and flags 0.
+// counts -1), needs_evaluation 1 and flags 0. The arrays are slices of one
+// block that free_population releases: individuals stay in their population.
 population* allocate_population(int n);
 
 // Releases the constant references of every tree, the trees, the arrays and
@@ -74,8 +75,9 @@ int individual_depth(const individual& ind);
 // trees refer to.
 void reference_constants(const individual& ind, int delta);
 
-// Gives back the individual's trees with their constant references, then its
-// tree array. Tree slots that were never filled are skipped.
+// Gives back the individual's trees with their constant references (the
+// array of tree records belongs to whoever made it). Tree slots that were
+// never filled are skipped.
 void release_trees(individual& ind);
 
 // Copies every tree and the fitness fields, needs_evaluation and flags.

@@ -24,6 +24,7 @@ double fitness_of(const saved_individual* saved) {
 
 void release_saved(saved_individual* saved) {
   release_trees(*saved->individual_copy);
+  mem_free(saved->individual_copy->trees);
   mem_delete(saved->individual_copy);
   mem_delete(saved);
 }
