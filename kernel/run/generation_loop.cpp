@@ -5,7 +5,8 @@
 // checkpoint was written, and continues with its checkpoint test, exchange
 // and breeding. A stop request (SIGINT, SIGTERM) ends the run at the next
 // checkpoint step (that of the generation being evaluated, or of the one
-// being bred), as the last generation would, except that the checkpoint is
+// being bred; for a request made during start-up, that of the first
+// generation), as the last generation would, except that the checkpoint is
 // always written: it is the one an interval checkpoint of that generation
 // would be, so the resumed run goes on with that generation's exchange and
 // breeding.
@@ -119,7 +120,6 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
   announce_checkpoints(s.checkpoint_interval);
 
-  const stop_request_handlers stop_handlers;
   int stop = 0;
   bool stopped_on_request = false;
   for (int g = start_generation; g <= s.max_generations && !stop && !stopped_on_request; ++g) {
@@ -141,7 +141,8 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
     if (stopped_on_request) {
       checkpoint_stopped_run(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
     } else if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
-      checkpoint_write(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
+      const string name = checkpoint_file_name(s.checkpoint_template, g);
+      if (!checkpoint_write(g, set, name.c_str())) note_failed_write(name.c_str());
     }
 
     if (!last && !stopped_on_request) {

@@ -19,6 +19,7 @@
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run_record.h"
+#include "kernel/run/stop_request.h"
 #include "kernel/run/system_statistics.h"
 #include "kernel/run/timers.h"
 #include "kernel/services/output.h"
@@ -112,6 +113,18 @@ void check_hook(int result, const char* hook) {
 bool is_option(const char* argument) {
   if (argument[0] != '-' || argument[1] == '\0') return false;
   return argument[1] == 'd' || argument[1] == 'u' || argument[2] == '\0';
+}
+
+// Breeding reads "probabilistic_operators" as an integer, so it must hold "1"
+// or "0". A checkpoint holds it so already, but a -p after -c may have given
+// it as "yes" or "off". A value already in that form is left in its place:
+// moving it would change the order of the parameters in later checkpoints.
+void normalize_probabilistic_operators(int restarted) {
+  const char* name = "probabilistic_operators";
+  const char* value = get_parameter(name);
+  const bool normal =
+      value != nullptr && (std::strcmp(value, "1") == 0 || std::strcmp(value, "0") == 0);
+  if (!restarted || !normal) normalize_boolean_parameter(name, 1);
 }
 
 struct command_line {
@@ -220,12 +233,16 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
       std::fprintf(stderr, "\"%s --help\" lists the options.\n", program_name(argc, argv));
     signal_error(msg_fatal, "command line errors occurred.  dying.");
   }
-  if (!line.restarted) normalize_boolean_parameter("probabilistic_operators", 1);
+  normalize_probabilistic_operators(line.restarted);
   return line.restarted;
 }
 
 int run_main(int argc, char** argv, const evaluation_backend& backend) {
   answer_informational_option(argc, argv);
+  // From the start, so that a stop request during start-up, the creation of
+  // the initial populations or the reading of a checkpoint is kept for the
+  // first generation instead of killing the process.
+  const stop_request_handlers stop_handlers;
 
   timer start_time, evaluation_time, breeding_time;
   timer_stamp(start_time);
@@ -274,9 +291,11 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   timer_stamp(end_time);
   timer_elapsed(overall_time, start_time, end_time);
   print_system_statistics(overall_time, evaluation_time, breeding_time);
+  // A run that went on without some of its output must not look complete.
+  const long failed_writes = report_failed_writes();
   close_output_streams();
   close_random(run_random);
-  return 0;
+  return failed_writes > 0 ? 1 : 0;
 }
 
 }  // namespace vorlo

@@ -2,8 +2,11 @@
 // schedulers send before a job's time runs out) asks the run to stop after
 // the generation it is in (evaluated and reported; a signal during breeding
 // lets the bred generation be evaluated and reported first), with a
-// checkpoint from which it can be resumed. A second signal ends the process
-// at once.
+// checkpoint from which it can be resumed. A request made during start-up
+// (the command line, a checkpoint being read, the initial populations) is
+// kept until then: the first generation is evaluated and reported (a resumed
+// run's was before its checkpoint), checkpointed, and the run stops. A
+// second signal ends the process at once.
 //
 // The handlers only set a flag; the generation loop looks at it once per
 // generation, at its checkpoint step, so a stop never cuts into an

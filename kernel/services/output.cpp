@@ -20,22 +20,25 @@ struct output_stream {
   std::FILE* file;
   int is_open;
   vorlo::string pending_text;  // text written while the file was not open
+  long failed_writes;          // opening, writes and flushes the file did not take
 };
 
 constexpr int stream_count = 6;
 
 output_stream stream_table[stream_count] = {
-    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}},
-    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}},
-    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}},
-    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}},
-    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}},
-    {out_his, ".his", 0, "w", 0, nullptr, 0, {}},
+    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}, 0},
+    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}, 0},
+    {out_his, ".his", 0, "w", 0, nullptr, 0, {}, 0},
 };
 
 constexpr int default_detail_level = 50;
 int detail_level = default_detail_level;
 int quiet_mode = 0;
+// Where the held .sys text stopped being shown on standard output.
+std::size_t quiet_text_start = 0;
 
 const char* const message_prefix[] = {"WARNING: ", "ERROR: ", "FATAL ERROR: "};
 
@@ -89,19 +92,35 @@ void with_formatted(const char* format, std::va_list args, const char* suffix, U
 
 bool reporting_out_of_memory = false;
 
-// A stream whose file refused a write (a full disk) is reported once, while
-// the base name is still known; the run goes on, as it does when a file
-// cannot be opened.
-bool write_failed[stream_count] = {};
+// Writes that failed, for the line that ends the run: those of the streams
+// are counted in their slots, those of other files (checkpoints) here, with
+// the first and the last of their names. The names are kept in fixed room,
+// not in counted memory, since the line comes after the memory statistics.
+constexpr std::size_t name_room = 4096;
+struct other_failures {
+  long count = 0;
+  char first[name_room] = {};
+  char last[name_room] = {};
+};
+other_failures other_failed_writes;
+// The base name of the stream files, for naming them in that line after the
+// parameters are gone.
+char stream_base_name[name_room] = {};
 
+// A stream whose file refused a write (a full disk) is reported at its
+// first failure; every failure is counted, and the run goes on, as it does
+// when a file cannot be opened.
 void check_written(output_stream& s) {
-  bool& failed = write_failed[&s - stream_table];
-  if (failed || !s.is_open || std::ferror(s.file) == 0) return;
-  failed = true;
-  const char* base_name = get_parameter("output.basename");
-  vorlo::string path = stream_path(base_name != nullptr ? base_name : "", s);
+  if (!s.is_open || std::ferror(s.file) == 0) return;
+  std::clearerr(s.file);
+  if (s.failed_writes++ > 0) return;
+  vorlo::string path = stream_path(stream_base_name, s);
   signal_error(msg_error, "couldn't write output file \"%s\".", path.c_str());
 }
+
+// True when the .sys file has failed to open or refused a write, so that
+// what is written to it from then on reaches no file.
+bool log_file_lost() { return stream_table[out_sys].failed_writes > 0; }
 
 void out_of_memory(std::size_t size) {
   if (reporting_out_of_memory) {
@@ -122,11 +141,13 @@ void initialize_output_streams() {
 void open_output_streams() {
   const char* base_name = get_parameter("output.basename");
   if (base_name == nullptr) base_name = "";
+  std::snprintf(stream_base_name, sizeof stream_base_name, "%s", base_name);
   for (output_stream& s : stream_table) {
     if (s.is_open) continue;
     vorlo::string path = stream_path(base_name, s);
     s.file = std::fopen(path.c_str(), s.mode);
     if (s.file == nullptr) {
+      s.failed_writes += 1;
       signal_error(msg_error, "can't open output file \"%s\".", path.c_str());
       continue;
     }
@@ -174,6 +195,8 @@ void write_text(int id, int level, const char* text) {
     if (s->autoflush) std::fflush(s->file);
     check_written(*s);
   } else {
+    // Held in memory; once its file has failed to open, this is a failed write.
+    if (s->failed_writes > 0) s->failed_writes += 1;
     s->pending_text += text;
   }
 }
@@ -188,14 +211,26 @@ void write_message(int id, int level, const char* format, ...) {
 
 namespace {
 
+// In quiet mode a message that the .sys file cannot take would reach no
+// one, so it goes to standard error as well.
 void write_error(message_kind kind, const char* format, std::va_list args) {
   with_formatted(format, args, "\n", [&](const char* text) {
     write_text(out_sys, 0, message_prefix[kind]);
     write_text(out_sys, 0, text);
+    if (quiet_mode && log_file_lost()) {
+      std::fputs(message_prefix[kind], stderr);
+      std::fputs(text, stderr);
+    }
   });
 }
 
 [[noreturn]] void exit_after_fatal_error() {
+  // In quiet mode the text held until the files open, the reason for the
+  // error among it, would be lost; what was shown before -q is not repeated.
+  const output_stream& sys = stream_table[out_sys];
+  if (quiet_mode && !sys.is_open && !log_file_lost() && sys.pending_text.size() > quiet_text_start)
+    std::fwrite(sys.pending_text.data() + quiet_text_start, 1,
+                sys.pending_text.size() - quiet_text_start, stderr);
   std::fputs("exiting due to fatal error.\n", stderr);
   end_process(1);
 }
@@ -240,6 +275,46 @@ void reopen_output_stream(int id) {
   vorlo::string path = stream_path(base_name, *s);
   s->file = std::fopen(path.c_str(), s->mode);
   s->is_open = s->file != nullptr;
+  if (!s->is_open) s->failed_writes += 1;
+}
+
+void note_failed_write(const char* file_name) {
+  other_failures& f = other_failed_writes;
+  if (f.count++ == 0) std::snprintf(f.first, sizeof f.first, "%s", file_name);
+  std::snprintf(f.last, sizeof f.last, "%s", file_name);
+}
+
+long report_failed_writes() {
+  flush_output_streams();
+  long total = other_failed_writes.count;
+  vorlo::string files;
+  auto list = [&](const char* name, long count) {
+    char times[32];
+    std::snprintf(times, sizeof times, " (%ld)", count);
+    if (!files.empty()) files += ", ";
+    (files += name) += times;
+  };
+  for (const output_stream& s : stream_table) {
+    if (s.failed_writes == 0) continue;
+    total += s.failed_writes;
+    list(stream_path(stream_base_name, s).c_str(), s.failed_writes);
+  }
+  const other_failures& f = other_failed_writes;
+  if (f.count > 0) {
+    vorlo::string names = f.first;
+    if (std::strcmp(f.first, f.last) != 0) (names += " ... ") += f.last;
+    list(names.c_str(), f.count);
+  }
+  if (total == 0) return 0;
+  char count[32];
+  std::snprintf(count, sizeof count, "%ld", total);
+  vorlo::string line = count;
+  ((line += " write(s) failed, to ") += files) += "; the run's output is incomplete.";
+  signal_error(msg_error, "%s", line.c_str());
+  // In quiet mode this is the only word the console gets of it.
+  if (quiet_mode && !log_file_lost())
+    std::fprintf(stderr, "%s%s\n", message_prefix[msg_error], line.c_str());
+  return total;
 }
 
 void set_detail_level(int level) {
@@ -248,7 +323,10 @@ void set_detail_level(int level) {
 
 int detail_at_least(int level) { return detail_level >= level ? 1 : 0; }
 
-void set_quiet_mode(int quiet) { quiet_mode = quiet; }
+void set_quiet_mode(int quiet) {
+  if (quiet && !quiet_mode) quiet_text_start = stream_table[out_sys].pending_text.size();
+  quiet_mode = quiet;
+}
 
 #ifdef VORLO_FUZZ
 namespace {

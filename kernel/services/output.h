@@ -55,6 +55,15 @@ std::FILE* output_stream_file(int id);
 void close_output_stream(int id);
 void reopen_output_stream(int id);
 
+// Counts a write to a file other than the streams' (a checkpoint) that
+// failed, for the line that ends the run.
+void note_failed_write(const char* file_name);
+// Ends a run whose output failed anywhere (a file that could not be opened,
+// a write or flush the file refused, a checkpoint not written) with an error
+// saying how many writes failed and to which files; returns that number, 0
+// when nothing failed (and nothing is written).
+long report_failed_writes();
+
 // Accepts 1 to 100; anything else leaves the level unchanged.
 void set_detail_level(int level);
 int detail_at_least(int level);

@@ -68,10 +68,12 @@ TEST_F(CommandLine, EveryBadArgumentIsReportedBeforeTheRunEnds) {
 }
 
 TEST_F(CommandLine, OptionsThatNeedAnArgumentAtTheEnd) {
-  for (const char* option : {"-f", "-c", "-d", "-u"}) {
-    run_result r = run(std::string("-q ") + option);
+  for (const std::string option : {"-f", "-c", "-d", "-u"}) {
+    run_result r = run("-q " + option);
     EXPECT_EQ(r.status, 1) << option;
-    EXPECT_EQ(r.err, "exiting due to fatal error.\n") << option;
+    EXPECT_EQ(r.err, "ERROR: command line option \"" + option + "\" needs an argument.\n" + dying +
+                         "exiting due to fatal error.\n")
+        << option;
   }
   run_result r = run(std::string("-d"));
   EXPECT_TRUE(contains(r.out, "ERROR: command line option \"-d\" needs an argument.\n" +
@@ -110,6 +112,29 @@ TEST_F(CommandLine, QuietModeKeepsOnlyTheLinesBeforeTheOptions) {
   EXPECT_EQ(r.out, banner_and_first_lines);
   EXPECT_EQ(r.err, "exiting due to fatal error.\n");
   EXPECT_TRUE(contains(read("vorlo.sys"), "FATAL ERROR: random_seed 1618034 cannot be used"));
+}
+
+// Before the run log is open, quiet mode would leave the reason for a fatal
+// error nowhere: what was held for the log after -q goes to standard error.
+TEST_F(CommandLine, QuietFatalErrorsBeforeTheLogOpensReachStandardError) {
+  write("bad.params", "pop_size = 20\nno equals sign here\n");
+  const struct {
+    const char* arguments;
+    const char* messages;
+  } cases[] = {
+      {"-p output.detail=40 -q -f bad.params",
+       "ERROR: bad.params line 2: syntax error.\n"
+       "FATAL ERROR: some syntax errors occurred parsing \"bad.params\".\n"},
+      {"-q -c missing.ckp", "FATAL ERROR: couldn't read checkpoint \"missing.ckp\".\n"},
+  };
+  for (const auto& c : cases) {
+    run_result r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_TRUE(starts_with(r.out, banner_and_first_lines)) << c.arguments;
+    EXPECT_FALSE(contains(r.out, "FATAL ERROR")) << c.arguments;
+    EXPECT_EQ(r.err, std::string(c.messages) + "exiting due to fatal error.\n") << c.arguments;
+    EXPECT_FALSE(exists("vorlo.sys"));
+  }
 }
 
 TEST_F(CommandLine, BaseNameAndTheOrderOfOptions) {
@@ -160,12 +185,18 @@ TEST_F(CommandLine, ParameterFileErrorsEndTheRun) {
   EXPECT_TRUE(contains(r.out, "FATAL ERROR: can't open parameter file \"missing.params\".\n"));
 }
 
+// The run goes on, but its end tells that its output is incomplete.
 TEST_F(CommandLine, UnwritableOutputFilesAreReportedAndTheRunGoesOn) {
   write_small_run("small.params");
   ASSERT_EQ(std::system(("mkdir '" + folder_ + "/vorlo.gen'").c_str()), 0);
   run_result r = run("-f small.params");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(read("vorlo.sys"), "ERROR: can't open output file \"vorlo.gen\".\n"));
+  EXPECT_EQ(r.status, 1);
+  const std::string log = read("vorlo.sys");
+  EXPECT_TRUE(contains(log, "ERROR: can't open output file \"vorlo.gen\".\n"));
+  EXPECT_TRUE(contains(log, "SYSTEM STATISTICS"));
+  EXPECT_EQ(test_support::lines_of(log).back(),
+            "ERROR: 1 write(s) failed, to vorlo.gen (1); the run's output is incomplete.");
+  EXPECT_EQ(r.out, log);
 }
 
 // Checkpoints carry the whole parameter database, which shows what the
@@ -189,6 +220,19 @@ TEST_F(CommandLine, CheckpointOptionsAndStoredDefaults) {
   EXPECT_TRUE(contains(r.out,
                        "ERROR: \"maybe\" is not a legal value for \"probabilistic_operators\"; "
                        "assuming default.\n"));
+
+  // After -c, a later -p is read as on a fresh run: "on" breeds as "1" does.
+  ASSERT_EQ(run("-f small.params -p probabilistic_operators=off").status, 0);
+  for (const std::string value : {"1", "on", "0"}) {
+    ASSERT_EQ(run("-c gp000001.ckp -p max_generations=3 -p probabilistic_operators=" + value +
+                  " -p output.basename=resumed-" + value)
+                  .status,
+              0);
+    EXPECT_TRUE(contains(read("gp000003.ckp"), "#probabilistic_operators = " +
+                                                   std::string(value == "0" ? "0" : "1") + "\n"));
+  }
+  EXPECT_EQ(read("resumed-on.stt"), read("resumed-1.stt"));
+  EXPECT_NE(read("resumed-0.stt"), read("resumed-1.stt"));
 
   r = run("-c gp000001.ckp -c gp000001.ckp");
   EXPECT_EQ(r.status, 1);

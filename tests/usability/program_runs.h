@@ -96,18 +96,19 @@ class background_run {
   // the program ended first.
   bool wait_for_text(const std::string& name, const std::string& text) {
     while (!contains(read_file(folder_ / name), text)) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        status_ = status;
-        return false;
-      }
+      if (ended()) return false;
       usleep(2000);
     }
     return true;
   }
 
   void send(int signal_number) const { kill(pid_, signal_number); }
+
+  // True once the program has ended (its status is then kept).
+  bool ended() {
+    if (!finished_ && waitpid(pid_, &status_, WNOHANG) == pid_) finished_ = true;
+    return finished_;
+  }
 
   // The raw wait status.
   int wait_for_end() {

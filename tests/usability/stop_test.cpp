@@ -7,6 +7,8 @@
 // The interrupted run is given far more generations than it can reach, so
 // the signal always finds it running; its resumption and the uninterrupted
 // run both end a few generations after the stop.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "tests/usability/program_runs.h"
@@ -150,6 +152,62 @@ TEST_F(StopRequest, SecondSignalEndsTheProcessAtOnce) {
   EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
   EXPECT_TRUE(checkpoints_in(folder).empty());
   EXPECT_FALSE(contains(read_file(folder / "stdout.txt"), "run stopped on request"));
+}
+
+// A parameter file given as a FIFO holds the run in its start-up until the
+// test writes the file: a signal sent then is certain to arrive before the
+// first generation.
+class start_up_fifo {
+ public:
+  explicit start_up_fifo(const fs::path& path) : path_(path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  }
+
+  // Waits until the run opens the FIFO (its handlers are in place by then);
+  // false if it ended first.
+  bool wait_for_reader(background_run& run) {
+    while ((fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || run.ended()) return false;
+      usleep(2000);
+    }
+    return true;
+  }
+
+  void write_and_close(const std::string& text) {
+    EXPECT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd_);
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+TEST_F(StopRequest, RequestDuringStartUpStopsAfterTheFirstGeneration) {
+  fs::path folder = fresh_folder("start-up");
+  const std::string stop_line = "\nrun stopped on request (signal 15) after generation 0.\n";
+  for (const bool resumed : {false, true}) {
+    SCOPED_TRACE(resumed ? "resumed run" : "fresh run");
+    const fs::path params = folder / (resumed ? "resume.params" : "run.params");
+    start_up_fifo fifo(params);
+    std::vector<std::string> arguments{"-f", params.filename().string()};
+    if (resumed) arguments = {"-c", checkpoint_name(0), "-f", params.filename().string()};
+    background_run run(folder, VORLO_BINARY, arguments);
+    ASSERT_TRUE(fifo.wait_for_reader(run));
+    run.send(SIGTERM);
+    fifo.write_and_close(resumed ? "output.basename = resumed\n"
+                                 : ant_params + "max_generations = 100000\n");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string log = read_file(folder / (resumed ? "resumed.sys" : "vorlo.sys"));
+    EXPECT_TRUE(contains(log, stop_line)) << log;
+    EXPECT_TRUE(contains(log, "    population checkpointed: \"gp000000.ckp\".\n")) << log;
+    EXPECT_EQ(contains(log, "    evaluation complete."), !resumed) << log;
+    EXPECT_FALSE(contains(log, "=== generation 1.")) << log;
+    EXPECT_EQ(checkpoints_in(folder), std::vector<std::string>{checkpoint_name(0)});
+  }
 }
 
 // A stopped run that cannot be resumed must not look like one that can.
