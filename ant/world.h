@@ -34,6 +34,10 @@ extern ant_world world;
 
 // One evaluation's walk, the application state of its context.
 struct ant_walk {
+  // Each context's walk is allocated after the grid of the one before, which
+  // another thread writes; this keeps the counters off that grid's last
+  // cache line.
+  [[maybe_unused]] char separation[64] = {};
   int x = 0;
   int y = 0;
   int heading = heading_east;

@@ -38,6 +38,11 @@ struct eval_context {
   tree_call* calls = nullptr;  // tree_count entries, owned
   int call_depth = 0;
   void* app_state = nullptr;  // the application's, made and released by its hooks
+
+ private:
+  // The contexts of different threads lie side by side in one array; this
+  // keeps the fields of each off the cache lines of the next.
+  [[maybe_unused]] char separation_[64] = {};
 };
 
 // Value of the subtree at `first` evaluated in the context of tree `tree`.
