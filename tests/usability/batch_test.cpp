@@ -12,7 +12,7 @@ namespace {
 
 const std::string batch_tool = VORLO_SOURCE_DIR "/tools/vorlo-batch";
 const std::string summary_tool = VORLO_SOURCE_DIR "/tools/vorlo-summary";
-const std::string params = VORLO_SOURCE_DIR "/examples/ant/santafe.params";
+const std::string params = VORLO_SOURCE_DIR "/examples/ant/koza.params";
 const std::string trail = VORLO_SOURCE_DIR "/examples/ant/santafe.trl";
 
 void skip_without(const char* command) {
