@@ -3,10 +3,12 @@
 // individual, the application's data and the run statistics), written by the
 // generation loop on its schedule and read back by the "-c" option at start-up.
 //
-// A checkpoint is written to a temporary file in the same folder and renamed
-// to its name only once it is complete and flushed, so an interrupted run
-// never leaves a half-written file under a checkpoint's name. Reading refuses
-// any inconsistency with a fatal error that names the file and the section.
+// A checkpoint is written to a temporary file of a unique name in the same
+// folder and renamed to its name only once it is complete and synced, so an
+// interrupted run (or a power loss) never leaves a half-written file under a
+// checkpoint's name; names that are not plain files are never replaced
+// (replace_file.h). Reading refuses any inconsistency with a fatal
+// error that names the file and the section.
 #pragma once
 
 #include "kernel/run/memory.h"

@@ -1,7 +1,14 @@
-// Writing a file so that a failure never damages what was there before: the
-// file is written under a temporary name beside it and renamed into place
-// only when it is complete. Checkpoints and the run's parameter record are
-// written this way.
+// Writing a file so that a failure never damages what was there before.
+// Checkpoints and the run's parameter record are written this way.
+//
+// A plain file (or a name that does not exist yet) is written to a temporary
+// file of a unique name beside it ("<path>.tmp." and six characters; no
+// existing file is ever opened for it), synced, and renamed over it, and the
+// folder is synced after the rename, so no moment and no power loss leaves a
+// half-written or empty file under the name. A symbolic link is followed and
+// its target replaced that way. A FIFO or a character device is written
+// straight through and never replaced. Anything else (a folder, a block
+// device, a socket) is refused with an error naming it.
 #pragma once
 
 #include <cstdio>
@@ -10,20 +17,25 @@
 
 namespace vorlo {
 
-// Opens "<path>.tmp" with `mode`; null when it cannot be opened.
-std::FILE* begin_replacement(const char* path, const char* mode, string& temporary);
-// Flushes and closes the temporary file and renames it to `path`; on any
-// failure removes it and returns false, leaving `path` as it was.
-bool finish_replacement(std::FILE* file, const string& temporary, const char* path);
+struct replacement {
+  std::FILE* file = nullptr;
+  string destination;  // the name with its links followed
+  string temporary;    // empty when written straight through
+};
+
+// Opens the output for `path` with `mode`; false when nothing can be written.
+bool begin_replacement(const char* path, const char* mode, replacement& output);
+// Completes the file and puts it in place; false when any step failed, in
+// which case no temporary file is left and the destination is as it was.
+bool finish_replacement(replacement& output);
 
 // `write` fills the open file; true when the finished file is in place.
 template <class Write>
 bool replace_file(const char* path, const char* mode, Write write) {
-  string temporary;
-  std::FILE* file = begin_replacement(path, mode, temporary);
-  if (file == nullptr) return false;
-  write(file);
-  return finish_replacement(file, temporary, path);
+  replacement output;
+  if (!begin_replacement(path, mode, output)) return false;
+  write(output.file);
+  return finish_replacement(output);
 }
 
 }  // namespace vorlo

@@ -98,23 +98,27 @@ run_in_case 1 -f run.params -p checkpoint.filename=nowhere/ck%d
 for g in 1 2 3 4; do expect_line "ERROR: couldn't write checkpoint \"nowhere/ck$g\"; skipping."; done
 expect_line "ERROR: 4 write(s) failed, to nowhere/ck1 ... nowhere/ck4 (4); the run's output is incomplete."
 
-# A full disk while generation 2 is checkpointed: its file is not made, the
-# others are complete.
+# Generation 2 is checkpointed through a link to a full disk: the write
+# fails, the link stays what it is, the others are complete.
 prepare_case full_checkpoint
-ln -s /dev/full "$folder/gp000002.ckp.tmp"
+ln -s /dev/full "$folder/gp000002.ckp"
 run_in_case 1 -f run.params
 expect_line "ERROR: couldn't write checkpoint \"gp000002.ckp\"; skipping."
 expect_line "ERROR: 1 write(s) failed, to gp000002.ckp (1); the run's output is incomplete."
-[ ! -e "$folder/gp000002.ckp" ] || fail "a checkpoint was left under the name gp000002.ckp"
+[ "$(readlink "$folder/gp000002.ckp")" = /dev/full ] || fail "the link gp000002.ckp was replaced"
 for g in 1 3 4; do expect_checkpoint "$(printf 'gp%06d.ckp' "$g")"; done
 
-# One checkpoint name for every generation: a write that fails keeps the
-# last good file under that name.
+# One checkpoint name for every generation: a write that fails (the file
+# size limit stands in for a full disk) keeps the last good file under that
+# name.
 prepare_case full_rewrite
 run_in_case 0 -q -f run.params -p max_generations=1 -p checkpoint.filename=last.ckp
 cp "$folder/last.ckp" "$folder/generation1.ckp"
-ln -s /dev/full "$folder/last.ckp.tmp"
-run_in_case 1 -c last.ckp -p max_generations=2 -p output.basename=resumed
+limit_kb=$(($(stat -c %s "$folder/last.ckp") / 2048))
+(cd "$folder" && trap '' XFSZ && ulimit -f "$limit_kb" &&
+  exec "$vorlo" -c last.ckp -p max_generations=2 -p output.basename=resumed >out.txt 2>err.txt)
+status=$?
+[ "$status" -eq 1 ] || fail "status $status, not 1"
 expect_line "ERROR: couldn't write checkpoint \"last.ckp\"; skipping."
 cmp -s "$folder/last.ckp" "$folder/generation1.ckp" || fail "last.ckp was changed by a failed write"
 
