@@ -73,7 +73,7 @@ for trial in $(seq 1 "$trials"); do
     # While the checkpoint of a random generation is being written, or just
     # after, if the poll misses the moment.
     target="$run/$(printf 'gp%06d.ckp' $((1 + RANDOM % generations)))"
-    while kill -0 "$pid" 2>/dev/null && [ ! -e "$target.tmp" ] && [ ! -e "$target" ]; do :; done
+    while kill -0 "$pid" 2>/dev/null && ! compgen -G "$target*" >/dev/null; do :; done
   else
     delay=$((RANDOM % duration))
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
@@ -81,8 +81,8 @@ for trial in $(seq 1 "$trials"); do
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   moment=""
-  for partial in "$run"/*.tmp; do
-    [ -e "$partial" ] && moment=" (killed while writing $(basename "$partial" .tmp))"
+  for partial in "$run"/*.tmp.*; do
+    [ -e "$partial" ] && moment=" (killed while writing ${partial##*/})"
   done
 
   # Whatever the killed run left under a checkpoint's name is complete.
