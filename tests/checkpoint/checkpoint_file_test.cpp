@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -522,13 +523,13 @@ TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   subpop_set* set = make_subpop_set(1);
   make_run_statistics(*set);
   checkpoint_write(1, set, "no_such_folder/gp000001.ckp");  // an error, the run goes on
-  EXPECT_FALSE(std::ifstream("no_such_folder/gp000001.ckp.tmp").good());
   // A complete file replaces an older one of the same name; no temporary stays.
   const std::string name = own_file("replaced.ckp");
   write_file(name, "old");
   checkpoint_write(1, set, name.c_str());
   EXPECT_EQ(read_file(name).substr(0, 9), "vorlo1.0\n");
-  EXPECT_FALSE(std::ifstream(name + ".tmp").good());
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string().rfind(name + ".tmp", 0), 0u) << entry.path();
   release_run(set);
 }
 

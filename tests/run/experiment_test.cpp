@@ -44,14 +44,14 @@ TEST_F(Experiment, AResumedRunRecordsTheRestoredParameters) {
   EXPECT_TRUE(contains(read("resumed.par"), "\ncheckpoint.interval = 2\n"));
 }
 
-TEST_F(Experiment, ARecordThatCannotBeWrittenLeavesTheOldOneAndTheRunGoesOn) {
+TEST_F(Experiment, ARecordThatCannotBeWrittenLeavesItsNameAsItWasAndTheRunGoesOn) {
   write_small_run("small.params");
-  write("vorlo.par", "earlier record\n");
-  std::filesystem::create_directory(path("vorlo.par.tmp"));  // the temporary file's name is taken
+  // A link into a folder that does not exist: no temporary file can be made.
+  std::filesystem::create_symlink("nowhere/record.par", path("vorlo.par"));
   run_result r = run("-f small.params");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(contains(r.out, "ERROR: can't write parameter record \"vorlo.par\".\n")) << r.out;
-  EXPECT_EQ(read("vorlo.par"), "earlier record\n");
+  EXPECT_EQ(std::filesystem::read_symlink(path("vorlo.par")), "nowhere/record.par");
 }
 
 TEST_F(Experiment, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
