@@ -106,6 +106,7 @@ run_in_case 1 -f run.params
 expect_line "ERROR: couldn't write checkpoint \"gp000002.ckp\"; skipping."
 expect_line "ERROR: 1 write(s) failed, to gp000002.ckp (1); the run's output is incomplete."
 [ "$(readlink "$folder/gp000002.ckp")" = /dev/full ] || fail "the link gp000002.ckp was replaced"
+rm "$folder/gp000002.ckp"  # resuming from generation 1 writes it again
 for g in 1 3 4; do expect_checkpoint "$(printf 'gp%06d.ckp' "$g")"; done
 
 # One checkpoint name for every generation: a write that fails (the file
