@@ -87,6 +87,15 @@ void assemble_changed_tree(const subtree_change& c, tree& result) {
   if (result.depth < 0) result.depth = tree_depth(cells);
 }
 
+// Whether the inserted subtree is cell for cell the removed one, so that the
+// changed tree is its parent's (frequent once a population has converged:
+// a terminal swapped for the same terminal, or a subtree for its copy).
+bool inserts_the_same_cells(const subtree_change& c) {
+  const std::ptrdiff_t removed = c.removed.end - c.point;
+  return removed == c.inserted.end - c.replacement &&
+         std::memcmp(c.point, c.replacement, sizeof(tree_cell) * removed) == 0;
+}
+
 // The same through the generation space, for a point with more lazy
 // ancestors than a path keeps.
 void copy_changed_tree(const subtree_change& c, tree& result, const char* botched_message) {
@@ -110,7 +119,9 @@ void write_child(population* new_pop, const individual& parent, int tree_number,
     if (before(change->point, source.cells) ||
         !before(change->point, source.cells + source.cell_count))
       signal_error(msg_fatal, "%s", botched_message);
-    if (change->parent_tree->path.complete)
+    if (inserts_the_same_cells(*change))
+      copy_tree(child.trees[tree_number], source);
+    else if (change->parent_tree->path.complete)
       assemble_changed_tree(*change, child.trees[tree_number]);
     else
       copy_changed_tree(*change, child.trees[tree_number], botched_message);

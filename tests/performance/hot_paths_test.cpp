@@ -202,7 +202,8 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
 // The child tree that write_child makes for `point` of `source` (drawn as
 // node number `n`) replaced by `replacement`, with the cells and figures
 // that the copy through the generation space and the walks give.
-void expect_child_as_copied(const tree& source, int n, const tree_cell* replacement) {
+// Returns whether the child shares the parent's cells.
+bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacement) {
   individual parent{};
   tree parent_tree = source;
   parent.trees = &parent_tree;
@@ -217,29 +218,34 @@ void expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   population* children = allocate_population(1);
   write_child(children, parent, 0, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
+  const bool shared = child.cells == source.cells;
 
   int replaced = 0;
   copy_with_replacement(0, source.cells, &change.point, &replacement, 1, &replaced);
   tree copy;
   tree_from_space(0, copy);
-  ASSERT_TRUE(same_cells(child, copy)) << "node " << n;
+  EXPECT_TRUE(same_cells(child, copy)) << "node " << n;
   EXPECT_EQ(child.node_count, count_nodes(copy.cells));
   EXPECT_EQ(child.function_count, count_functions(copy.cells));
   EXPECT_EQ(child.depth, tree_depth(copy.cells)) << "node " << n;
   free_tree(copy);
   free_tree(children->individuals[0].trees[0]);
   free_population(children);
+  return shared;
 }
 
-// Every node of each tree replaced by a subtree of the next one; and a point
-// below more lazy ancestors than a path keeps, which takes the copy through
-// the generation space instead.
+// Every node of each tree replaced by a subtree of the next one, and by
+// itself (the child then shares its parent's cells); and a point below more
+// lazy ancestors than a path keeps, which takes the copy through the
+// generation space instead.
 TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   const std::vector<tree>& trees = random_trees(40);
   for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
     const tree& other = trees[i + 1];
-    for (int n = 0; n < trees[i].node_count; ++n)
+    for (int n = 0; n < trees[i].node_count; ++n) {
       expect_child_as_copied(trees[i], n, nth_node(other.cells, n % other.node_count));
+      EXPECT_TRUE(expect_child_as_copied(trees[i], n, nth_node(trees[i].cells, n)));
+    }
   }
   std::string text;
   const int chain = node_path::capacity + 6;
