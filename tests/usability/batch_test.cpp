@@ -1,6 +1,7 @@
 // tools/vorlo-batch and tools/vorlo-summary: a batch of tiny runs gives the
 // same reports as single runs of its seeds, is skipped when finished and
-// resumed from a checkpoint when a run was cut short; failures are recorded;
+// resumed from a checkpoint when a run was cut short or stopped on request;
+// failures are recorded;
 // and the summary's success rates, effort, quartiles and rank-sum test on a
 // hand-made batch are the figures worked out by hand. Skipped where GNU
 // parallel, python3 or gnuplot are missing (.ci/install-deps installs them).
@@ -93,6 +94,36 @@ TEST_F(Batch, RunsEachSeedOnceSkipsFinishedAndResumesCutShort) {
     EXPECT_EQ(read_file(cut / report), read_file(folder / "single-2" / report)) << report;
   EXPECT_TRUE(fs::exists(cut / "done"));
   EXPECT_FALSE(fs::exists(cut / "history"));
+}
+
+// A run stopped by a signal ends with status 0 and a checkpoint but is not
+// finished: the batch leaves it unmarked and resumes it next time. Here the
+// program stands in for one that stops on request after its last generation.
+TEST_F(Batch, RunStoppedOnRequestIsResumed) {
+  const fs::path folder = fresh_folder("batch_stopped");
+  write_file(folder / "stopping-vorlo", "#!/bin/sh\n\"" VORLO_BINARY
+                                        "\" \"$@\"\nstatus=$?\n"
+                                        "[ \"$1\" = -c ] || echo 'run stopped on request (signal "
+                                        "2) after generation 4.' >> vorlo.sys\n"
+                                        "exit $status\n");
+  fs::permissions(folder / "stopping-vorlo", fs::perms::owner_all);
+  std::vector<std::string> arguments = {
+      params, "--seeds", "3", "-o", "runs", "--vorlo", (folder / "stopping-vorlo").string()};
+  arguments.insert(arguments.end(), tiny.begin(), tiny.end());
+  EXPECT_EQ(run_to_end(folder, batch_tool, arguments), 1);
+  EXPECT_TRUE(contains(stderr_of(folder), "1 seeds did not finish: 3")) << stderr_of(folder);
+  const fs::path run = folder / "runs/seed-3";
+  EXPECT_FALSE(fs::exists(run / "done"));
+  EXPECT_FALSE(fs::exists(run / "failed"));
+
+  ASSERT_EQ(run_to_end(folder, batch_tool, arguments), 0) << stderr_of(folder);
+  EXPECT_TRUE(contains(read_file(run / "console.txt"), "resuming from \"gp000004.ckp\""));
+  fs::create_directories(folder / "single");
+  single_run(folder / "single", 3);
+  // The resumed run reports nothing new: the reports, the best-of-run
+  // report included, are those the run wrote before it stopped.
+  for (const char* report : {"vorlo.stt", "vorlo.his", "vorlo.bst"})
+    EXPECT_EQ(read_file(run / report), read_file(folder / "single" / report)) << report;
 }
 
 TEST_F(Batch, FailuresAreRecordedAndOtherSettingsRefused) {
