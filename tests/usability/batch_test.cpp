@@ -1,10 +1,10 @@
 // tools/vorlo-batch and tools/vorlo-summary: a batch of tiny runs gives the
 // same reports as single runs of its seeds, is skipped when finished and
 // resumed from a checkpoint when a run was cut short or stopped on request;
-// failures are recorded;
-// and the summary's success rates, effort, quartiles and rank-sum test on a
-// hand-made batch are the figures worked out by hand. Skipped where GNU
-// parallel, python3 or gnuplot are missing (.ci/install-deps installs them).
+// failures are recorded; and the summary's success rates, effort, quartiles
+// and rank-sum test on a hand-made batch are the figures worked out by hand.
+// Skipped where GNU parallel, python3 or gnuplot are missing
+// (.ci/install-deps installs them).
 #include "tests/support/shell.h"
 #include "tests/usability/program_runs.h"
 
