@@ -30,6 +30,26 @@ bool checkpoint_write(int generation, const subpop_set* subpops, const char* fil
 // subpop_set in *subpops. Any fault in the file is a fatal error.
 int checkpoint_read(const char* file_name, subpop_set** subpops);
 
+// The settings a checkpoint fixes once it is read: the subpopulation count
+// ("multiple.subpops") and the function sets (every "app.use_" setting) were
+// built from them, so a later -p or parameter file cannot change them; left
+// changed, they would be written into the run's later checkpoints, which
+// would then not read back. Each entry is a name and its text, or none.
+struct fixed_setting {
+  vorlo::string name;
+  bool present = false;
+  vorlo::string value;
+};
+using fixed_settings = vorlo::vector<fixed_setting>;
+
+// Their values right after checkpoint_read.
+fixed_settings checkpoint_fixed_settings();
+
+// Sets each fixed setting back to its value in `read`; one that the options
+// after the checkpoint changed in meaning gets a warning naming the setting,
+// both values and the checkpoint.
+void keep_fixed_settings(const fixed_settings& read, const char* checkpoint_name);
+
 // The schedule: whether generation `generation` gets a checkpoint, with
 // "checkpoint.interval" = `interval` (negative when absent). `last` is set
 // when the generation is the run's last (max_generations reached, or the

@@ -134,6 +134,8 @@ struct command_line {
   bool failed = false;
   bool unrecognized = false;
   int restarted = 0;
+  const char* checkpoint = nullptr;
+  fixed_settings checkpoint_settings = {};  // as the checkpoint left them
 };
 
 void report_unrecognized(command_line& line, const char* argument) {
@@ -167,6 +169,8 @@ void load_checkpoint(command_line& line, const char* option, int* start_generati
   if (file == nullptr) return;
   *start_generation = checkpoint_read(file, subpops);
   line.restarted = 1;
+  line.checkpoint = file;
+  line.checkpoint_settings = checkpoint_fixed_settings();
 }
 
 void set_parameter_option(command_line& line, const char* option) {
@@ -233,6 +237,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
       std::fprintf(stderr, "\"%s --help\" lists the options.\n", program_name(argc, argv));
     signal_error(msg_fatal, "command line errors occurred.  dying.");
   }
+  if (line.restarted) keep_fixed_settings(line.checkpoint_settings, line.checkpoint);
   normalize_probabilistic_operators(line.restarted);
   return line.restarted;
 }

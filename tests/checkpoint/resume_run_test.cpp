@@ -217,11 +217,25 @@ class ResumedRun : public ::testing::Test {
     return folder;
   }
 
+  // Resumes from `checkpoint` in folder `name`, then resumes the resumed run
+  // once more from its own last checkpoint: every checkpoint a resumed run
+  // writes must read back.
   static fs::path resume(const std::string& name, const fs::path& checkpoint,
-                         const char* binary = VORLO_BINARY) {
+                         const char* binary = VORLO_BINARY, const std::string& options = "") {
     fs::path folder = own_folder(name);
-    run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "'", true, binary);
+    run_result r = run_vorlo(folder, "-c '" + checkpoint.string() + "' " + options, true, binary);
     EXPECT_EQ(r.status, 0) << r.output;
+    fs::path last;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const fs::path& file = entry.path();
+      if (file.extension() == ".ckp" && (last.empty() || file.filename() > last.filename()))
+        last = file;
+    }
+    if (!last.empty()) {
+      run_result again =
+          run_vorlo(own_folder(name + ".again"), "-q -c '" + last.string() + "'", true, binary);
+      EXPECT_EQ(again.status, 0) << last << "\n" << again.output;
+    }
     return folder;
   }
 
@@ -319,6 +333,25 @@ TEST_F(ResumedRun, ResumedTwice) {
   fs::path first = resume("twice_first", full / checkpoint_name(2));
   fs::path second = resume("twice_second", first / checkpoint_name(4));
   expect_same_run_from(full, second, 4, 7);
+}
+
+// The subpopulation count and the function sets are fixed by the
+// checkpoint: options after it that change them are ignored with a warning
+// naming the setting and both values, and the run goes on as it was.
+TEST_F(ResumedRun, SettingsTheCheckpointFixesKeepItsValues) {
+  fs::path full = full_run("fixed_full", islands, 5);
+  fs::path resumed = resume("fixed_resumed", full / checkpoint_name(2), VORLO_BINARY,
+                            "-p multiple.subpops=2 -p app.use_move=0 -p app.use_progn4=no");
+  const std::string log = read_file(resumed / "stdout.txt");
+  EXPECT_NE(log.find("WARNING: \"multiple.subpops\" is fixed by the checkpoint \"" +
+                     (full / checkpoint_name(2)).string() +
+                     "\": it stays \"3\"; the value \"2\" given after it is ignored.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("WARNING: \"app.use_move\" is fixed by the checkpoint"), std::string::npos);
+  // "no" says what the checkpoint's "0" says.
+  EXPECT_EQ(log.find("WARNING: \"app.use_progn4\""), std::string::npos);
+  expect_same_run_from(full, resumed, 2, 7);
 }
 
 TEST_F(ResumedRun, CheckpointAtTheLastGenerationResumesToTheEnd) {
