@@ -29,9 +29,10 @@ int count_untaken(const population& pop) {
 }
 
 // Chooses the individuals to be replaced. The selector is asked again until
-// it yields one not yet taken in this step; when none is left, or the method
+// it yields one not yet taken in this step. When none is left, or the method
 // keeps missing the ones that are (a weight of zero, a ranking that has run
-// out), the destination is reported exhausted instead of looping forever.
+// out, a Boltzmann wheel gone cold), the exchange ends early instead of
+// looping forever; untaken() tells the two apart.
 class destination_picker {
  public:
   destination_picker(population* pop, const char* method)
@@ -40,15 +41,16 @@ class destination_picker {
   destination_picker(const destination_picker&) = delete;
   destination_picker& operator=(const destination_picker&) = delete;
 
-  // The individual to be replaced next, or null when the destination is
-  // exhausted. The caller marks it taken.
+  // Generous: a strong tournament may need tens of thousands of picks to
+  // reach the last weak individuals, and only a method that cannot reach
+  // them at all should ever use the whole allowance.
+  long pick_limit() const { return 1000L * pop_->size + 100000; }
+
+  // The individual to be replaced next, or null when none is left or the
+  // pick limit was reached without one. The caller marks it taken.
   individual* next() {
     if (untaken_ == 0) return nullptr;
-    // Generous: a strong tournament may need tens of thousands of picks to
-    // reach the last weak individuals, and only a method that cannot reach
-    // them at all should ever use the whole allowance.
-    const long attempts = 1000L * pop_->size + 100000;
-    for (long a = 0; a < attempts; ++a) {
+    for (long a = 0; a < pick_limit(); ++a) {
       int index = sel_->pick(sel_);
       if (index < 0 || index >= pop_->size) continue;
       individual& ind = pop_->individuals[index];
@@ -59,11 +61,31 @@ class destination_picker {
     return nullptr;
   }
 
+  // Individuals not yet replaced in this step.
+  int untaken() const { return untaken_; }
+
  private:
   population* pop_;
   selector* sel_;
   int untaken_;
 };
+
+// Why an exchange replaced fewer individuals than its count.
+void warn_exchange_cut_short(const exchange& e, int number, const destination_picker& picker,
+                             int replaced) {
+  if (picker.untaken() == 0) {
+    signal_error(msg_warning,
+                 "exchange %d: no individual of subpop %d is left to replace; %d of %d "
+                 "individual(s) replaced.",
+                 number, e.to + 1, replaced, e.replace_count);
+  } else {
+    signal_error(msg_warning,
+                 "exchange %d: \"%s\" picked none of the %d individual(s) of subpop %d still left "
+                 "to replace in %ld picks; %d of %d individual(s) replaced.",
+                 number, e.to_select, picker.untaken(), e.to + 1, picker.pick_limit(), replaced,
+                 e.replace_count);
+  }
+}
 
 void release_tree(tree& t) {
   erc_ref_tree(t.cells, -1);
@@ -87,17 +109,15 @@ void replace_whole(individual& destination, const individual& source) {
 }
 
 // Hands each of the exchange's replace_count destinations in turn to
-// `replace`; an exhausted destination ends the exchange with a warning.
+// `replace`; a destination that yields no more ends the exchange with a
+// warning.
 template <class Replace>
 void replace_destinations(const exchange& e, int number, destination_picker& picker,
                           Replace replace) {
   for (int k = 0; k < e.replace_count; ++k) {
     individual* destination = picker.next();
     if (destination == nullptr) {
-      signal_error(msg_warning,
-                   "exchange %d: no individual of subpop %d is left to replace; %d of %d "
-                   "individual(s) replaced.",
-                   number, e.to + 1, k, e.replace_count);
+      warn_exchange_cut_short(e, number, picker, k);
       return;
     }
     replace(*destination);

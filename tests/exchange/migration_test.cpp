@@ -119,6 +119,8 @@ TEST_F(migration_test, DestinationIsDrawnBeforeTheSourceForEveryReplacement) {
   expect_exact_refcounts();
 }
 
+// Two individuals are left, but the method can never pick them: the warning
+// says so, not that none is left.
 TEST_F(migration_test, MethodThatCannotReachTheRestStopsWithAWarning) {
   set("multiple.exchanges", "1");
   whole(1, "2", "random", "1", "fitness", "2");  // weight 0 is never drawn
@@ -126,8 +128,10 @@ TEST_F(migration_test, MethodThatCannotReachTheRestStopsWithAWarning) {
 
   std::string output = captured_output([this] { build_and_migrate(); });
 
-  EXPECT_NE(output.find("WARNING: exchange 1: no individual of subpop 1 is left to replace; 1 of 2 "
-                        "individual(s) replaced.\n"),
+  EXPECT_EQ(output.find("is left to replace"), std::string::npos) << output;
+  EXPECT_NE(output.find("WARNING: exchange 1: \"fitness\" picked none of the 2 individual(s) of "
+                        "subpop 1 still left to replace in 103000 picks; 1 of 2 individual(s) "
+                        "replaced.\n"),
             std::string::npos)
       << output;
   expect_same_individual(at(0, 1), at(1, 0));
