@@ -58,9 +58,11 @@ bool checkpoint_due(int generation, int start_generation, int interval, bool las
 
 // Checks a "checkpoint.filename" template before the first generation: at
 // most one integer conversion (flags, width and precision allowed, no length
-// modifier), "%%" for a percent sign, nothing else. Anything else is a fatal
-// error naming the parameter.
-void checkpoint_check_name_template(const char* name_template);
+// modifier), "%%" for a percent sign, nothing else; and the names it gives
+// for generations 0 to `last_generation` must be paths the system could
+// create (not empty, not ending in '/', within the length of a path and of a
+// file name). Anything else is a fatal error naming the parameter.
+void checkpoint_check_name_template(const char* name_template, int last_generation);
 
 // The template formatted with the generation number; no length limit.
 // The template must have passed checkpoint_check_name_template.

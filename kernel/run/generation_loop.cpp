@@ -58,7 +58,7 @@ loop_settings read_loop_settings(int subpop_count) {
   s.stt_interval = positive_setting("output.stt_interval");
   // Checked in every run: a stop request writes a checkpoint even when the
   // schedule writes none.
-  checkpoint_check_name_template(s.checkpoint_template);
+  checkpoint_check_name_template(s.checkpoint_template, s.max_generations);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@ namespace {
 // Test-side text handling uses the standard containers: none of it is the
 // program's data.
 using test_support::lines_of;
+using test_support::literally;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -557,21 +559,46 @@ TEST(CheckpointNames, TemplateFormatsTheGeneration) {
   std::string long_name(300, 'a');
   EXPECT_EQ(std::string(checkpoint_file_name((long_name + "%d").c_str(), 5).c_str()),
             long_name + "5");
-  for (const char* good : {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u"}) {
-    checkpoint_check_name_template(good);  // returns
+  const std::string longest_name = std::string(NAME_MAX - 6, 'a') + "%06d";
+  for (const std::string good :
+       {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u", "run/gp%d", "%0250d", longest_name.c_str()}) {
+    checkpoint_check_name_template(good.c_str(), 999999);  // returns
   }
 }
 
 TEST(CheckpointNames, BadTemplatesAreFatal) {
-  for (const char* bad : {"gp%s.ckp", "%d%d", "%ld", "%*d", "gp%", "%n", "%f", ""}) {
+  const std::string long_file_name = std::string(NAME_MAX - 6, 'a') + "%06d";
+  const std::string long_path = std::string(PATH_MAX, 'a') + "/%d";
+  const struct {
+    std::string name_template;
+    const char* message;
+  } cases[] = {
+      {"gp%s.ckp", "must hold at most one integer conversion"},
+      {"%d%d", "must hold at most one integer conversion"},
+      {"%ld", "must hold at most one integer conversion"},
+      {"%*d", "must hold at most one integer conversion"},
+      {"gp%", "must hold at most one integer conversion"},
+      {"%n", "must hold at most one integer conversion"},
+      {"%f", "must hold at most one integer conversion"},
+      {"", "is empty"},
+      {"gp%2000000000d.ckp", "cannot name a file: its field of %2000000000d is wider than"},
+      {"gp%.99999999999999999999d.ckp", "cannot name a file: its field of"},
+      {"gp%05000d.ckp", "cannot name a file: its field of %05000d is wider than"},
+      {"%.0d", "cannot name a file: for generation 0 it gives \"\", which names no file."},
+      {"run%d/", "which names no file"},
+      {long_file_name, "for generation 1000000 it gives a name of 256 characters, beyond the 255"},
+      {"%0300d", "a name of 300 characters"},
+      {long_path, "a path of"},
+  };
+  for (const auto& c : cases) {
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
-          checkpoint_check_name_template(bad);
+          checkpoint_check_name_template(c.name_template.c_str(), 1000000);
           std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "checkpoint.filename")
-        << bad;
+        ::testing::ExitedWithCode(1), literally("\"checkpoint.filename\"") + ".*" + literally(c.message))
+        << c.name_template;
   }
 }
 
