@@ -25,14 +25,51 @@ namespace vorlo {
 
 namespace {
 
-// Reads "init.tree[%d].<key>", else "init.<key>".
-const char* per_tree_parameter(int t, const char* key) {
-  char name[64];
-  std::snprintf(name, sizeof name, "init.tree[%d].%s", t, key);
-  const char* value = get_parameter(name);
+// A parameter name for messages; tree numbers keep it short.
+struct parameter_name {
+  char text[64];
+};
+
+// Reads "init.tree[%d].<key>", else "init.<key>"; `found` receives the name
+// read last.
+const char* per_tree_parameter(int t, const char* key, parameter_name& found) {
+  std::snprintf(found.text, sizeof found.text, "init.tree[%d].%s", t, key);
+  const char* value = get_parameter(found.text);
   if (value != nullptr) return value;
-  std::snprintf(name, sizeof name, "init.%s", key);
-  return get_parameter(name);
+  std::snprintf(found.text, sizeof found.text, "init.%s", key);
+  return get_parameter(found.text);
+}
+
+const char* per_tree_parameter(int t, const char* key) {
+  parameter_name found;
+  return per_tree_parameter(t, key, found);
+}
+
+// The parameter that set tree t's depth limit: its own, or "max_depth" when
+// that one is smaller or the tree has none.
+parameter_name depth_limit_parameter(int t) {
+  parameter_name name;
+  std::snprintf(name.text, sizeof name.text, "tree[%d].max_depth", t);
+  const char* own = get_parameter(name.text);
+  if (own == nullptr || text_to_int(own) != tree_specs[t].max_depth)
+    std::snprintf(name.text, sizeof name.text, "max_depth");
+  return name;
+}
+
+// Generated trees are held to the depth limit, so a range that starts beyond
+// it would have every attempt build a tree deeper than allowed (a full tree
+// of depth 20 has billions of nodes) before it is rejected. A range that only
+// reaches beyond the limit keeps its draws; the deeper trees are rejected.
+void check_depth_within_limit(int t, const tree_init& how) {
+  const int limit = tree_specs[t].max_depth;
+  if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
+  parameter_name depth;
+  per_tree_parameter(t, "depth", depth);
+  signal_error(msg_fatal,
+               "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
+               "sets; no tree of that depth could be kept.",
+               t, tree_specs[t].name, depth.text, how.min_depth, limit,
+               depth_limit_parameter(t).text);
 }
 
 // One integer of a depth range: leading white space and a sign allowed.
@@ -109,6 +146,7 @@ vector<tree_init> read_tree_plan() {
     if (plan[t].method == init_load && plan[t].file == nullptr)
       signal_error(msg_fatal, "tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.",
                    t, t);
+    check_depth_within_limit(t, plan[t]);
   }
   return plan;
 }

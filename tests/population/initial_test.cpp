@@ -182,9 +182,43 @@ TEST_F(PopulationTest, ADuplicateCostsOneAttemptMore) {
   EXPECT_EQ(outcomes.size(), 2u);
 }
 
-TEST_F(PopulationTest, TreeLimitsBelowTheMinimumDepthGiveUp) {
-  build(1, {{"pop_size", "5"}, {"init.method", "full"}, {"init.depth", "3"}, {"max_depth", "2"}});
-  EXPECT_FATAL(create(), "The last 100 trees generated have been bad.  Giving up.");
+// A depth range that starts beyond a tree's depth limit could only build
+// trees to be rejected (a full tree of depth 20 holds billions of nodes):
+// refused before any tree is built, naming the tree and both settings. (The
+// settings of one case stay for the next.)
+TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
+  const struct {
+    settings values;
+    const char* message;
+  } cases[] = {
+      {{{"init.depth", "20"}, {"max_depth", "17"}},
+       "tree 0 (\"A\"): \"init.depth\" starts at depth 20, beyond the limit of 17 that "
+       "\"max_depth\" sets; no tree of that depth could be kept."},
+      {{{"init.method", "full"}, {"init.depth", "3"}, {"max_depth", "2"}},
+       "tree 0 (\"A\"): \"init.depth\" starts at depth 3, beyond the limit of 2"},
+      {{{"init.tree[1].depth", "4-6"}, {"tree[1].max_depth", "3"}, {"max_depth", "5"}},
+       "tree 1 (\"B\"): \"init.tree[1].depth\" starts at depth 4, beyond the limit of 3 that "
+       "\"tree[1].max_depth\" sets"},
+      {{{"init.tree[0].depth", "0-1"}, {"init.tree[1].depth", "2-3"}, {"init.tree[1].method", "grow"},
+        {"tree[1].max_depth", "9"}, {"max_depth", "1"}},
+       "tree 1 (\"B\"): \"init.tree[1].depth\" starts at depth 2, beyond the limit of 1 that "
+       "\"max_depth\" sets"},
+  };
+  for (const auto& c : cases) {
+    build(2, c.values);
+    EXPECT_FATAL(create(), c.message);
+  }
+}
+
+// A range that only reaches beyond the limit keeps its draws: the deeper
+// trees are rejected and drawn again.
+TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
+  build(1, {{"pop_size", "100"}, {"init.method", "full"}, {"init.depth", "1-6"},
+            {"max_depth", "5"}});
+  subpops_ptr s = create();
+  std::set<int> depths;
+  for (int i = 0; i < 100; ++i) depths.insert(tree_depth(first(s).individuals[i].trees[0].cells));
+  EXPECT_EQ(depths, (std::set<int>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(PopulationTest, ProgressLinesCountTheTreesGenerated) {
