@@ -37,11 +37,15 @@ foreach(folder IN LISTS kernel_folders)
 endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/ant/santafe.params ${PROJECT_SOURCE_DIR}/examples/ant/islands.params
-  ${PROJECT_SOURCE_DIR}/examples/ant/santafe.trl DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlo/examples/ant)
+  ${PROJECT_SOURCE_DIR}/examples/ant/koza.params ${PROJECT_SOURCE_DIR}/examples/ant/santafe.trl
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlo/examples/ant)
 file(GLOB regression_files LIST_DIRECTORIES false "${PROJECT_SOURCE_DIR}/examples/regression/*")
 install(FILES ${regression_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlo/examples/regression)
 file(GLOB manual_pages LIST_DIRECTORIES false "${PROJECT_SOURCE_DIR}/docs/*.md" "${PROJECT_SOURCE_DIR}/docs/*.png")
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${manual_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The manual keeps the source tree's layout (README.md beside docs/), so that
+# the README's links and pictures work where it is installed.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # What the package config needs to know about the libraries: their short
 # names in link order (vorlo_run -> run) and the options the kernel was

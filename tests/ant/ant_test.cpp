@@ -1,6 +1,7 @@
 // The ant's primitives, function set, fitness and best-of-run report, held
 // to hand-worked small trails and to the reference ant of the fixture.
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ struct run_case {
   int time, eaten, x, y, heading;
 };
 
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const run_case& c, std::ostream* out) { *out << c.what; }
+
 class SmallTrails : public AntTest, public ::testing::WithParamInterface<run_case> {};
 
 TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
@@ -127,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  " (if-food-ahead move right)", 1, 1, 0, 0, 0, heading_south},
         run_case{"if-food-ahead does nothing once the time is used up", "3 1\n.#.\n",
                  " (progn2 move (if-food-ahead move right))", 1, 1, 1, 1, 0, heading_east}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return test_support::case_name(info.param.what); });
 
 TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
   // The reference ant here and a separate simulator agree: 80 cells within

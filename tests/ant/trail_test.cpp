@@ -1,4 +1,5 @@
 // Reading and printing trails, and the fatal errors of the ant's set-up.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct trail_case {
   int food;
 };
 
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const trail_case& c, std::ostream* out) { *out << c.what; }
+
 class TrailShapes : public AntTest, public ::testing::WithParamInterface<trail_case> {};
 
 TEST_P(TrailShapes, ReadsCellsRowByRow) {
@@ -48,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         trail_case{"lines after the last row", "2 1\n.#\n##\n", {".#"}, 1},
         trail_case{"carriage returns before line ends", "3 2\r\n#.#\r\n..#\r\n", {"#.#", "..#"}, 3},
         trail_case{"other characters are empty", "4 1\nx#o \n", {".#.."}, 1}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return test_support::case_name(info.param.what); });
 
 TEST_F(AntTest, SantaFeTrailHas89FoodCellsAndPrintsInTheProgramReport) {
   set_parameters({{"app.trail", santa_fe().c_str()}});
@@ -90,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair<std::string, const char*>{"", "bad trail size."},
                       std::pair<std::string, const char*>{"99999999999 3\n", "bad trail size."},
                       std::pair<std::string, const char*>{"3 4294967297\n", "bad trail size."},
-                      std::pair<std::string, const char*>{"100000 100000\n", "bad trail size."}));
+                      std::pair<std::string, const char*>{"100000 100000\n", "bad trail size."}),
+    [](const auto& info) { return test_support::case_name(info.param.first); });
 
 TEST_F(AntTest, MaxTimeMustBePositive) {
   EXPECT_FATAL(start("1 1\n#\n", {{"app.maxtime", "0"}}), "\"app.maxtime\" must be positive.");

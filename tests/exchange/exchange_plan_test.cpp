@@ -1,5 +1,6 @@
 // Building the exchange plan: the printed plan, the resolution of "as_"
 // links, and every reported problem with the fatal error that follows.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,9 @@ struct bad_plan {
   parameter_list parameters;
   std::string errors;  // everything after the heading
 };
+
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const bad_plan& c, std::ostream* out) { *out << c.name; }
 
 class exchange_plan_errors : public exchange_plan_test,
                              public ::testing::WithParamInterface<bad_plan> {};

@@ -4,6 +4,7 @@
 #include "kernel/population/initial.h"
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct depth_case {
   bool every_depth_appears;
 };
 
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const depth_case& c, std::ostream* out) { *out << c.range << " " << c.method; }
+
 class DepthRanges : public PopulationTest, public ::testing::WithParamInterface<depth_case> {};
 
 TEST_P(DepthRanges, TreesStayWithinTheRange) {
@@ -76,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Init, DepthRanges,
                                            depth_case{"2-6", "full", 2, 6, true},
                                            depth_case{" 1-+3", "full", 1, 3, true},
                                            depth_case{"3", "grow", 0, 3, false},
-                                           depth_case{"2-6", "half_and_half", 0, 6, false}));
+                                           depth_case{"2-6", "half_and_half", 0, 6, false}),
+                         [](const auto& info) {
+                           return test_support::case_name(std::string(info.param.range) + " " +
+                                                          info.param.method);
+                         });
 
 class MalformedDepth : public PopulationTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -87,7 +95,8 @@ TEST_P(MalformedDepth, IsFatal) {
 
 INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
                          ::testing::Values("6-2", "2 - 6", "2-", "two", "2-6x", "-1",
-                                           "99999999999", "0-2147483647"));
+                                           "99999999999", "0-2147483647"),
+                         [](const auto& info) { return test_support::case_name(info.param); });
 
 TEST_F(PopulationTest, MalformedGeneralDepthNamesTheTree) {
   build(1, {{"pop_size", "10"}, {"init.depth", "3-x"}});
@@ -261,7 +270,11 @@ INSTANTIATE_TEST_SUITE_P(Init, BadCount,
                          ::testing::Values(std::pair{"pop_size", "0"}, std::pair{"pop_size", "-3"},
                                            std::pair{"pop_size", "abc"},
                                            std::pair{"multiple.subpops", "0"},
-                                           std::pair{"multiple.subpops", "none"}));
+                                           std::pair{"multiple.subpops", "none"}),
+                         [](const auto& info) {
+                           return test_support::case_name(std::string(info.param.first) + " " +
+                                                          info.param.second);
+                         });
 
 TEST_F(PopulationTest, SetUpErrors) {
   build(1);
@@ -448,6 +461,9 @@ struct order_case {
   bool ignore_limits;
 };
 
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const order_case& c, std::ostream* out) { *out << c.settings.front().first << " = " << c.settings.front().second; }
+
 class DrawOrder : public PopulationTest, public ::testing::WithParamInterface<order_case> {};
 
 TEST_P(DrawOrder, MatchesTheReference) {
@@ -490,7 +506,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{2, 6, init_full}, {0, 3, init_grow}},
                    false},
         order_case{1, 5, 30, {{"init.depth", "0-1"}, {"init.ignore_limits", "no"}},
-                   {{0, 1, init_half_and_half}}, true}));
+                   {{0, 1, init_half_and_half}}, true}),
+    [](const auto& info) {
+      const auto& setting = info.param.settings.front();
+      return test_support::case_name(std::string(setting.first) + " " + setting.second);
+    });
 
 }  // namespace
 }  // namespace vorlo::testing

@@ -3,6 +3,7 @@
 // lookup by name.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,9 @@ struct bad_entry {
   function_def entry;
   const char* message;
 };
+
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const bad_entry& c, std::ostream* out) { *out << c.label; }
 
 function_def with(function_def f, primitive_code code, ephemeral_generator gen, ephemeral_text str,
                   int evaltree = -1) {

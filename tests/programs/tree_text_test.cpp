@@ -2,6 +2,8 @@
 // their errors.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "kernel/population/population.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
@@ -180,6 +182,9 @@ struct bad_text {
   const char* text;
   const char* message;
 };
+
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const bad_text& c, std::ostream* out) { *out << c.label; }
 
 class BadCheckpointText : public TreeText, public ::testing::WithParamInterface<bad_text> {};
 

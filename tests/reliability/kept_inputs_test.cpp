@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct reader_case {
   const char* target;  // the folder name under fuzz/corpus and fuzz/regressions
   feeder feed;
 };
+
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const reader_case& c, std::ostream* out) { *out << c.target; }
 
 #ifdef VORLO_KEPT_CONSTANTS
 // Built with the checkpoint tests' application (two trees, constants).

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "kernel/breeding/breeding.h"
@@ -296,6 +297,9 @@ struct fatal_case {
   const char* message;
 };
 
+// Shown by what it stands for, in failure messages and case lists.
+void PrintTo(const fatal_case& c, std::ostream* out) { *out << c.name << " = " << (c.value != nullptr ? c.value : "(absent)"); }
+
 class LoopFatalTest : public LoopTest, public ::testing::WithParamInterface<fatal_case> {};
 
 TEST_P(LoopFatalTest, EndsTheRunWithItsMessage) {
@@ -329,7 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
         fatal_case{"output.stt_interval", "0", 1,
                    "\"output.stt_interval\" must be greater than zero."},
         fatal_case{"output.bestn", "3", 1,
-                   "\"output.bestn\" is 3, larger than the 2 individuals of subpopulation 1."}));
+                   "\"output.bestn\" is 3, larger than the 2 individuals of subpopulation 1."}),
+    [](const auto& info) {
+      return test_support::case_name(std::string(info.param.name) + " " +
+                                     (info.param.value != nullptr ? info.param.value : "absent"));
+    });
 
 TEST_F(LoopTest, OneSubpopulationNeedsNoExchangeInterval) {
   add_parameter("max_generations", "1", 3);

@@ -1,6 +1,7 @@
 // Taking the program's output apart in the tests (see text.h).
 #include "tests/support/text.h"
 
+#include <cctype>
 #include <sstream>
 
 namespace vorlo::test_support {
@@ -30,6 +31,18 @@ std::string literally(const std::string& text) {
     pattern += c;
   }
   return pattern;
+}
+
+std::string case_name(const std::string& text) {
+  std::string name;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "empty" : name;
 }
 
 }  // namespace vorlo::test_support

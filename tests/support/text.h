@@ -19,4 +19,9 @@ int count_of(const std::string& text, const std::string& piece);
 // A regular expression matching `text` literally.
 std::string literally(const std::string& text);
 
+// A parameterised test case's name made from any text: letters and digits
+// kept, every other run of characters one underscore, none at either end
+// ("2-6" gives "2_6"); "empty" when nothing is left.
+std::string case_name(const std::string& text);
+
 }  // namespace vorlo::test_support

@@ -63,6 +63,27 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
 
+  // The installed manual's links and pictures lead to installed files.
+  const fs::path manual = prefix / "share/doc/vorlo";
+  const std::string readme = read_file(manual / "README.md");
+  int links = 0;
+  for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 1)) {
+    const std::string target = readme.substr(at + 2, readme.find(')', at) - at - 2);
+    if (target.find("://") != std::string::npos || target.rfind('#', 0) == 0) continue;
+    ++links;
+    EXPECT_TRUE(fs::exists(manual / target)) << target;
+  }
+  EXPECT_GE(links, 4);
+
+  // The installed Koza example runs from any folder: its trail is found
+  // beside it.
+  const fs::path koza = fresh_folder("installed_koza");
+  ASSERT_EQ(run_to_end(koza, (prefix / "bin/vorlo").string(),
+                       {"-f", (prefix / "share/vorlo/examples/ant/koza.params").string(), "-p",
+                        "max_generations=1", "-p", "pop_size=20"}),
+            0)
+      << read_file(koza / "stdout.txt");
+
   // Only the example's own folder and the installation: no path into the
   // kernel's sources or its build.
   const fs::path example = top / "regression-source";
