@@ -1,6 +1,7 @@
 // The hooks through which the kernel calls its application. Every
-// application provides all of them; the kernel calls nothing else of it
-// except the routines its primitives carry.
+// application provides all of them but app_parameter_names, which has a
+// default; the kernel calls nothing else of it except the routines its
+// primitives carry.
 //
 // The evaluation contract. With "eval.threads" above 1 (and in the worker
 // processes of a distributed run) several evaluations run at once, each in

@@ -111,11 +111,12 @@ timer breed_subpopulations(subpop_set* set) {
 }  // namespace
 
 void run_generations(subpop_set* set, evaluator& evaluation, int start_generation,
-                     int& evaluation_timer, int& breeding_timer, int restarted) {
+                     int& evaluation_timer, int& breeding_timer, int restarted,
+                     progress_console* progress) {
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
-  const progress_console progress(s.max_generations);
+  if (progress != nullptr) progress->loop_started(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
   announce_checkpoints(s.checkpoint_interval);
@@ -133,7 +134,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
       stop = report_generation(g, set, s.stt_interval, run_stats[0].bestn_count);
       if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
       flush_output_streams();
-      progress.generation_done(g, set);
+      if (progress != nullptr) progress->generation_done(g, set);
     }
 
     const bool last = g == s.max_generations || stop;
@@ -161,7 +162,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
   }
 
   erc_collect();
-  progress.run_done();
+  if (progress != nullptr) progress->run_done();
   stats_free_run(set->subpop_count);
 }
 

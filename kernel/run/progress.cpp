@@ -35,11 +35,16 @@ bool read_progress_setting() {
   return on == 1;
 }
 
-// h:mm:ss
+// Tenths of a second below a minute, h:mm:ss above.
 string clock_text(double seconds) {
-  const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  if (seconds < 0) seconds = 0;
   char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  if (seconds < 59.95) {
+    std::snprintf(text, sizeof text, "%.1fs", seconds);
+  } else {
+    const long whole = static_cast<long>(seconds + 0.5);
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  }
   return text;
 }
 
@@ -72,27 +77,33 @@ const individual* best_of_run() {
 }
 
 // The run's files by full path: the report streams, then the record.
-void print_file_names() {
+void print_file_names(std::FILE* out) {
   const char* base_name = get_parameter("output.basename");
   std::error_code error;
   std::filesystem::path base =
       std::filesystem::absolute(base_name != nullptr ? base_name : "vorlo", error);
   if (error) base = base_name != nullptr ? base_name : "vorlo";
-  std::fprintf(stderr, "files: %s%s", base.c_str(), output_stream_extension(0));
+  std::fprintf(out, "files: %s%s", base.c_str(), output_stream_extension(0));
   for (int slot = 1; slot < output_stream_count(); ++slot)
-    std::fprintf(stderr, " %s", output_stream_extension(slot));
+    std::fprintf(out, " %s", output_stream_extension(slot));
   const string record = parameter_record_path();
-  std::fprintf(stderr, " %s\n", record.c_str() + record.size() - 4);
+  std::fprintf(out, " %s\n", record.c_str() + record.size() - 4);
 }
 
 }  // namespace
 
-progress_console::progress_console(int max_generations)
-    : on_(read_progress_setting()),
-      max_generations_(max_generations),
-      started_(std::chrono::steady_clock::now()) {}
+progress_console::progress_console() : on_(read_progress_setting()) {}
 
-void progress_console::generation_done(int generation, const subpop_set* set) const {
+progress_console::~progress_console() {
+  if (summary_ != nullptr) std::fclose(summary_);
+}
+
+void progress_console::loop_started(int max_generations) {
+  max_generations_ = max_generations;
+  started_ = std::chrono::steady_clock::now();
+}
+
+void progress_console::generation_done(int generation, const subpop_set* set) {
   if (!on_) return;
   const generation_figures f = figures_of(set);
   const individual* run_best = best_of_run();
@@ -100,7 +111,7 @@ void progress_console::generation_done(int generation, const subpop_set* set) co
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   const int done = ++reported_;
-  const double left = done > 0 ? elapsed / done * (max_generations_ - generation) : 0.0;
+  const double left = elapsed / done * (max_generations_ - generation);
   std::fprintf(stderr,
                "generation %d of %d: best %g (%d hits), mean %g; run best %g (generation %d); "
                "mean size %.1f; %s elapsed, %s left\n",
@@ -110,19 +121,30 @@ void progress_console::generation_done(int generation, const subpop_set* set) co
                clock_text(left).c_str());
 }
 
-void progress_console::run_done() const {
+void progress_console::run_done() {
   if (!on_) return;
+  summary_ = std::tmpfile();
+  std::FILE* out = summary_ != nullptr ? summary_ : stderr;
   const individual* best = best_of_run();
   if (best != nullptr) {
     const stats_record& run = run_stats[0];
     std::fprintf(
-        stderr,
-        "\nbest of run: generation %d, standardized fitness %g, hits %d, nodes %d, depth %d\n",
+        out, "\nbest of run: generation %d, standardized fitness %g, hits %d, nodes %d, depth %d\n",
         run.best_generation, best->standardized_fitness, best->hits, run.nodes_best,
         run.depth_best);
-    print_individual(*best, stderr);
+    print_individual(*best, out);
   }
-  print_file_names();
+  print_file_names(out);
+}
+
+void progress_console::show_summary() {
+  if (summary_ == nullptr) return;
+  std::rewind(summary_);
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, summary_)) > 0;)
+    std::fwrite(block, 1, n, stderr);
+  std::fclose(summary_);
+  summary_ = nullptr;
 }
 
 }  // namespace vorlo

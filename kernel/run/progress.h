@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 
 namespace vorlo {
 
@@ -15,20 +16,30 @@ class progress_console {
  public:
   // Reads "output.progress"; a value that is not on, off or auto (or another
   // boolean word) is a fatal error naming it.
-  explicit progress_console(int max_generations);
+  progress_console();
+  ~progress_console();
+  progress_console(const progress_console&) = delete;
+  progress_console& operator=(const progress_console&) = delete;
 
   bool on() const { return on_; }
 
+  // When the generation loop starts; the clock for the time left starts here.
+  void loop_started(int max_generations);
   // After generation g has been evaluated and reported.
-  void generation_done(int generation, const subpop_set* set) const;
-  // After the last generation: the best of run and the files.
-  void run_done() const;
+  void generation_done(int generation, const subpop_set* set);
+  // After the last generation, while the run's statistics still exist: the
+  // best of run and the files, held until show_summary.
+  void run_done();
+  // At the very end of the run, after the closing statistics on standard
+  // output, so that the summary is the last thing on the console.
+  void show_summary();
 
  private:
   bool on_ = false;
-  int max_generations_;
+  int max_generations_ = 0;
+  int reported_ = 0;  // generations shown so far, for the time left
   std::chrono::steady_clock::time_point started_;
-  mutable int reported_ = 0;  // generations shown so far, for the time left
+  std::FILE* summary_ = nullptr;  // a temporary file: no counted memory outlives the run
 };
 
 }  // namespace vorlo

@@ -18,6 +18,7 @@
 #include "kernel/programs/tree.h"
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/parameter_check.h"
+#include "kernel/run/progress.h"
 #include "kernel/run/run_record.h"
 #include "kernel/run/stop_request.h"
 #include "kernel/run/system_statistics.h"
@@ -268,6 +269,7 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
 
   if (!restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
   check_parameters();
+  progress_console progress;
   read_tree_limits();
   if (!restarted) initialize_random_seed();
   check_hook(app_initialize(restarted), "app_initialize");
@@ -279,7 +281,7 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   {
     evaluator evaluation(backend);
     run_generations(subpops, evaluation, start_generation, evaluation_time, breeding_time,
-                    restarted);
+                    restarted, &progress);
   }
 
   app_uninitialize();
@@ -299,6 +301,7 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   const long failed_writes = report_failed_writes();
   close_output_streams();
   close_random(run_random);
+  progress.show_summary();
   return failed_writes > 0 ? 1 : 0;
 }
 

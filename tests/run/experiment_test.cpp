@@ -81,7 +81,9 @@ TEST_F(Experiment, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
   EXPECT_TRUE(contains(on.err, " elapsed, ")) << on.err;
   EXPECT_TRUE(contains(on.err, "\nbest of run: generation ")) << on.err;
   EXPECT_TRUE(contains(on.err, "\nTREE:\n")) << on.err;
-  EXPECT_TRUE(contains(on.err, "/on.sys .gen .prg .stt .bst .his .par\n")) << on.err;
+  // The summary comes last, after the closing statistics on standard output.
+  const std::string files_line = "/on.sys .gen .prg .stt .bst .his .par\n";
+  EXPECT_EQ(on.err.compare(on.err.size() - files_line.size(), files_line.size(), files_line), 0) << on.err;
 }
 
 TEST_F(Experiment, ProgressSettingIsCheckedAndAutoIsOffWithoutATerminal) {
