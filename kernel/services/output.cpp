@@ -39,6 +39,8 @@ int detail_level = default_detail_level;
 int quiet_mode = 0;
 // Where the held .sys text stopped being shown on standard output.
 std::size_t quiet_text_start = 0;
+message_relay relay = nullptr;  // set: nothing is written, messages go here
+process_end_handler end_handler = nullptr;
 
 const char* const message_prefix[] = {"WARNING: ", "ERROR: ", "FATAL ERROR: "};
 
@@ -183,6 +185,7 @@ void flush_output_streams() {
 }
 
 void write_text(int id, int level, const char* text) {
+  if (relay != nullptr) return;
   if (id == out_sys && !quiet_mode) {
     std::fputs(text, stdout);
     std::fflush(stdout);
@@ -215,6 +218,10 @@ namespace {
 // one, so it goes to standard error as well.
 void write_error(message_kind kind, const char* format, std::va_list args) {
   with_formatted(format, args, "\n", [&](const char* text) {
+    if (relay != nullptr) {
+      relay(kind, text);
+      return;
+    }
     write_text(out_sys, 0, message_prefix[kind]);
     write_text(out_sys, 0, text);
     if (quiet_mode && log_file_lost()) {
@@ -225,6 +232,9 @@ void write_error(message_kind kind, const char* format, std::va_list args) {
 }
 
 [[noreturn]] void exit_after_fatal_error() {
+  // A process that relays its messages leaves telling them to the one it
+  // relays them to.
+  if (relay != nullptr) end_process(1);
   // In quiet mode the text held until the files open, the reason for the
   // error among it, would be lost; what was shown before -q is not repeated.
   const output_stream& sys = stream_table[out_sys];
@@ -328,6 +338,10 @@ void set_quiet_mode(int quiet) {
   quiet_mode = quiet;
 }
 
+void relay_messages_only(message_relay to) { relay = to; }
+
+void set_process_end_handler(process_end_handler handler) { end_handler = handler; }
+
 #ifdef VORLO_FUZZ
 namespace {
 bool unwind_on_exit = false;
@@ -338,6 +352,7 @@ void set_unwind_on_exit(bool unwind) { unwind_on_exit = unwind; }
 
 void end_process(int status) {
   std::fflush(stdout);
+  if (end_handler != nullptr) end_handler(status);
 #ifdef VORLO_FUZZ
   if (unwind_on_exit) {
     reporting_out_of_memory = false;

@@ -73,6 +73,18 @@ void set_quiet_mode(int quiet);
 // here, so that a build which must survive fatal errors can unwind instead.
 [[noreturn]] void end_process(int status);
 
+// Called by end_process, with the status, before the process ends: a process
+// that works with others (an evaluation rank, or the run that leads them)
+// tells them it is ending. Null removes it.
+using process_end_handler = void (*)(int status);
+void set_process_end_handler(process_end_handler handler);
+
+// For a process that helps a run without being it (an evaluation rank): it
+// writes nothing, neither files nor standard output, and every message of
+// signal_error (its kind and its text, without the prefix) goes to `relay`.
+using message_relay = void (*)(message_kind kind, const char* text);
+void relay_messages_only(message_relay relay);
+
 #ifdef VORLO_FUZZ
 // Fuzz builds only: while unwinding is on, end_process throws this instead
 // of ending the process, so that one bad input ends only its own reading.
