@@ -1,0 +1,295 @@
+// Rank 0 of a distributed run: the set-up broadcast, the chunks of each
+// generation, and the end of the other ranks.
+//
+// A generation's individuals that need evaluation are listed in index
+// order and cut into chunks of consecutive individuals; each rank holds up to
+// two chunks at a time (one being evaluated, the next already there), and
+// gets the next chunk the moment it returns one. A rank answers its chunks in
+// the order it got them, so a result belongs to that rank's oldest chunk.
+//
+// Ending: until the set-up has gone out the other ranks wait for it, and an
+// empty one sends them home; while they wait for work a stop does; while
+// they hold work (or one has failed) only MPI_Abort ends them all. A rank
+// that dies makes mpirun end the job; rank 0 names it when it can: when it
+// ran on this machine and its process is gone, or as one of the ranks that
+// held work when the job was ended from outside.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/evaluation/evaluation.h"
+#include "kernel/mpi/mpi_evaluation.h"
+#include "kernel/mpi/mpi_link.h"
+#include "kernel/run/stop_request.h"
+#include "kernel/services/output.h"
+
+namespace vorlo {
+
+namespace {
+
+constexpr int chunks_in_flight = 2;
+// Chunks per rank and generation that a chunk's size aims at: enough for
+// uneven programs to balance, few enough that messages stay cheap.
+constexpr int chunks_per_rank = 4;
+constexpr int largest_chunk = 512;
+// Looks (tenths of a second) after a signal from outside before the run
+// gives up on ranks that hold work: mpirun ends every rank soon after one
+// of them fails.
+constexpr int looks_after_outside_signal = 5;
+
+struct chunk {
+  int start = 0;
+  int count = 0;
+  wire words;
+  MPI_Request request = MPI_REQUEST_NULL;
+};
+
+struct evaluation_rank {
+  int rank = 0;
+  long pid = 0;
+  bool on_this_host = false;
+  chunk chunks[chunks_in_flight];
+  int first = 0;  // the oldest chunk the rank holds
+  int held = 0;
+};
+
+struct leader_state {
+  vorlo::vector<evaluation_rank> ranks;
+  vorlo::vector<individual*> work;
+  wire incoming;
+  int next = 0;
+  int chunk_size = 1;
+  int held = 0;       // chunks out, over all ranks
+  bool busy = false;  // waiting for the ranks: set-up or chunks
+  int looks_since_signal = 0;
+};
+
+enum class ranks_phase { waiting_for_setup, serving, gone };
+ranks_phase phase = ranks_phase::waiting_for_setup;
+// The open evaluator's record, for the end of the process.
+leader_state* active = nullptr;
+
+vorlo::string this_host() {
+  char name[MPI_MAX_PROCESSOR_NAME];
+  int length = 0;
+  if (MPI_Get_processor_name(name, &length) != MPI_SUCCESS) length = 0;
+  return vorlo::string(name, static_cast<std::size_t>(length));
+}
+
+// A process on this machine that has ended (gone, or a zombie not yet
+// collected by its parent).
+bool process_ended(long pid) {
+  if (pid <= 0) return false;
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  std::FILE* stat = std::fopen(path, "r");
+  if (stat == nullptr) return true;
+  char state = '?';
+  const int read = std::fscanf(stat, "%*d %*s %c", &state);
+  std::fclose(stat);
+  return read == 1 && (state == 'Z' || state == 'X');
+}
+
+void check_ranks_alive(void* data) {
+  leader_state& s = *static_cast<leader_state*>(data);
+  for (const evaluation_rank& r : s.ranks) {
+    if (r.on_this_host && process_ended(r.pid)) {
+      signal_error(msg_fatal, "evaluation rank %d (process %ld) has ended; the run cannot go on.",
+                   r.rank, r.pid);
+    }
+  }
+  if (stop_request_signal() == 0 || ++s.looks_since_signal < looks_after_outside_signal) return;
+  vorlo::string holding;
+  char number[16];
+  for (const evaluation_rank& r : s.ranks) {
+    if (r.held == 0) continue;
+    std::snprintf(number, sizeof number, holding.empty() ? "%d" : ", %d", r.rank);
+    holding += number;
+  }
+  signal_error(msg_fatal,
+               "the run was ended from outside (signal %d) while evaluation rank(s) %s held work; "
+               "mpirun ends every rank when one of them fails.",
+               stop_request_signal(), holding.empty() ? "(none)" : holding.c_str());
+}
+
+[[noreturn]] void report_failure(const MPI_Status& status) {
+  vorlo::string text;
+  receive_text(status, text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
+  fatal_error("evaluation rank %d failed: %s", status.MPI_SOURCE, text.c_str());
+}
+
+[[noreturn]] void report_unexpected(const MPI_Status& status) {
+  fatal_error("evaluation rank %d sent an unexpected message (tag %d).", status.MPI_SOURCE,
+              status.MPI_TAG);
+}
+
+MPI_Status wait_for_rank(leader_state& s) {
+  const MPI_Status status = wait_for_message(MPI_ANY_SOURCE, check_ranks_alive, &s);
+  if (status.MPI_TAG == tag_failure) report_failure(status);
+  if (status.MPI_SOURCE < 1 || status.MPI_SOURCE > static_cast<int>(s.ranks.size())) {
+    report_unexpected(status);
+  }
+  return status;
+}
+
+// "pid host", as each rank reports itself when its set-up is done.
+void take_ready(leader_state& s, const MPI_Status& status, const vorlo::string& host) {
+  vorlo::string text;
+  receive_text(status, text);
+  evaluation_rank& r = s.ranks[status.MPI_SOURCE - 1];
+  char* rest = nullptr;
+  r.pid = std::strtol(text.c_str(), &rest, 10);
+  r.on_this_host = rest != nullptr && *rest == ' ' && host == rest + 1;
+}
+
+void wait_until_ranks_ready(leader_state& s) {
+  const vorlo::string host = this_host();
+  for (std::size_t ready = 0; ready < s.ranks.size(); ++ready) {
+    const MPI_Status status = wait_for_rank(s);
+    if (status.MPI_TAG != tag_ready) report_unexpected(status);
+    take_ready(s, status, host);
+  }
+}
+
+void send_next_chunk(leader_state& s, evaluation_rank& r) {
+  const int total = static_cast<int>(s.work.size());
+  if (s.next >= total || r.held == chunks_in_flight) return;
+  chunk& c = r.chunks[(r.first + r.held) % chunks_in_flight];
+  c.start = s.next;
+  c.count = total - s.next < s.chunk_size ? total - s.next : s.chunk_size;
+  s.next += c.count;
+  begin_batch(c.words);
+  for (int i = 0; i < c.count; ++i) put_individual(c.words, *s.work[c.start + i]);
+  check_mpi(MPI_Isend(c.words.data(), static_cast<int>(c.words.size()), MPI_INT32_T, r.rank,
+                      tag_chunk, MPI_COMM_WORLD, &c.request),
+            "sending work to", r.rank);
+  ++r.held;
+  ++s.held;
+}
+
+void take_result(leader_state& s, evaluation_rank& r) {
+  if (r.held == 0) fatal_error("evaluation rank %d sent a result for no work.", r.rank);
+  chunk& c = r.chunks[r.first];
+  check_mpi(MPI_Wait(&c.request, MPI_STATUS_IGNORE), "sending work to", r.rank);
+  const wire_word* at = s.incoming.data();
+  const wire_word* end = at + s.incoming.size();
+  if (s.incoming.size() != static_cast<std::size_t>(c.count) * fitness_words) {
+    fatal_error("evaluation rank %d sent %zu words for a chunk of %d individuals.", r.rank,
+                s.incoming.size(), c.count);
+  }
+  for (int i = 0; i < c.count; ++i) at = get_fitness(at, end, *s.work[c.start + i]);
+  r.first = (r.first + 1) % chunks_in_flight;
+  --r.held;
+  --s.held;
+}
+
+void list_work(subpop_set* set, vorlo::vector<individual*>& work) {
+  work.clear();
+  for (int i = 0; i < set->subpop_count; ++i) {
+    population* pop = set->populations[i];
+    for (int j = 0; j < pop->size; ++j) {
+      if (pop->individuals[j].needs_evaluation) work.push_back(&pop->individuals[j]);
+    }
+  }
+}
+
+void open_ranks(evaluator& self) {
+  const int rank_count = world_size() - 1;
+  if (!app_evaluation_keeps_contract()) {
+    write_message(out_sys, 0,
+                  "the application does not keep the evaluation contract: evaluating on rank 0 "
+                  "alone, not on %d ranks.\n",
+                  rank_count);
+    broadcast_setup(vorlo::string());
+    phase = ranks_phase::gone;
+    return;
+  }
+  leader_state* s = mem_new<leader_state>();
+  self.state = s;
+  active = s;
+  s->ranks.resize(static_cast<std::size_t>(rank_count));
+  for (int i = 0; i < rank_count; ++i) s->ranks[i].rank = i + 1;
+  s->busy = true;
+  broadcast_setup(pack_setup());
+  phase = ranks_phase::serving;
+  wait_until_ranks_ready(*s);
+  s->busy = false;
+  write_message(out_sys, 30, "    evaluating on %d ranks.\n", rank_count);
+}
+
+void evaluate_on_ranks(evaluator& self, subpop_set* set) {
+  if (self.state == nullptr) {
+    local_backend.evaluate(self, set);
+    return;
+  }
+  leader_state& s = *static_cast<leader_state*>(self.state);
+  list_work(set, s.work);
+  const int total = static_cast<int>(s.work.size());
+  if (total == 0) return;
+  const int per_chunk = static_cast<int>(s.ranks.size()) * chunks_per_rank;
+  s.chunk_size = (total + per_chunk - 1) / per_chunk;
+  if (s.chunk_size > largest_chunk) s.chunk_size = largest_chunk;
+  s.next = 0;
+  s.busy = true;
+  for (int round = 0; round < chunks_in_flight; ++round) {
+    for (evaluation_rank& r : s.ranks) send_next_chunk(s, r);
+  }
+  while (s.held > 0) {
+    const MPI_Status status = wait_for_rank(s);
+    if (status.MPI_TAG != tag_result) report_unexpected(status);
+    evaluation_rank& r = s.ranks[status.MPI_SOURCE - 1];
+    receive_words(status, s.incoming);
+    take_result(s, r);
+    send_next_chunk(s, r);
+  }
+  s.busy = false;
+}
+
+void stop_ranks(leader_state& s) {
+  const wire nothing;
+  for (const evaluation_rank& r : s.ranks) send_words(nothing, r.rank, tag_stop);
+  phase = ranks_phase::gone;
+}
+
+void close_ranks(evaluator& self) {
+  auto* s = static_cast<leader_state*>(self.state);
+  if (s == nullptr) return;
+  stop_ranks(*s);
+  active = nullptr;
+  mem_delete(s);
+  self.state = nullptr;
+}
+
+// Every end of rank 0's process: ranks that wait are sent home, ranks that
+// hold work are ended with it.
+void end_of_leader(int status) {
+  set_process_end_handler(nullptr);
+  if (!mpi_running()) return;
+  if (phase == ranks_phase::serving && (active == nullptr || active->busy)) {
+    std::fflush(nullptr);
+    MPI_Abort(MPI_COMM_WORLD, status);
+  }
+  release_evaluation_ranks();
+}
+
+}  // namespace
+
+const evaluation_backend ranks_backend = {"ranks", open_ranks, evaluate_on_ranks, close_ranks};
+
+void lead_evaluation_ranks() { set_process_end_handler(end_of_leader); }
+
+void release_evaluation_ranks() {
+  if (phase == ranks_phase::waiting_for_setup) broadcast_setup(vorlo::string());
+  if (phase == ranks_phase::serving && active != nullptr) stop_ranks(*active);
+  phase = ranks_phase::gone;
+  finish_mpi();
+}
+
+}  // namespace vorlo
