@@ -1,6 +1,7 @@
 // The address-free form of individuals (see individual_wire.h). A tree is
-// its cell and node counts followed by one word per node in prefix order
-// (the entry's index) and, after an ERC terminal, one word for the value.
+// its figures (cells, nodes, functions, depth) followed by one word per node
+// in prefix order (the entry's index) and, after an ERC terminal, one word
+// for the value.
 // Both directions walk the cells as every walker does: the arguments of
 // eager kinds follow their node, those of lazy kinds each follow a skip cell,
 // and a terminal with a constant generator is followed by its constant.
@@ -13,6 +14,10 @@ namespace vorlo {
 namespace {
 
 enum batch_header : int { header_count, header_cells, header_constants, header_words };
+
+// Before each tree's nodes: its cell and node counts, function count and
+// depth.
+constexpr int tree_header_words = 4;
 
 void put_double(wire& out, double value) {
   wire_word words[2];
@@ -37,12 +42,14 @@ bool has_lazy_arguments(const function_def& f) {
 
 bool has_constant(const function_def& f) { return f.arity == 0 && f.ephem_gen != nullptr; }
 
-const tree_cell* put_subtree(wire& out, const tree_cell* cursor, wire_word& constants) {
+// Writes the words of the subtree at `cursor` from `out` on; returns the
+// cell after the subtree and advances `out` past its words.
+const tree_cell* put_subtree(wire_word*& out, const tree_cell* cursor, wire_word& constants) {
   const function_def& f = *cursor->node;
-  out.push_back(f.index);
+  *out++ = f.index;
   ++cursor;
   if (has_constant(f)) {
-    out.push_back(cursor->constant->erc_value);
+    *out++ = cursor->constant->erc_value;
     ++constants;
     return cursor + 1;
   }
@@ -115,17 +122,21 @@ bool get_subtree(batch_reader& r) {
 }
 
 bool get_tree(batch_reader& r, const vorlo::vector<const function_def*>& entries, tree& result) {
-  wire_word cell_count, node_count;
-  if (!take(r, cell_count) || !take(r, node_count)) return false;
+  wire_word header[tree_header_words];
+  for (wire_word& word : header) {
+    if (!take(r, word)) return false;
+  }
   const std::size_t start = r.batch.cells.size();
   r.entries = &entries;
   r.nodes = 0;
   if (!get_subtree(r)) return false;
   const std::size_t cells = r.batch.cells.size() - start;
-  if (cells != static_cast<std::size_t>(cell_count) || r.nodes != node_count) return false;
+  if (cells != static_cast<std::size_t>(header[0]) || r.nodes != header[1]) return false;
   result.cells = r.batch.cells.data() + start;
-  result.cell_count = cell_count;
-  result.node_count = node_count;
+  result.cell_count = header[0];
+  result.node_count = header[1];
+  result.function_count = header[2];
+  result.depth = header[3];
   return true;
 }
 
@@ -155,13 +166,23 @@ void begin_batch(wire& out) { out.assign(header_words, 0); }
 
 void put_individual(wire& out, const individual& ind) {
   put_fitness(out, ind);
+  // A tree takes at most its header and one word per cell; the words are
+  // written in place and the rest given back.
+  std::size_t room = out.size();
+  for (int t = 0; t < tree_count; ++t) room += tree_header_words + ind.trees[t].cell_count;
+  const std::size_t start = out.size();
+  out.resize(room);
+  wire_word* at = out.data() + start;
   for (int t = 0; t < tree_count; ++t) {
     const tree& tr = ind.trees[t];
-    out.push_back(tr.cell_count);
-    out.push_back(tr.node_count);
-    put_subtree(out, tr.cells, out[header_constants]);
+    *at++ = tr.cell_count;
+    *at++ = tr.node_count;
+    *at++ = tr.function_count;
+    *at++ = tr.depth;
+    put_subtree(at, tr.cells, out[header_constants]);
     out[header_cells] += tr.cell_count;
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   ++out[header_count];
 }
 

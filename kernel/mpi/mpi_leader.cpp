@@ -35,8 +35,8 @@ namespace {
 constexpr int chunks_in_flight = 2;
 // Chunks per rank and generation that a chunk's size aims at: enough for
 // uneven programs to balance, few enough that messages stay cheap.
-constexpr int chunks_per_rank = 4;
-constexpr int largest_chunk = 512;
+constexpr int chunks_per_rank = 8;
+constexpr int largest_chunk = 256;
 // Looks (tenths of a second) after a signal from outside before the run
 // gives up on ranks that hold work: mpirun ends every rank soon after one
 // of them fails.
@@ -131,7 +131,7 @@ void check_ranks_alive(void* data) {
 }
 
 MPI_Status wait_for_rank(leader_state& s) {
-  const MPI_Status status = wait_for_message(MPI_ANY_SOURCE, check_ranks_alive, &s);
+  const MPI_Status status = wait_for_message(MPI_ANY_SOURCE, waiting::busy, check_ranks_alive, &s);
   if (status.MPI_TAG == tag_failure) report_failure(status);
   if (status.MPI_SOURCE < 1 || status.MPI_SOURCE > static_cast<int>(s.ranks.size())) {
     report_unexpected(status);
@@ -221,7 +221,6 @@ void open_ranks(evaluator& self) {
   phase = ranks_phase::serving;
   wait_until_ranks_ready(*s);
   s->busy = false;
-  write_message(out_sys, 30, "    evaluating on %d ranks.\n", rank_count);
 }
 
 void evaluate_on_ranks(evaluator& self, subpop_set* set) {

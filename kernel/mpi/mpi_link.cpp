@@ -17,9 +17,9 @@ namespace vorlo {
 
 namespace {
 
-// Looks taken without sleeping before a wait starts sleeping, and the
-// longest sleep between two looks: short enough that a chunk sent to an
-// idle rank waits at most this long.
+// Looks taken without sleeping before an idle wait starts sleeping (and
+// between two looks at the clock), and the longest sleep between two looks:
+// short enough that a chunk sent to an idle rank waits at most this long.
 constexpr int spin_looks = 2000;
 constexpr auto longest_sleep = std::chrono::microseconds(200);
 constexpr auto on_wait_interval = std::chrono::milliseconds(100);
@@ -68,23 +68,25 @@ void check_mpi(int result, const char* action, int rank) {
   signal_error(msg_fatal, "MPI: %s rank %d failed: %s", action, rank, reason);
 }
 
-MPI_Status wait_for_message(int source, void (*on_wait)(void*), void* data) {
+MPI_Status wait_for_message(int source, waiting how, void (*on_wait)(void*), void* data) {
   using clock = std::chrono::steady_clock;
   auto sleep = std::chrono::microseconds(10);
   auto next_call = clock::now() + on_wait_interval;
-  for (int looks = 0;; ++looks) {
+  for (int looks = 1;; ++looks) {
     int arrived = 0;
     MPI_Status status;
     check_mpi(MPI_Iprobe(source, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status),
               "waiting for a message from", source);
     if (arrived) return status;
-    if (looks < spin_looks) continue;
-    std::this_thread::sleep_for(sleep);
-    if (sleep < longest_sleep) sleep *= 2;
+    if (looks % spin_looks != 0) continue;
     if (on_wait != nullptr && clock::now() >= next_call) {
       on_wait(data);
       next_call = clock::now() + on_wait_interval;
     }
+    if (how == waiting::busy) continue;
+    std::this_thread::sleep_for(sleep);
+    if (sleep < longest_sleep) sleep *= 2;
+    looks = spin_looks - 1;  // from now on, one look per sleep
   }
 }
 

@@ -31,11 +31,21 @@ int world_size();
 // A failed MPI call is a fatal error naming what it did and with which rank.
 void check_mpi(int result, const char* action, int rank);
 
+// How a rank waits for its next message.
+enum class waiting {
+  // Without pause: rank 0, which waits only while the others work for it
+  // and must keep their transfers moving.
+  busy,
+  // Looks often at first, then sleeps between looks, so that an idle rank
+  // leaves its core to others through the other phases of a generation.
+  idle,
+};
+
 // Waits until a message from `source` (or MPI_ANY_SOURCE) has arrived and
-// returns its envelope. Spins briefly, then sleeps between looks, so that a
-// rank waiting through the other phases of a generation leaves its core to
-// others. `on_wait`, when given, runs about every tenth of a second.
-MPI_Status wait_for_message(int source, void (*on_wait)(void*) = nullptr, void* data = nullptr);
+// returns its envelope. `on_wait`, when given, runs about every tenth of a
+// second.
+MPI_Status wait_for_message(int source, waiting how, void (*on_wait)(void*) = nullptr,
+                            void* data = nullptr);
 
 // Receives the message `status` announced, into `words` or `text`.
 void receive_words(const MPI_Status& status, wire& words);

@@ -85,7 +85,7 @@ void evaluate_chunk(evaluation_work& w) {
 
 void serve_chunks(evaluation_work& w) {
   for (;;) {
-    const MPI_Status status = wait_for_message(0);
+    const MPI_Status status = wait_for_message(0, waiting::idle);
     receive_words(status, w.incoming);
     if (status.MPI_TAG == tag_stop) return;
     if (status.MPI_TAG != tag_chunk)
