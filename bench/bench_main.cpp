@@ -68,6 +68,25 @@ class summary_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, figure> figures;
 };
 
+// Evaluation and wall time of each workload alone over the same on 2, 4
+// and 9 ranks.
+void print_rank_speed_ups(const summary_reporter& r) {
+  for (const ranks_workload& workload : ranks_workloads) {
+    const figure* alone = r.find(ranks_benchmark_name(workload, 0).c_str());
+    if (alone == nullptr) continue;
+    std::printf("  %s run alone: evaluation %.3f s, wall %.3f s; on ranks, speed-up of\n",
+                workload.name, alone->counters.at("eval_s"), in_seconds(*alone));
+    for (int ranks : rank_counts) {
+      const figure* on_ranks = r.find(ranks_benchmark_name(workload, ranks).c_str());
+      if (ranks == 0 || on_ranks == nullptr) continue;
+      const double evaluation = alone->counters.at("eval_s") / on_ranks->counters.at("eval_s");
+      std::printf("    np %d: evaluation %5.2fx, wall %5.2fx%s\n", ranks, evaluation,
+                  in_seconds(*alone) / in_seconds(*on_ranks),
+                  ranks == 9 && workload.pop_size > 500 ? "   (target: evaluation >= 5)" : "");
+    }
+  }
+}
+
 void print_targets(const summary_reporter& r) {
   std::printf("\nTargets (medians of this run)\n");
   const figure* interpreted = r.find(koza_interpreted);
@@ -105,6 +124,7 @@ void print_targets(const summary_reporter& r) {
   if (large != nullptr)
     std::printf("  pop 50000: max RSS %.1f MB                    (target <= 150 MB)\n",
                 large->counters.at("max_rss_MB"));
+  print_rank_speed_ups(r);
 }
 
 }  // namespace
@@ -116,6 +136,9 @@ int main(int argc, char** argv) {
   register_breeding_benchmarks();
   register_record_benchmarks();
   register_run_benchmarks();
+#ifdef VORLO_HAVE_MPI
+  register_rank_benchmarks();
+#endif
   std::vector<char*> args(argv, argv + argc);
   std::string repetitions = "--benchmark_repetitions=5";
   std::string aggregates = "--benchmark_report_aggregates_only=true";

@@ -3,12 +3,16 @@
 // last among the in-process groups).
 #pragma once
 
+#include <string>
+
 namespace vorlo::bench {
 
 void register_interpreter_benchmarks();
 void register_breeding_benchmarks();
 void register_record_benchmarks();
 void register_run_benchmarks();
+// Builds with MPI only (VORLO_HAVE_MPI): whole runs on MPI ranks.
+void register_rank_benchmarks();
 
 // Names of the benchmarks that the closing summary compares.
 inline constexpr const char* koza_interpreted = "interpreter/koza_santa_fe";
@@ -20,5 +24,20 @@ inline constexpr const char* classic_six_run = "run/classic_six_primitives";
 inline constexpr const char* classic_six_run_share = "run/classic_six_primitives_evaluation_share";
 inline constexpr const char* run_pop_small = "run/per_individual/pop_500";
 inline constexpr const char* run_pop_large = "run/per_individual/pop_50000";
+
+// The runs on ranks: each workload alone (0) and on each rank count.
+struct ranks_workload {
+  const char* name;
+  int pop_size;
+  int max_generations;
+  int repetitions;
+};
+inline constexpr ranks_workload ranks_workloads[] = {{"classic", 500, 50, 5},
+                                                     {"heavy", 20000, 10, 3}};
+inline constexpr int rank_counts[] = {0, 2, 4, 9};
+inline std::string ranks_benchmark_name(const ranks_workload& workload, int ranks) {
+  return std::string("ranks/") + workload.name + "/" +
+         (ranks == 0 ? std::string("alone") : "np" + std::to_string(ranks));
+}
 
 }  // namespace vorlo::bench

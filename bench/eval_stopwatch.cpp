@@ -3,7 +3,8 @@
 // so the figure is the wall time of evaluation however many threads share it
 // (the few individuals that migration assembles and the best-of-run replay
 // are not counted). At exit the evaluation seconds are written to the file
-// named by VORLO_EVAL_SECONDS, when that is set.
+// named by VORLO_EVAL_SECONDS, when that is set, by a process that evaluated
+// generations: in a job on MPI ranks (vorlo_mpi_timed) only rank 0 does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ double evaluation_seconds = 0.0;
 struct report_at_exit {
   ~report_at_exit() {
     const char* path = std::getenv("VORLO_EVAL_SECONDS");
-    if (path == nullptr) return;
+    if (path == nullptr || evaluation_seconds == 0.0) return;
     if (std::FILE* f = std::fopen(path, "w")) {
       std::fprintf(f, "%.6f\n", evaluation_seconds);
       std::fclose(f);
