@@ -3,8 +3,9 @@
 # report files at detail 90, several subpopulations with exchanges of whole
 # individuals and of individuals assembled tree by tree, every selection
 # method, and the four-tree application whose trees call each other by
-# value, by subtree and without arguments, with constants) made by the
-# program alone and under `mpirun -np 2` and `-np 3`. Every report file and
+# value, by subtree and without arguments, with constants, also on three
+# threads in every rank) made by the program alone and under `mpirun -np 2`
+# and `-np 3`. Every report file and
 # every checkpoint (but its time stamp) must be the same. Then checkpoints
 # written under mpirun resume alone, and ones written alone resume under
 # mpirun, both ending as the run resumed alone does; and vorlo-mpi started
@@ -30,6 +31,7 @@ methods_a;ant;$santafe;-p;breed_phases=3;-p;breed[1].operator=crossover, select=
 methods_b;ant;$santafe;-p;breed[1].operator=crossover, select=boltzman, select2=sigma;-p;breed[2].operator=reproduction, select=random
 methods_c;ant;$santafe;-p;breed[1].operator=crossover, select=worst, select2=fitness;-p;breed[2].operator=reproduction, select=sigma
 calls;calls;$calls_params;-p;pop_size=150
+calls_threads;calls;$calls_params;-p;pop_size=150;-p;random_seed=5;-p;eval.threads=3
 calls_islands;calls;$calls_params;-p;pop_size=60;-p;multiple.subpops=3;-p;multiple.exch_gen=2;-p;multiple.exchanges=2;-p;exch[1].from=1;-p;exch[1].to=2;-p;exch[1].fromselect=best;-p;exch[1].toselect=worst;-p;exch[1].count=5;-p;exch[2].to=3;-p;exch[2].toselect=worst;-p;exch[2].count=4;-p;exch[2].from.tree[0]=1;-p;exch[2].from.tree[1]=2;-p;exch[2].fromselect.tree[0]=best;-p;exch[2].fromselect.tree[1]=tournament, size=3;-p;exch[2].fromselect.tree[2]=as_1
 EOF
 }
