@@ -21,20 +21,6 @@ void evaluate_in_order(eval_context& context, subpop_set* set) {
   }
 }
 
-// The list of the individuals to evaluate, kept from generation to
-// generation so that it is allocated only while it grows.
-using work_list = vector<individual*>;
-
-void list_unevaluated(subpop_set* set, work_list& list) {
-  list.clear();
-  for (int i = 0; i < set->subpop_count; ++i) {
-    population* pop = set->populations[i];
-    for (int j = 0; j < pop->size; ++j) {
-      if (pop->individuals[j].needs_evaluation) list.push_back(&pop->individuals[j]);
-    }
-  }
-}
-
 void open_local(evaluator& self) {
   if (self.local.pool != nullptr) self.state = mem_new<work_list>();
 }
@@ -55,6 +41,16 @@ void close_local(evaluator& self) {
 }
 
 }  // namespace
+
+void list_unevaluated(subpop_set* set, work_list& list) {
+  list.clear();
+  for (int i = 0; i < set->subpop_count; ++i) {
+    population* pop = set->populations[i];
+    for (int j = 0; j < pop->size; ++j) {
+      if (pop->individuals[j].needs_evaluation) list.push_back(&pop->individuals[j]);
+    }
+  }
+}
 
 const evaluation_backend local_backend = {"local", open_local, evaluate_local, close_local};
 

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "kernel/evaluation/local_evaluation.h"
+#include "kernel/run/memory.h"
 
 namespace vorlo {
 
@@ -52,6 +53,12 @@ struct evaluator {
   local_evaluation local;
   void* state = nullptr;  // the backend's own
 };
+
+// The individuals of `set` that need evaluation, in index order, as a
+// backend lists them each generation (kept from generation to generation,
+// the list is allocated only while it grows).
+using work_list = vector<individual*>;
+void list_unevaluated(subpop_set* set, work_list& list);
 
 // Gives every individual of `set` that needs it its fitness.
 void evaluate_subpops(evaluator& e, subpop_set* set);

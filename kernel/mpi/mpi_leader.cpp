@@ -60,7 +60,7 @@ struct evaluation_rank {
 
 struct leader_state {
   vorlo::vector<evaluation_rank> ranks;
-  vorlo::vector<individual*> work;
+  work_list work;
   wire incoming;
   int next = 0;
   int chunk_size = 1;
@@ -190,16 +190,6 @@ void take_result(leader_state& s, evaluation_rank& r) {
   --s.held;
 }
 
-void list_work(subpop_set* set, vorlo::vector<individual*>& work) {
-  work.clear();
-  for (int i = 0; i < set->subpop_count; ++i) {
-    population* pop = set->populations[i];
-    for (int j = 0; j < pop->size; ++j) {
-      if (pop->individuals[j].needs_evaluation) work.push_back(&pop->individuals[j]);
-    }
-  }
-}
-
 void open_ranks(evaluator& self) {
   const int rank_count = world_size() - 1;
   if (!app_evaluation_keeps_contract()) {
@@ -229,7 +219,7 @@ void evaluate_on_ranks(evaluator& self, subpop_set* set) {
     return;
   }
   leader_state& s = *static_cast<leader_state*>(self.state);
-  list_work(set, s.work);
+  list_unevaluated(set, s.work);
   const int total = static_cast<int>(s.work.size());
   if (total == 0) return;
   const int per_chunk = static_cast<int>(s.ranks.size()) * chunks_per_rank;

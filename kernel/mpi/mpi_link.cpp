@@ -90,37 +90,36 @@ MPI_Status wait_for_message(int source, waiting how, void (*on_wait)(void*), voi
   }
 }
 
-void receive_words(const MPI_Status& status, wire& words) {
+namespace {
+
+template <class Buffer>
+void receive(const MPI_Status& status, Buffer& into, MPI_Datatype type) {
   int count = 0;
   MPI_Status copy = status;
-  check_mpi(MPI_Get_count(&copy, MPI_INT32_T, &count), "sizing a message from", status.MPI_SOURCE);
-  words.resize(static_cast<std::size_t>(count));
-  check_mpi(MPI_Recv(words.data(), count, MPI_INT32_T, status.MPI_SOURCE, status.MPI_TAG,
-                     MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+  check_mpi(MPI_Get_count(&copy, type, &count), "sizing a message from", status.MPI_SOURCE);
+  into.resize(static_cast<std::size_t>(count));
+  check_mpi(MPI_Recv(into.data(), count, type, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD,
+                     MPI_STATUS_IGNORE),
             "receiving from", status.MPI_SOURCE);
 }
 
-void receive_text(const MPI_Status& status, vorlo::string& text) {
-  int count = 0;
-  MPI_Status copy = status;
-  check_mpi(MPI_Get_count(&copy, MPI_CHAR, &count), "sizing a message from", status.MPI_SOURCE);
-  text.resize(static_cast<std::size_t>(count));
-  check_mpi(MPI_Recv(text.data(), count, MPI_CHAR, status.MPI_SOURCE, status.MPI_TAG,
-                     MPI_COMM_WORLD, MPI_STATUS_IGNORE),
-            "receiving from", status.MPI_SOURCE);
-}
-
-void send_words(const wire& words, int rank, int tag) {
-  check_mpi(MPI_Send(words.data(), static_cast<int>(words.size()), MPI_INT32_T, rank, tag,
-                     MPI_COMM_WORLD),
+template <class Buffer>
+void send(const Buffer& from, MPI_Datatype type, int rank, int tag) {
+  check_mpi(MPI_Send(from.data(), static_cast<int>(from.size()), type, rank, tag, MPI_COMM_WORLD),
             "sending to", rank);
 }
 
-void send_text(const vorlo::string& text, int rank, int tag) {
-  check_mpi(
-      MPI_Send(text.data(), static_cast<int>(text.size()), MPI_CHAR, rank, tag, MPI_COMM_WORLD),
-      "sending to", rank);
+}  // namespace
+
+void receive_words(const MPI_Status& status, wire& words) { receive(status, words, MPI_INT32_T); }
+
+void receive_text(const MPI_Status& status, vorlo::string& text) {
+  receive(status, text, MPI_CHAR);
 }
+
+void send_words(const wire& words, int rank, int tag) { send(words, MPI_INT32_T, rank, tag); }
+
+void send_text(const vorlo::string& text, int rank, int tag) { send(text, MPI_CHAR, rank, tag); }
 
 void broadcast_setup(const vorlo::string& setup) {
   std::int64_t size = static_cast<std::int64_t>(setup.size());
