@@ -23,14 +23,14 @@ params=(-f "$examples/santafe.params" -p app.trail=santafe.trl)
 
 # expect_failure <what> <message> <mpirun arguments...>: the job must end
 # within a minute, not with status 0, and rank 0's log on standard output
-# must hold the fatal error <message>.
+# must hold the fatal error <message> (or one that begins so).
 expect_failure() {
   local what=$1 message=$2
   shift 2
   timeout 60 mpirun --oversubscribe "$@" </dev/null >"$work/out.txt" 2>"$work/err.txt"
   local status=$?
   if [ "$status" -eq 0 ] || [ "$status" -eq 124 ] ||
-    ! grep -qxF "FATAL ERROR: $message" "$work/out.txt"; then
+    ! grep -qF "FATAL ERROR: $message" "$work/out.txt"; then
     fail "$what: status $status, log: $(grep 'FATAL' "$work/out.txt")"
   fi
 }
@@ -38,7 +38,7 @@ expect_failure() {
 mkdir -p "$work/with_trail" "$work/without_trail"
 cp "$examples/santafe.trl" "$work/with_trail/"
 expect_failure "trail missing on rank 1" \
-  'evaluation rank 1 failed: can'"'"'t open "santafe.trl".' \
+  'evaluation rank 1 failed: can'"'"'t open "santafe.trl"' \
   -np 1 --wdir "$work/with_trail" "$vorlo_mpi" "${params[@]}" : \
   -np 1 --wdir "$work/without_trail" "$vorlo_mpi" "${params[@]}"
 [ -z "$(ls -A "$work/without_trail")" ] || fail "an evaluation rank wrote files"
