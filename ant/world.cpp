@@ -186,18 +186,15 @@ int app_initialize(int /*restarted*/) {
 }
 
 int app_open_context(eval_context& context) {
-  ant_walk* walk = mem_new<ant_walk>();
-  walk->grid = allocate_rows(world.width, world.height);
-  context.app_state = walk;
+  open_context_state<ant_walk>(context);
+  walk_of(context).grid = allocate_rows(world.width, world.height);
   return 0;
 }
 
 void app_close_context(eval_context& context) {
-  ant_walk* walk = static_cast<ant_walk*>(context.app_state);
-  if (walk == nullptr) return;
-  free_rows(walk->grid, world.height);
-  mem_delete(walk);
-  context.app_state = nullptr;
+  if (context.app_state == nullptr) return;
+  free_rows(walk_of(context).grid, world.height);
+  close_context_state<ant_walk>(context);
 }
 
 // The ant's evaluation reads the trail and changes only its walk.

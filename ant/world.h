@@ -5,7 +5,7 @@
 // different threads never meet.
 #pragma once
 
-#include "kernel/programs/interpreter.h"
+#include "kernel/app_hooks/context_state.h"
 
 namespace vorlo {
 
@@ -46,9 +46,7 @@ struct ant_walk {
   unsigned char** grid = nullptr;  // the trail as this walk leaves it
 };
 
-inline ant_walk& walk_of(eval_context& context) {
-  return *static_cast<ant_walk*>(context.app_state);
-}
+inline ant_walk& walk_of(eval_context& context) { return context_state<ant_walk>(context); }
 
 // The context the best-of-run report replays its individual in; made by
 // app_initialize, released by app_uninitialize.

@@ -85,6 +85,26 @@ void print_rank_speed_ups(const summary_reporter& r) {
                   ranks == 9 && workload.pop_size > 500 ? "   (target: evaluation >= 5)" : "");
     }
   }
+// Speed-ups over one evaluation thread, of the evaluation time and of the
+// whole wall time, for each workload.
+void print_thread_speed_ups(const summary_reporter& r) {
+  for (const ranks_workload& workload : ranks_workloads) {
+    const figure* one = r.find(threads_benchmark_name(workload, 1).c_str());
+    if (one == nullptr) continue;
+    std::printf("  %s run on threads, speed-up over 1 thread (evaluation / whole run):\n", workload.name);
+    for (int threads : threads_run_counts) {
+      const figure* f = r.find(threads_benchmark_name(workload, threads).c_str());
+      if (f == nullptr) continue;
+      const double evaluation = one->counters.at("eval_s") / f->counters.at("eval_s");
+      const double wall = in_seconds(*one) / in_seconds(*f);
+      const char* target = "";
+      if (threads == 8 && workload.pop_size > 500) target = "   (target: evaluation >= 6)";
+      if (threads == 0 && workload.pop_size == 500) target = "   (target: whole run >= 2.2)";
+      std::printf("    %-3s threads: %5.2fx / %5.2fx   (%.3f s / %.3f s)%s\n",
+                  threads == 0 ? "all" : std::to_string(threads).c_str(), evaluation, wall,
+                  f->counters.at("eval_s"), in_seconds(*f), target);
+    }
+  }
 }
 
 void print_targets(const summary_reporter& r) {
@@ -125,6 +145,7 @@ void print_targets(const summary_reporter& r) {
     std::printf("  pop 50000: max RSS %.1f MB                    (target <= 150 MB)\n",
                 large->counters.at("max_rss_MB"));
   print_rank_speed_ups(r);
+  print_thread_speed_ups(r);
 }
 
 }  // namespace

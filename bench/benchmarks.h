@@ -39,5 +39,13 @@ inline std::string ranks_benchmark_name(const ranks_workload& workload, int rank
   return std::string("ranks/") + workload.name + "/" +
          (ranks == 0 ? std::string("alone") : "np" + std::to_string(ranks));
 }
+// The same workloads run alone on several evaluation threads
+// ("eval.threads"; 0 is one per hardware thread), e.g. "threads/heavy/8",
+// "threads/classic/all".
+inline constexpr int threads_run_counts[] = {1, 2, 4, 8, 0};
+inline std::string threads_benchmark_name(const ranks_workload& workload, int threads) {
+  return std::string("threads/") + workload.name + "/" +
+         (threads == 0 ? std::string("all") : std::to_string(threads));
+}
 
 }  // namespace vorlo::bench

@@ -3,8 +3,10 @@
 // memory, with all its primitives and with only the six classic ones; the
 // share of its wall time spent evaluating (through vorlo_timed) and the rest
 // (breeding, statistics, reports, start-up) per individual and generation;
-// and the wall time per individual of the same run at pop_size 500 and
-// 50,000. Each run gets a fresh folder of its own.
+// the wall time per individual of the same run at pop_size 500 and 50,000;
+// and the workloads of the rank benchmarks (the classic run, and the same
+// at pop_size 20,000) with "eval.threads" 1, 2, 4, 8 and one per hardware
+// thread, their wall and evaluation times. Each run gets a fresh folder of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -154,6 +156,28 @@ void bm_per_individual(benchmark::State& state) {
   state.counters["max_rss_MB"] = r.max_rss_mb;
 }
 
+// A run of `workload` on `threads` evaluation threads (0: one per hardware
+// thread), through vorlo_timed: the wall time, and the evaluation time as
+// the counter eval_s.
+void bm_threads(benchmark::State& state, const ranks_workload& workload, int threads) {
+  start_session();
+  const std::string seconds_file = scratch_folder() + "/eval_seconds";
+  const std::vector<std::string> settings{"eval.threads=" + std::to_string(threads),
+                                          "pop_size=" + std::to_string(workload.pop_size),
+                                          "max_generations=" + std::to_string(workload.max_generations)};
+  double evaluation = 0.0;
+  for (auto _ : state) {
+    const process_result r = run_classic(VORLO_TIMED_BINARY, settings, seconds_file);
+    std::ifstream in(seconds_file);
+    if (!r.ok || !(in >> evaluation) || evaluation <= 0.0) {
+      state.SkipWithError("the timed run failed");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+    state.counters["eval_s"] = evaluation;
+  }
+}
+
 }  // namespace
 
 void register_run_benchmarks() {
@@ -188,6 +212,16 @@ void register_run_benchmarks() {
       ->Iterations(1)
       ->Repetitions(1)
       ->Unit(benchmark::kMicrosecond);
+  for (const ranks_workload& workload : ranks_workloads) {
+    for (int threads : threads_run_counts) {
+      benchmark::RegisterBenchmark(threads_benchmark_name(workload, threads).c_str(), bm_threads,
+                                   workload, threads)
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Repetitions(workload.repetitions)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
 }
 
 }  // namespace vorlo::bench

@@ -13,6 +13,7 @@
 
 #include "fixed_point.h"
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/app_hooks/context_state.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
@@ -43,7 +44,7 @@ struct case_input {
   gp_value x = 0;
 };
 
-case_input& input_of(eval_context& context) { return *static_cast<case_input*>(context.app_state); }
+case_input& input_of(eval_context& context) { return vorlo::context_state<case_input>(context); }
 
 gp_value plus(eval_context&, int, const call_argument* a) {
   return fixed_add(a[0].value, a[1].value);
@@ -125,15 +126,8 @@ int app_initialize(int) {
   return app_open_context(*report_context);
 }
 
-int app_open_context(eval_context& context) {
-  context.app_state = mem_new<case_input>();
-  return 0;
-}
-
-void app_close_context(eval_context& context) {
-  mem_delete(static_cast<case_input*>(context.app_state));
-  context.app_state = nullptr;
-}
+int app_open_context(eval_context& context) { return open_context_state<case_input>(context); }
+void app_close_context(eval_context& context) { close_context_state<case_input>(context); }
 
 // An evaluation reads the fixed cases and writes only its context's input.
 int app_evaluation_keeps_contract() { return 1; }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/app_hooks/context_state.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {
@@ -30,7 +30,7 @@ struct case_input {
   gp_value n = 0;
 };
 
-case_input& input_of(eval_context& context) { return *static_cast<case_input*>(context.app_state); }
+case_input& input_of(eval_context& context) { return context_state<case_input>(context); }
 
 // Arithmetic wraps around instead of overflowing.
 gp_value wrap(std::int64_t value) {
@@ -125,15 +125,8 @@ int app_build_function_sets() {
 
 int app_initialize(int) { return 0; }
 
-int app_open_context(eval_context& context) {
-  context.app_state = mem_new<case_input>();
-  return 0;
-}
-
-void app_close_context(eval_context& context) {
-  mem_delete(static_cast<case_input*>(context.app_state));
-  context.app_state = nullptr;
-}
+int app_open_context(eval_context& context) { return open_context_state<case_input>(context); }
+void app_close_context(eval_context& context) { close_context_state<case_input>(context); }
 
 // An evaluation writes only its context's input and its individual.
 int app_evaluation_keeps_contract() { return 1; }
