@@ -85,6 +85,8 @@ void print_rank_speed_ups(const summary_reporter& r) {
                   ranks == 9 && workload.pop_size > 500 ? "   (target: evaluation >= 5)" : "");
     }
   }
+}
+
 // Speed-ups over one evaluation thread, of the evaluation time and of the
 // whole wall time, for each workload.
 void print_thread_speed_ups(const summary_reporter& r) {
