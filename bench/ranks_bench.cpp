@@ -8,37 +8,24 @@
 // process's wall time, start-up of the MPI job included; counter eval_s the
 // evaluation time that rank 0 measured.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "bench/bench_session.h"
 #include "bench/benchmarks.h"
+#include "bench/process_run.h"
 
 namespace vorlo::bench {
 namespace {
 
-struct timed_run {
-  double seconds = 0.0;
-  double evaluation_seconds = 0.0;
-  bool ok = false;
-};
-
-int run_number = 0;
-
-// The run of `workload` on `ranks` ranks (0: the run alone) in a new
-// folder below the scratch folder, standard input and output on /dev/null.
-timed_run run_on_ranks(const ranks_workload& workload, int ranks) {
-  const std::string folder = scratch_folder() + "/ranks" + std::to_string(++run_number);
-  const std::string seconds_file = folder + "/eval_seconds";
+// The run of `workload` on `ranks` ranks (0: the run alone), and the
+// evaluation seconds that its rank 0 measured.
+process_result run_on_ranks(const ranks_workload& workload, int ranks, double& evaluation_seconds) {
+  const std::string seconds_file = scratch_folder() + "/rank_eval_seconds";
   const std::string examples = std::string(VORLO_SOURCE_DIR) + "/examples/ant";
   std::vector<std::string> words;
   if (ranks > 0) words = {VORLO_MPIRUN, "--oversubscribe", "-np", std::to_string(ranks)};
@@ -47,36 +34,11 @@ timed_run run_on_ranks(const ranks_workload& workload, int ranks) {
                 examples + "/santafe.params", "-p", "app.trail=" + examples + "/santafe.trl", "-p",
                 "pop_size=" + std::to_string(workload.pop_size), "-p",
                 "max_generations=" + std::to_string(workload.max_generations)});
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return {};
-
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_in = open("/dev/null", O_RDONLY);
-    const int null_out = open("/dev/null", O_WRONLY);
-    if (null_in < 0 || null_out < 0 || dup2(null_in, 0) < 0 || dup2(null_out, 1) < 0 ||
-        chdir(folder.c_str()) != 0) {
-      _exit(127);
-    }
-    setenv("VORLO_EVAL_SECONDS", seconds_file.c_str(), 1);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return {};
-  timed_run result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::remove(seconds_file.c_str());
+  process_result result = run_in_new_folder(words, seconds_file);
   std::ifstream in(seconds_file);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> result.evaluation_seconds) &&
-              result.evaluation_seconds > 0.0;
-  std::filesystem::remove_all(folder, failure);
+  evaluation_seconds = 0.0;
+  result.ok = result.ok && (in >> evaluation_seconds) && evaluation_seconds > 0.0;
   return result;
 }
 
@@ -84,12 +46,11 @@ void bm_on_ranks(benchmark::State& state, const ranks_workload& workload, int ra
   start_session();
   double evaluation = 0.0;
   for (auto _ : state) {
-    const timed_run r = run_on_ranks(workload, ranks);
+    const process_result r = run_on_ranks(workload, ranks, evaluation);
     if (!r.ok) {
       state.SkipWithError("the run failed, or its evaluation was not timed");
       return;
     }
-    evaluation = r.evaluation_seconds;
     state.SetIterationTime(r.seconds);
   }
   state.counters["eval_s"] = evaluation;
@@ -98,6 +59,9 @@ void bm_on_ranks(benchmark::State& state, const ranks_workload& workload, int ra
 }  // namespace
 
 void register_rank_benchmarks() {
+  // mpirun refuses to start as root without these.
+  setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
+  setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
   for (const ranks_workload& workload : ranks_workloads) {
     for (int ranks : rank_counts) {
       benchmark::RegisterBenchmark(ranks_benchmark_name(workload, ranks).c_str(), bm_on_ranks,

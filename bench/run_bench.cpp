@@ -8,34 +8,19 @@
 // at pop_size 20,000) with "eval.threads" 1, 2, 4, 8 and one per hardware
 // thread, their wall and evaluation times. Each run gets a fresh folder of its own.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "bench/bench_session.h"
 #include "bench/benchmarks.h"
+#include "bench/process_run.h"
 
 namespace vorlo::bench {
 namespace {
-
-struct process_result {
-  double seconds = 0.0;
-  double max_rss_mb = 0.0;
-  bool ok = false;
-};
-
-int run_number = 0;
 
 constexpr int classic_pop_size = 500;
 constexpr int classic_generations = 51;  // generations 0 to 50
@@ -54,10 +39,9 @@ const std::vector<std::string>& classic_settings(std::int64_t which) {
 }
 
 // Runs `binary` with the classic parameter file and `settings` (-p values)
-// in a new folder below the scratch folder, its standard output discarded.
+// in a new folder, its standard output discarded.
 process_result run_classic(const char* binary, const std::vector<std::string>& settings,
                            const std::string& eval_seconds_file = "") {
-  const std::string folder = scratch_folder() + "/run" + std::to_string(++run_number);
   const std::string params = std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.params";
   const std::string trail =
       "app.trail=" + std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
@@ -66,32 +50,7 @@ process_result run_classic(const char* binary, const std::vector<std::string>& s
     words.push_back("-p");
     words.push_back(s);
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) return {};
-
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_out = open("/dev/null", O_WRONLY);
-    if (null_out < 0 || dup2(null_out, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    if (!eval_seconds_file.empty()) setenv("VORLO_EVAL_SECONDS", eval_seconds_file.c_str(), 1);
-    execv(binary, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return {};
-  process_result result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.max_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::filesystem::remove_all(folder, failure);
-  if (failure) result.ok = false;
-  return result;
+  return run_in_new_folder(words, eval_seconds_file);
 }
 
 void bm_classic_run(benchmark::State& state) {

@@ -63,6 +63,7 @@ check() {  # folder, folder
   if [ -z "$names" ] || [ "$names" != "$(cd "$2" && ls -- *.stt *.his *.bst *.gen *.prg *.ckp)" ]; then
     echo "$2: not the files of $1"; failures=$((failures + 1)); return
   fi
+  grep -qE '^ +not freed: +0$' "$2/stdout.txt" || { echo "$2: memory not freed"; failures=$((failures + 1)); }
   for f in $names; do
     cmp -s <(grep -v '^checkpoint-written:' "$1/$f") <(grep -v '^checkpoint-written:' "$2/$f") || {
       echo "$2/$f differs from $1/$f"; failures=$((failures + 1)); }
