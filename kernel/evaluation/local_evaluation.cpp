@@ -108,7 +108,9 @@ void close_local_evaluation(local_evaluation& local) {
 void evaluate_individual(eval_context& context, individual* ind) {
   context.ind = ind;
   context.call_depth = 0;
+  start_translating(context.translations, ind);
   app_evaluate_individual(context);
+  stop_translating(context.translations);
 }
 
 void evaluate_local_batch(local_evaluation& local, individual* const* batch, int count) {

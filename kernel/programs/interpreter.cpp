@@ -76,7 +76,7 @@ gp_value call_tree(eval_context& c, int called, const call_argument* args, int m
   const tree_call saved = s;
   s = {args, mode, caller, &saved};
   ++c.call_depth;
-  const gp_value value = evaluate_node(c, cells, called).value;
+  const gp_value value = evaluate_tree(c, cells, called);
   --c.call_depth;
   s = saved;
   return value;
@@ -151,11 +151,20 @@ eval_context::eval_context()
     : calls(static_cast<tree_call*>(
           mem_alloc(sizeof(tree_call) * static_cast<std::size_t>(tree_count)))) {
   for (int t = 0; t < tree_count; ++t) new (&calls[t]) tree_call();
+  open_translations(translations);
 }
 
-eval_context::~eval_context() { mem_free(calls); }
+eval_context::~eval_context() {
+  close_translations(translations);
+  mem_free(calls);
+}
 
-gp_value evaluate_tree(eval_context& context, const tree_cell* first, int tree) {
+gp_value evaluate_in_place(eval_context& context, const tree_cell* node, int tree) {
+  return evaluate_node(context, node, tree).value;
+}
+
+gp_value evaluate_untranslated(eval_context& context, const tree_cell* first, int tree) {
+  if (const translated_node* n = translate_for(context, first, tree)) return run_node(context, *n, tree);
   return evaluate_node(context, first, tree).value;
 }
 

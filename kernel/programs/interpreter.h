@@ -9,6 +9,7 @@
 // same time on different threads.
 #pragma once
 
+#include "kernel/programs/translation.h"
 #include "kernel/programs/tree.h"
 
 namespace vorlo {
@@ -38,6 +39,7 @@ struct eval_context {
   tree_call* calls = nullptr;  // tree_count entries, owned
   int call_depth = 0;
   void* app_state = nullptr;  // the application's, made and released by its hooks
+  translation_store translations;  // the trees of `ind` as they run (translation.h)
 
  private:
   // The contexts of different threads lie side by side in one array; this
@@ -45,9 +47,23 @@ struct eval_context {
   [[maybe_unused]] char separation_[64] = {};
 };
 
+// The interpreter's part of evaluate_tree for a position that has no
+// translated node yet.
+gp_value evaluate_untranslated(eval_context& context, const tree_cell* first, int tree);
+
 // Value of the subtree at `first` evaluated in the context of tree `tree`.
 // Lazy primitives call it with their context, their argument positions and
-// the tree number they were given.
-gp_value evaluate_tree(eval_context& context, const tree_cell* first, int tree);
+// the tree number they were given. Written here so that the look-up of a
+// translated node is made in the caller: a lazy primitive's call costs one
+// comparison and the call of the node's routine.
+inline gp_value evaluate_tree(eval_context& context, const tree_cell* first, int tree) {
+  const translated_tree& t = context.translations.trees[tree];
+  const std::uintptr_t offset =
+      reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(t.cells);
+  if (offset < t.cell_count * sizeof(tree_cell)) {
+    return run_node(context, t.nodes[offset / sizeof(tree_cell)], tree);
+  }
+  return evaluate_untranslated(context, first, tree);
+}
 
 }  // namespace vorlo

@@ -1,10 +1,13 @@
 // The interpreter: order of evaluation, lazy arguments, constants, and calls
-// between trees with arguments by value, by subtree and none.
+// between trees with arguments by value, by subtree and none. Every case runs
+// twice: from the cells, and translated as the kernel's evaluation of an
+// individual runs its trees.
 #include "kernel/programs/interpreter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
@@ -13,9 +16,27 @@
 namespace vorlo::testing {
 namespace {
 
-class Interpreter : public ProgramTest {
+class Interpreter : public ProgramTest, public ::testing::WithParamInterface<bool> {
  protected:
-  gp_value run(const tree& t, int number = 0) { return evaluate_tree(context(), t.cells, number); }
+  gp_value run(const tree& t, int number = 0) {
+    eval_context& c = context();
+    if (!GetParam()) return evaluate_tree(c, t.cells, number);
+    // Translated: the tree belongs to the individual being evaluated (the
+    // context's, or one made for it here).
+    individual* const own = c.ind;
+    std::vector<tree> records(static_cast<std::size_t>(tree_count));
+    individual holder;
+    holder.trees = records.data();
+    records[static_cast<std::size_t>(number)] = t;
+    individual* ind = own != nullptr ? own : &holder;
+    c.ind = ind;
+    start_translating(c.translations, ind);
+    const gp_value value = evaluate_tree(c, t.cells, number);
+    EXPECT_GT(c.translations.nodes_used, 0);
+    stop_translating(c.translations);
+    c.ind = own;
+    return value;
+  }
   // Made on first use, once the test has built its sets.
   eval_context& context() {
     if (context_ == nullptr) context_ = std::make_unique<eval_context>();
@@ -30,7 +51,7 @@ class Interpreter : public ProgramTest {
   std::unique_ptr<eval_context> context_;
 };
 
-TEST_F(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
+TEST_P(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
   build_ant_app(false);
   const tree t = parse(" (if food-ahead move (progn2 left move))");
   sensor_value = 1;
@@ -42,14 +63,14 @@ TEST_F(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
   EXPECT_EQ(trace, "if sense left move progn");
 }
 
-TEST_F(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
+TEST_P(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
   build_ant_app(false);
   const tree t = parse(" (progn3 left (progn2 move right) (if (not food-ahead) left move))");
   run(t);
   EXPECT_EQ(trace, "left move right progn if sense left progn");
 }
 
-TEST_F(Interpreter, EagerBooleansSeeTheirValues) {
+TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
   build_ant_app(false);
   struct {
     const char* text;
@@ -65,7 +86,7 @@ TEST_F(Interpreter, EagerBooleansSeeTheirValues) {
   }
 }
 
-TEST_F(Interpreter, ConstantsYieldTheirBlockValue) {
+TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
   build_constant_app();
   const function_def* k = &function_sets[0].entries[3];
   erc_block* a = erc_new(k);
@@ -76,6 +97,27 @@ TEST_F(Interpreter, ConstantsYieldTheirBlockValue) {
   const erc_blocks table{by_index, 2};
   n_value = -5;
   EXPECT_EQ(run(parse(" (add k:0 (ifpos n k:0 (add k:1 n)))", 0, &table)), 40 + 2 - 5);
+}
+
+// A tree beyond the room of the context's store runs from its cells.
+TEST_P(Interpreter, TreesTooLargeToTranslateRunFromTheirCells) {
+  build_ant_app(false);
+  constexpr int moves = 4200;
+  std::string text;
+  for (int i = 1; i < moves; ++i) text += " (progn2 move";
+  text += " move";
+  text += std::string(moves - 1, ')');
+  const tree t = parse(text);
+  ASSERT_GT(t.cell_count, context().translations.room);
+  std::vector<tree> records(1, t);
+  individual ind;
+  ind.trees = records.data();
+  context().ind = &ind;
+  if (GetParam()) start_translating(context().translations, &ind);
+  evaluate_tree(context(), t.cells, 0);
+  EXPECT_EQ(context().translations.nodes_used, 0);
+  stop_translating(context().translations);
+  EXPECT_EQ(trace.size(), std::string(" move").size() * moves - 1 + (moves - 1) * 6);
 }
 
 class Calls : public Interpreter {
@@ -93,7 +135,7 @@ class Calls : public Interpreter {
   individual ind;
 };
 
-TEST_F(Calls, SelfCallsByValueSeeTheirOwnArgument) {
+TEST_P(Calls, SelfCallsByValueSeeTheirOwnArgument) {
   // The argument is read both before and after the inner call returns.
   define(1, " (ifpos a0 (add a0 (add (call1 (dec a0)) a0)) zero)");
   define(0, " (call1 n)");
@@ -101,7 +143,7 @@ TEST_F(Calls, SelfCallsByValueSeeTheirOwnArgument) {
   EXPECT_EQ(run(trees[0]), 2 * (3 + 2 + 1));
 }
 
-TEST_F(Calls, SubtreeArgumentsRunInTheCallersContextEachTimeTheyAreReached) {
+TEST_P(Calls, SubtreeArgumentsRunInTheCallersContextEachTimeTheyAreReached) {
   // b0 of each inner call is "(dec b0)" of its caller; b1 ticks every time.
   define(2, " (ifpos b0 (add b1 (lcall2 (dec b0) b1)) zero)");
   define(0, " (lcall2 n tick)");
@@ -110,14 +152,14 @@ TEST_F(Calls, SubtreeArgumentsRunInTheCallersContextEachTimeTheyAreReached) {
   EXPECT_EQ(tick_count, 3);
 }
 
-TEST_F(Calls, ArglessCallsAndCallsFromInsideArguments) {
+TEST_P(Calls, ArglessCallsAndCallsFromInsideArguments) {
   define(3, " (add one one)");
   define(1, " (add a0 a0)");
   define(0, " (add call3 (call1 (add call3 one)))");
   EXPECT_EQ(run(trees[0]), 2 + 2 * (2 + 1));
 }
 
-TEST_F(Calls, ArgumentTerminalsOutsideACallYieldZero) {
+TEST_P(Calls, ArgumentTerminalsOutsideACallYieldZero) {
   define(1, " (add a0 (dec a0))");
   EXPECT_EQ(run(trees[1], 1), -1);
   define(2, " (add b0 b1)");
@@ -126,7 +168,7 @@ TEST_F(Calls, ArgumentTerminalsOutsideACallYieldZero) {
 
 gp_value three(eval_context&, int, const call_argument*) { return 3; }
 
-TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
+TEST_P(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   // Tree 1 has one argument terminal, so its callers pass one argument; the
   // terminal stands for argument 3.
   function_def caller[] = {
@@ -144,7 +186,7 @@ TEST_F(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   EXPECT_EQ(run(trees[0]), 0);
 }
 
-TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
+TEST_P(Calls, CallStateIsRestoredAfterEachCall) {
   define(1, " (add a0 a0)");
   define(0, " (add (call1 n) (call1 one))");
   n_value = 5;
@@ -154,7 +196,7 @@ TEST_F(Calls, CallStateIsRestoredAfterEachCall) {
   EXPECT_EQ(context().call_depth, 0);
 }
 
-TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
+TEST_P(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
   // Each call of tree 1 adds -1 to what its inner call returns; the innermost
   // of 1000 nested calls gets 0 from the call it may not make. Tree 2 never
   // reaches its arguments, so its nested calls end with 0.
@@ -166,7 +208,7 @@ TEST_F(Calls, EndlessSelfCallsStopAtTheCallDepthLimit) {
   EXPECT_EQ(context().call_depth, 0);
 }
 
-TEST_F(Calls, EvaluationAllocatesNothing) {
+TEST_P(Calls, EvaluationAllocatesNothing) {
   define(2, " (ifpos b0 (add b1 (lcall2 (dec b0) b1)) zero)");
   define(1, " (ifpos a0 (add a0 (call1 (dec a0))) zero)");
   define(3, " (add one one)");
@@ -180,6 +222,9 @@ TEST_F(Calls, EvaluationAllocatesNothing) {
   EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
   EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);
 }
+
+INSTANTIATE_TEST_SUITE_P(FromCellsAndTranslated, Interpreter, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FromCellsAndTranslated, Calls, ::testing::Bool());
 
 }  // namespace
 }  // namespace vorlo::testing

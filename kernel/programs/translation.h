@@ -1,0 +1,86 @@
+// Translated trees: while the kernel evaluates an individual, each tree that
+// runs is first turned into an array of nodes parallel to its cells, each
+// holding the routine that runs it and what that routine needs (its
+// primitive, its argument positions, its span), so that running a node needs
+// no decoding of cells. The interpreter (interpreter.h) looks a position up
+// here before it walks the cells themselves.
+//
+// What primitives receive does not change: eager primitives get the values
+// of their arguments, evaluated in order; lazy primitives get the positions
+// of their argument subtrees in the tree's own cells and run them through
+// evaluate_tree, which finds their translated nodes by their offset. Eval
+// functions and argument terminals run as the interpreter runs them.
+//
+// Ownership and threads: every evaluation context has a store of its own,
+// allocated with the context on the main thread and never grown, so
+// translating allocates nothing and needs no lock. Translations are made only
+// between start_translating and stop_translating, which the kernel calls
+// around each evaluation of an individual: the trees cannot change in that
+// time, and nothing is kept from one evaluation to the next. A tree that does
+// not fit the store's room runs from its cells.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/programs/function_sets.h"
+
+namespace vorlo {
+
+struct eval_context;
+struct individual;
+struct erc_block;
+
+struct translated_node;
+using node_routine = gp_value (*)(eval_context& context, const translated_node& node, int tree);
+
+// A normal terminal has no routine: its primitive is called directly.
+struct translated_node {
+  node_routine run;  // null for a normal terminal
+  primitive_code code;
+  union {
+    const call_argument* arguments;  // lazy functions: their argument positions
+    const erc_block* constant;       // constants
+    const tree_cell* cell;           // nodes run from their cells
+  };
+  int span;  // cells of the node's subtree: the next sibling is `span` nodes on
+};
+
+// The translation of one tree: `nodes` parallel to its `cell_count` cells
+// (entries at skip and constant cells are unused).
+struct translated_tree {
+  const tree_cell* cells = nullptr;
+  const translated_node* nodes = nullptr;
+  std::uintptr_t cell_count = 0;
+};
+
+struct translation_store {
+  translated_tree* trees = nullptr;    // tree_count entries, owned
+  translated_node* nodes = nullptr;    // room for `room` nodes, owned
+  call_argument* arguments = nullptr;  // room for `room` argument positions, owned
+  int room = 0;
+  int nodes_used = 0;
+  int arguments_used = 0;
+  const individual* translating = nullptr;  // the individual being evaluated, or null
+};
+
+void open_translations(translation_store& store);
+void close_translations(translation_store& store);
+
+// Around the evaluation of `ind`: trees of `ind` are translated as they are
+// first run; stop_translating forgets every translation.
+void start_translating(translation_store& store, const individual* ind);
+void stop_translating(translation_store& store);
+
+// The translated node at `position` in tree `tree`, translating the tree
+// when `position` is the first cell of the evaluated individual's tree
+// `tree`; null when the position is to run from its cells.
+const translated_node* translate_for(eval_context& context, const tree_cell* position, int tree);
+
+inline gp_value run_node(eval_context& context, const translated_node& n, int tree) {
+  return n.run != nullptr ? n.run(context, n, tree) : n.code(context, tree, nullptr);
+}
+
+// Runs the node at `node` from its cells (the interpreter's own walk).
+gp_value evaluate_in_place(eval_context& context, const tree_cell* node, int tree);
+
+}  // namespace vorlo
