@@ -19,22 +19,12 @@ namespace vorlo {
 
 namespace {
 
-// "output.digits", read at the first report of the run.
+// "output.digits", read once per run (see report_digits).
 constexpr int max_fitness_digits = 100;
+// A negative precision is no precision, so "%.*lf" prints the default six.
+constexpr int default_fitness_digits = 6;
 int fitness_digits = 0;
 bool digits_read = false;
-
-int digits() {
-  if (!digits_read) {
-    const char* text = get_parameter("output.digits");
-    fitness_digits = text == nullptr ? 4 : text_to_int(text);
-    // Beyond this every fitness field would run to gigabytes of digits.
-    if (fitness_digits < 0 || fitness_digits > max_fitness_digits)
-      signal_error(msg_fatal, "\"output.digits\" must be from 0 to %d.", max_fitness_digits);
-    digits_read = true;
-  }
-  return fitness_digits;
-}
 
 double mean(std::int64_t total, std::int64_t count) {
   return static_cast<double>(total) / static_cast<double>(count);
@@ -72,12 +62,12 @@ void write_gen_block(const char* heading, const stats_record& g, const stats_rec
 void write_mean_hits_line(const stats_record& r) {
   write_message(out_prg, report_detail,
                 "            mean:   hits: %.3lf (%d-%d); standardized fitness: %.*lf\n",
-                mean(r.hits_total, r.count), r.hits_min, r.hits_max, digits(),
+                mean(r.hits_total, r.count), r.hits_min, r.hits_max, report_digits(),
                 mean(r.fitness_total, r.count));
 }
 
 void write_prg_block(const char* heading, const stats_record& g, const stats_record& r) {
-  const int d = digits();
+  const int d = report_digits();
   write_message(out_prg, report_detail, "%s", heading);
   write_message(out_prg, report_detail, "        generation stats:\n");
   write_mean_hits_line(g);
@@ -100,7 +90,7 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
 
 // Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
 void write_table_fields(const stats_record& r) {
-  const int d = digits();
+  const int d = report_digits();
   write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d,
                 r.fitness_best, d, r.fitness_worst);
   write_message(out_stt, table_detail, "%.3lf %.3lf %d %d %d %d ", mean(r.nodes_total, r.count),
@@ -137,7 +127,7 @@ void write_top_heading(int stream, int bestn_count) {
 }
 
 void write_top_entry(int stream, int rank, const individual& s) {
-  const int d = digits();
+  const int d = report_digits();
   write_message(stream, top_individuals_detail, "\n\n-- #%d --\n", rank);
   write_message(stream, top_individuals_detail, "                    hits: %d\n", s.hits);
   write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d,
@@ -178,11 +168,24 @@ void write_best_of_run(int generation, bool several_subpops, int bestn_count) {
 
 }  // namespace
 
+int report_digits() {
+  if (!digits_read) {
+    const char* text = get_parameter("output.digits");
+    fitness_digits = text == nullptr ? 4 : text_to_int(text);
+    if (fitness_digits < 0) fitness_digits = default_fitness_digits;
+    // Beyond this every fitness field would run to gigabytes of digits.
+    if (fitness_digits > max_fitness_digits)
+      signal_error(msg_fatal, "\"output.digits\" must be at most %d.", max_fitness_digits);
+    digits_read = true;
+  }
+  return fitness_digits;
+}
+
 int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count) {
   const int subpop_count = set->subpop_count;
   const bool several_subpops = subpop_count > 1;
   const bool table_due = generation % stt_interval == 0;
-  digits();
+  report_digits();
 
   stats_record* generation_stats = allocate_stats_records(subpop_count + 1, bestn_count);
   write_message(out_gen, report_detail, "=== GENERATION %d ===\n", generation);

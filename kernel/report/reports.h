@@ -8,6 +8,12 @@ namespace vorlo {
 
 struct subpop_set;
 
+// The decimals of every fitness figure, "output.digits" (a negative value
+// gives 6), read and checked once per run. The generation loop asks for it
+// before the first generation, so that a value the reports cannot use ends
+// the run before anything is evaluated.
+int report_digits();
+
 // Computes the generation's statistics, folds them into run_stats, writes the
 // reports and asks the application whether to stop. `stt_interval` selects the
 // generations that get .stt lines; `bestn_count` is run_stats[0].bestn_count.

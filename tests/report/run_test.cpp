@@ -150,6 +150,25 @@ TEST_F(RunTest, BestOfListLongerThanASubpopulationIsRefused) {
   EXPECT_EQ(file("stderr.txt"), "exiting due to fatal error.\n");
 }
 
+// A negative "output.digits" gives six decimals, as "%.*lf" does; a value
+// too large for the reports ends the run before generation 0 is evaluated.
+TEST_F(RunTest, NegativeDigitsGiveSixDecimalsAndTooManyAreRefusedAtStartUp) {
+  ASSERT_EQ(run("-p max_generations=1 -p pop_size=20 -p output.digits=-1"), 0);
+  const auto table = lines_of(file("vorlo.stt"));
+  ASSERT_EQ(table.size(), 2u);
+  std::istringstream fields(table[1]);
+  std::vector<std::string> f;
+  for (std::string x; fields >> x;) f.push_back(x);
+  ASSERT_EQ(f.size(), 20u);
+  for (int i : {2, 3, 4, 11, 12, 13}) EXPECT_EQ(f[i].size() - f[i].find('.'), 7u) << f[i];
+
+  EXPECT_EQ(run("-p pop_size=20 -p output.digits=101"), 1);
+  const std::string log = file("vorlo.sys");
+  EXPECT_NE(log.find("FATAL ERROR: \"output.digits\" must be at most 100.\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("=== generation 0."), std::string::npos) << log;
+}
+
 TEST_F(RunTest, SameSeedGivesTheSameReportsAndAResumedRunContinuesExactly) {
   const std::string options =
       "-p max_generations=6 -p pop_size=60 -p output.detail=90 -p checkpoint.interval=3";
