@@ -10,11 +10,11 @@
 #include "kernel/breeding/crossover.h"
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
-#include "kernel/breeding/text_format.h"
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
@@ -85,7 +85,7 @@ bool read_phase_operator(const char* prefix, int k, breed_phase& phase, int& err
     signal_error(msg_fatal, "%s: \"%s\" is not a known operator.", found.name.c_str(), value);
     return false;
   }
-  errors += op->parse(options, &phase);
+  errors += op->parse(options, &phase, found.name.c_str());
   return true;
 }
 

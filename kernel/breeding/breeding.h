@@ -19,9 +19,11 @@ struct breed_phase;
 // One entry of the operator table. `parse` reads the option text (everything
 // after the operator name) into the phase: it allocates the phase's context,
 // sets the four operations and returns the number of errors it reported.
+// `parameter` is the setting that holds the text, named in the messages
+// about the options of the selection methods it names.
 struct breed_operator {
   const char* name;
-  int (*parse)(const char* options, breed_phase* phase);
+  int (*parse)(const char* options, breed_phase* phase, const char* parameter);
 };
 
 // "crossover", "reproduction", "mutation", ended by an entry whose name is null.

@@ -140,12 +140,12 @@ void weigh_function_sets(crossover_context& c) {
 
 }  // namespace
 
-int parse_crossover(const char* options, breed_phase* phase) {
+int parse_crossover(const char* options, breed_phase* phase, const char* parameter) {
   auto* c = install_operator<crossover_context>(phase, start_crossover, end_crossover, cross);
   init_point_options(c->options);
   c->tree_scratch.assign(tree_count, 0.0);
 
-  option_reader reader("crossover", options);
+  option_reader reader("crossover", options, parameter);
   read_options(reader, &c->options, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") == 0)
       read_select(reader, value, *c);

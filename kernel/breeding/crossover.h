@@ -29,6 +29,6 @@ struct crossover_context {
   vorlo::selector* selector2 = nullptr;
 };
 
-int parse_crossover(const char* options, breed_phase* phase);
+int parse_crossover(const char* options, breed_phase* phase, const char* parameter);
 
 }  // namespace vorlo

@@ -134,12 +134,12 @@ void accumulate_tree_weights(mutation_context& c) {
 
 }  // namespace
 
-int parse_mutation(const char* options, breed_phase* phase) {
+int parse_mutation(const char* options, breed_phase* phase, const char* parameter) {
   auto* c = install_operator<mutation_context>(phase, start_parent_selector<mutation_context>,
                                                end_parent_selector<mutation_context>, mutate);
   init_point_options(c->options);
 
-  option_reader reader("mutation", options);
+  option_reader reader("mutation", options, parameter);
   read_options(reader, &c->options, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") == 0) {
       read_method_text(reader, value, c->select_text);

@@ -32,6 +32,6 @@ struct mutation_context {
   int depth_max = -1;
 };
 
-int parse_mutation(const char* options, breed_phase* phase);
+int parse_mutation(const char* options, breed_phase* phase, const char* parameter);
 
 }  // namespace vorlo

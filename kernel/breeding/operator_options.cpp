@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel/breeding/text_format.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
-option_reader::option_reader(const char* operator_name, const char* text)
-    : operator_name_(operator_name) {
+option_reader::option_reader(const char* operator_name, const char* text, const char* parameter)
+    : operator_name_(operator_name), parameter_(parameter) {
   count_ = split_options(text == nullptr ? "" : text, &tokens_);
   if (count_ < 0) {
     count_ = 0;
@@ -34,6 +34,10 @@ bool option_reader::at(const char* option) const {
 void option_reader::reject_unknown() {
   error("unknown option \"%s\".", name());
   consume_name();
+}
+
+void option_reader::check_method_options(const char* method_text) {
+  errors_ += check_selection_options(method_text, parameter_);
 }
 
 void option_reader::error(const char* format, ...) {
@@ -187,7 +191,10 @@ double finish_point_options(point_options& options) {
 }
 
 void read_method_text(option_reader& reader, const char* value, string& text) {
-  if (!is_selection_method(value)) reader.error("\"%s\" is not a known selection method.", value);
+  if (!is_selection_method(value))
+    reader.error("\"%s\" is not a known selection method.", value);
+  else
+    reader.check_method_options(value);
   text = value;
 }
 

@@ -19,9 +19,10 @@ namespace vorlo {
 
 class option_reader {
  public:
-  // Splits `text` (null counts as empty). A text that cannot be split is a
-  // counted error naming the text, and is read as having no options.
-  option_reader(const char* operator_name, const char* text);
+  // Splits `text` (null counts as empty), the value of the setting
+  // `parameter`. A text that cannot be split is a counted error naming the
+  // text, and is read as having no options.
+  option_reader(const char* operator_name, const char* text, const char* parameter);
   ~option_reader();
   option_reader(const option_reader&) = delete;
   option_reader& operator=(const option_reader&) = delete;
@@ -44,8 +45,13 @@ class option_reader {
 
   int errors() const { return errors_; }
 
+  // Checks the options of a selection-method text read from the options
+  // (see check_selection_options), counting its problems.
+  void check_method_options(const char* method_text);
+
  private:
   const char* operator_name_;
+  const char* parameter_;
   char** tokens_ = nullptr;
   int count_ = 0;
   int position_ = 0;
@@ -110,7 +116,7 @@ double finish_point_options(point_options& options);
 bool read_leading_int(const char* text, const char** end, int* result);
 
 // Stores a selection-method text, reporting it when no such method exists
-// (the text is stored all the same).
+// (the text is stored all the same) and checking the method's options.
 void read_method_text(option_reader& reader, const char* value, string& text);
 
 // Reads the options to the end. Names of the shared point options are read

@@ -27,11 +27,11 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
 
 }  // namespace
 
-int parse_reproduction(const char* options, breed_phase* phase) {
+int parse_reproduction(const char* options, breed_phase* phase, const char* parameter) {
   auto* c =
       install_operator<reproduction_context>(phase, start_parent_selector<reproduction_context>,
                                              end_parent_selector<reproduction_context>, reproduce);
-  option_reader reader("reproduction", options);
+  option_reader reader("reproduction", options, parameter);
   read_options(reader, nullptr, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") != 0) return false;
     read_method_text(reader, value, c->select_text);

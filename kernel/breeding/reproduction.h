@@ -18,6 +18,6 @@ struct reproduction_context {
 
 // Reads "select=<method text>" into a new context of `phase`; returns the
 // number of errors reported.
-int parse_reproduction(const char* options, breed_phase* phase);
+int parse_reproduction(const char* options, breed_phase* phase, const char* parameter);
 
 }  // namespace vorlo

@@ -93,9 +93,14 @@ class exchange_reader {
     return number;
   }
 
+  // A known method whose options are checked now, so that their problems
+  // are listed with the others instead of ending the run at the first
+  // exchange.
   const char* known_method(const parameter_key& key, const char* method) {
     if (!is_selection_method(method))
       report("\"%s\": \"%s\" is not a selection method.", key.text, method);
+    else
+      errors_ += check_selection_options(method, key.text);
     return method;
   }
 

@@ -1,25 +1,36 @@
-// Option tokens of a selection method, the unknown-option message and the
+// Option tokens of a selection method, where their problems go, and the
 // numeric conversion of option values.
 #include "kernel/selection/method_options.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
-method_option_tokens::method_option_tokens(const char* method_name, const char* text) {
+void option_problems::report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  string message = vformat(format, args);
+  va_end(args);
+  count_ += 1;
+  if (parameter_ == nullptr) fatal_error("%s", message.c_str());
+  signal_error(msg_error, "\"%s\": %s", parameter_, message.c_str());
+}
+
+method_option_tokens::method_option_tokens(const char* method_name, const char* text,
+                                           option_problems& problems) {
   count_ = split_options(text, &tokens_);
-  if (count_ < 0)
-    signal_error(msg_fatal, "unmatched \")\" in %s options.  (%s)", method_name, text);
+  if (count_ < 0) {
+    count_ = 0;
+    problems.report("unmatched \")\" in %s options.  (%s)", method_name, text);
+  }
 }
 
 method_option_tokens::~method_option_tokens() { free_options(count_, &tokens_); }
-
-void unknown_method_option(const char* method_name, const char* option) {
-  signal_error(msg_fatal, "unknown %s option \"%s\".", method_name, option);
-}
 
 double leading_double(const char* token) { return std::strtod(token, nullptr); }
 

@@ -18,6 +18,11 @@ selector* random_selection(selector_request, selector*, population*, const char*
 selector* boltzman_selection(selector_request, selector*, population*, const char*);
 selector* sigma_selection(selector_request, selector*, population*, const char*);
 
+// The start-up checks of the methods that take options (see
+// selection_method::check_options).
+int check_tournament_options(const char* options, const char* parameter);
+int check_fitness_overselect_options(const char* options, const char* parameter);
+
 // Answers a request for `method`, whose selectors pick with `pick` and own a
 // Data record made by `make` from the population and the method text (make
 // may return null when the method needs no data). A null method text is

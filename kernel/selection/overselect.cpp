@@ -22,36 +22,41 @@ struct overselect_settings {
 
 bool within_unit_range(double x) { return x >= 0.0 && x <= 1.0; }
 
-overselect_settings read_overselect_settings(const char* options, int population_size) {
+// Without a cutoff of its own, the cutoff follows the population size (0
+// when there is none yet, at the check before the first generation).
+overselect_settings read_overselect_settings(const char* options, int population_size,
+                                             option_problems& problems) {
   overselect_settings s;
   bool cutoff_given = false;
-  read_method_options("fitness_overselect", options, [&](const char* name, const char* value) {
-    if (std::strcmp(name, "cutoff") == 0) {
-      s.cutoff = leading_double(value);
-      cutoff_given = true;
-    } else if (std::strcmp(name, "proportion") == 0) {
-      s.proportion = leading_double(value);
-    } else {
-      return false;
-    }
-    return true;
-  });
+  read_method_options("fitness_overselect", options, problems,
+                      [&](const char* name, const char* value) {
+                        if (std::strcmp(name, "cutoff") == 0) {
+                          s.cutoff = leading_double(value);
+                          cutoff_given = true;
+                        } else if (std::strcmp(name, "proportion") == 0) {
+                          s.proportion = leading_double(value);
+                        } else {
+                          return false;
+                        }
+                        return true;
+                      });
   if (!cutoff_given) {
     s.cutoff = population_size > 0 ? 320.0 / population_size : 0.32;
     if (!within_unit_range(s.cutoff)) s.cutoff = 0.32;
   }
   // A value that is not a number (e.g. "nan") counts as out of range.
   if (!within_unit_range(s.cutoff)) {
-    signal_error(msg_fatal, "Overselected fitness cutoff out of range.  (%s)", options);
+    problems.report("Overselected fitness cutoff out of range.  (%s)", options);
   }
   if (!within_unit_range(s.proportion)) {
-    signal_error(msg_fatal, "Overselected fitness proportion out of range.  (%s)", options);
+    problems.report("Overselected fitness proportion out of range.  (%s)", options);
   }
   return s;
 }
 
 roulette_table* overselect_table(population& source, const char* options) {
-  const overselect_settings s = read_overselect_settings(options, source.size);
+  option_problems fatal;
+  const overselect_settings s = read_overselect_settings(options, source.size, fatal);
   const int n = source.size;
   roulette_table* table = mem_new<roulette_table>(n);
   roulette_entry* slots = table->slots.data();
@@ -87,6 +92,12 @@ selector* fitness_overselect_selection(selector_request request, selector* sel, 
                                        const char* options) {
   return answer_roulette_request(request, sel, source, options, fitness_overselect_selection,
                                  overselect_table);
+}
+
+int check_fitness_overselect_options(const char* options, const char* parameter) {
+  return count_option_problems(options, parameter, [](const char* text, option_problems& problems) {
+    read_overselect_settings(text, 0, problems);
+  });
 }
 
 }  // namespace vorlo

@@ -12,16 +12,16 @@
 namespace vorlo {
 
 const selection_method selection_methods[] = {
-    {"fitness", fitness_selection},
-    {"fitness_overselect", fitness_overselect_selection},
-    {"tournament", tournament_selection},
-    {"inverse_fitness", inverse_fitness_selection},
-    {"best", best_selection},
-    {"worst", worst_selection},
-    {"random", random_selection},
-    {"boltzman", boltzman_selection},
-    {"sigma", sigma_selection},
-    {nullptr, nullptr},
+    {"fitness", fitness_selection, nullptr},
+    {"fitness_overselect", fitness_overselect_selection, check_fitness_overselect_options},
+    {"tournament", tournament_selection, check_tournament_options},
+    {"inverse_fitness", inverse_fitness_selection, nullptr},
+    {"best", best_selection, nullptr},
+    {"worst", worst_selection, nullptr},
+    {"random", random_selection, nullptr},
+    {"boltzman", boltzman_selection, nullptr},
+    {"sigma", sigma_selection, nullptr},
+    {nullptr, nullptr, nullptr},
 };
 
 namespace {
@@ -37,14 +37,24 @@ bool head_names(const char* text, const char* name) {
   return *name == '\0';
 }
 
+const selection_method* find_method_entry(const char* text) {
+  if (text == nullptr) return nullptr;
+  for (const selection_method* m = selection_methods; m->name != nullptr; ++m) {
+    if (head_names(text, m->name)) return m;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 selection_method_function find_selection_method(const char* text) {
-  if (text == nullptr) return nullptr;
-  for (const selection_method* m = selection_methods; m->name != nullptr; ++m) {
-    if (head_names(text, m->name)) return m->method;
-  }
-  return nullptr;
+  const selection_method* m = find_method_entry(text);
+  return m != nullptr ? m->method : nullptr;
+}
+
+int check_selection_options(const char* method_text, const char* parameter) {
+  const selection_method* m = find_method_entry(method_text);
+  return m != nullptr && m->check_options != nullptr ? m->check_options(method_text, parameter) : 0;
 }
 
 bool is_selection_method(const char* text) { return find_selection_method(text) != nullptr; }

@@ -33,10 +33,17 @@ enum selector_request : int {
 using selection_method_function = selector* (*)(selector_request request, selector* sel,
                                                 population* source, const char* options);
 
-// One entry of selection_methods.
+// Checks the options in a method text before any selector is made from it;
+// reports each problem as an error naming `parameter` (the setting that holds
+// the text) and returns their number.
+using selection_options_check = int (*)(const char* method_text, const char* parameter);
+
+// One entry of selection_methods. `check_options` is null for a method that
+// takes no options (it ignores any).
 struct selection_method {
   const char* name;
   selection_method_function method;
+  selection_options_check check_options;
 };
 
 // "fitness", "fitness_overselect", "tournament", "inverse_fitness", "best",
@@ -58,6 +65,11 @@ selection_method_function find_selection_method(const char* text);
 
 // True if find_selection_method finds a method for `text`.
 bool is_selection_method(const char* text);
+
+// The start-up check of the options in `method_text` by its method (see
+// selection_options_check); 0 for a method without options or an unknown
+// one, which its caller reports.
+int check_selection_options(const char* method_text, const char* parameter);
 
 // Finds the method of `method_text` and makes a selector over `source` with
 // it; null if the method is unknown.

@@ -13,15 +13,20 @@ namespace vorlo {
 
 namespace {
 
-int* read_tournament_size(population&, const char* options) {
+int read_tournament_size(const char* options, option_problems& problems) {
   int size = 2;
-  read_method_options("tournament", options, [&](const char* name, const char* value) {
+  read_method_options("tournament", options, problems, [&](const char* name, const char* value) {
     if (std::strcmp(name, "size") != 0) return false;
     size = text_to_int(value);
     return true;
   });
-  if (size < 1) signal_error(msg_fatal, "tournament size must be at least 1.  (%s)", options);
-  return mem_new<int>(size);
+  if (size < 1) problems.report("tournament size must be at least 1.  (%s)", options);
+  return size;
+}
+
+int* make_tournament_size(population&, const char* options) {
+  option_problems fatal;
+  return mem_new<int>(read_tournament_size(options, fatal));
 }
 
 int tournament_pick(selector* sel) {
@@ -44,7 +49,11 @@ int tournament_pick(selector* sel) {
 selector* tournament_selection(selector_request request, selector* sel, population* source,
                                const char* options) {
   return answer_selector_request(request, sel, source, options, tournament_selection,
-                                 tournament_pick, read_tournament_size);
+                                 tournament_pick, make_tournament_size);
+}
+
+int check_tournament_options(const char* options, const char* parameter) {
+  return count_option_problems(options, parameter, read_tournament_size);
 }
 
 }  // namespace vorlo

@@ -226,11 +226,11 @@ void breeding_fixture::expect_limits_hold(const std::vector<std::string>& operat
   }
 }
 
-std::string breeding_fixture::parse_messages(int (*parse)(const char*, breed_phase*),
+std::string breeding_fixture::parse_messages(int (*parse)(const char*, breed_phase*, const char*),
                                              const char* options, int* errors) {
   return captured_output([&] {
     breed_phase phase;
-    *errors = parse(options, &phase);
+    *errors = parse(options, &phase, "breed[1].operator");
     phase.free_context(phase.context);
   });
 }

@@ -71,8 +71,8 @@ class breeding_fixture : public ::testing::Test {
 
   // Runs an operator's option parser on `options` for a phase of its own;
   // returns the messages written and stores the error count.
-  static std::string parse_messages(int (*parse)(const char*, breed_phase*), const char* options,
-                                    int* errors);
+  static std::string parse_messages(int (*parse)(const char*, breed_phase*, const char*),
+                                    const char* options, int* errors);
 
   // A table with one phase per operator text, each at rate 1 unless given.
   breed_table* make_table(const std::vector<std::string>& operators,

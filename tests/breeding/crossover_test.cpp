@@ -98,7 +98,7 @@ TEST_F(crossover_test, OptionsAfterReading) {
   };
   for (const expectation& e : cases) {
     breed_phase phase;
-    ASSERT_EQ(parse_crossover(e.options, &phase), 0) << e.options;
+    ASSERT_EQ(parse_crossover(e.options, &phase, "breed[1].operator"), 0) << e.options;
     const auto& c = *static_cast<const crossover_context*>(phase.context);
     EXPECT_EQ(c.options.internal, e.internal) << e.options;
     EXPECT_EQ(c.options.external, e.external) << e.options;

@@ -43,7 +43,8 @@ TEST_F(reproduction_test, OptionMessages) {
   for (const option_case& c : cases) {
     breed_phase phase;
     int errors = 0;
-    std::string output = captured_output([&] { errors = parse_reproduction(c.options, &phase); });
+    std::string output = captured_output(
+        [&] { errors = parse_reproduction(c.options, &phase, "breed[1].operator"); });
     EXPECT_EQ(output, c.messages) << c.options;
     EXPECT_EQ(errors, c.errors) << c.options;
     phase.free_context(phase.context);
@@ -52,7 +53,8 @@ TEST_F(reproduction_test, OptionMessages) {
 
 TEST_F(reproduction_test, UnknownMethodTextIsKeptAndLaterTextReplacesIt) {
   breed_phase phase;
-  captured_output([&] { parse_reproduction("select=champion, select=(best)", &phase); });
+  captured_output(
+      [&] { parse_reproduction("select=champion, select=(best)", &phase, "breed[1].operator"); });
   EXPECT_EQ(static_cast<reproduction_context*>(phase.context)->select_text, "best");
   phase.free_context(phase.context);
 }

@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                  with_destination({{"exch[1].from", "2"}, {"exch[1].fromselect", "tournament(size=2)"}}),
                  "ERROR: \"exch[1].fromselect\": \"tournament(size=2)\" is not a selection "
                  "method.\n" + aborting},
+        bad_plan{"MethodOptionsAreCheckedWithThePlan",
+                 {{"multiple.exchanges", "1"}, {"exch[1].to", "1"},
+                  {"exch[1].toselect", "tournament, sise=7"}, {"exch[1].count", "1"},
+                  {"exch[1].from", "2"}, {"exch[1].fromselect", "fitness_overselect, cutoff=2)"}},
+                 "ERROR: \"exch[1].toselect\": unknown tournament option \"sise\".\n"
+                 "ERROR: \"exch[1].fromselect\": unmatched \")\" in fitness_overselect options.  "
+                 "(fitness_overselect, cutoff=2))\n" + aborting},
         bad_plan{"BadTreeSources",
                  with_destination({{"exch[1].from.tree[0]", "5"},
                                    {"exch[1].fromselect.tree[0]", "best"},

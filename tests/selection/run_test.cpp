@@ -42,20 +42,30 @@ TEST_F(SelectionRun, EveryMethodCompletesARunAndReleasesItsMemory) {
   }
 }
 
-TEST_F(SelectionRun, OptionErrorsEndTheRunWithTheirMessage) {
+// A method's option errors are found while the breeding tables are built,
+// before generation 0 is evaluated; each names the setting that holds the
+// method text, and all of them are listed before the run ends.
+TEST_F(SelectionRun, OptionErrorsEndTheRunBeforeTheFirstGeneration) {
   const struct {
     const char* method;
     const char* message;
   } cases[] = {
-      {"(tournament, size=0)",
-       "FATAL ERROR: tournament size must be at least 1.  (tournament,size=0)\n"},
-      {"(tournament, sise=3)", "FATAL ERROR: unknown tournament option \"sise\".\n"},
+      {"(tournament, size=0)", "tournament size must be at least 1.  (tournament,size=0)\n"},
+      {"(tournament, sise=3)", "unknown tournament option \"sise\".\n"},
       {"(fitness_overselect, cutoff=1.5)",
-       "FATAL ERROR: Overselected fitness cutoff out of range.  (fitness_overselect,cutoff=1.5)\n"},
+       "Overselected fitness cutoff out of range.  (fitness_overselect,cutoff=1.5)\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run_with(c.method), 1) << c.method;
-    EXPECT_NE(run_log().find(c.message), std::string::npos) << c.method << "\n" << run_log();
+    const std::string log = run_log();
+    for (const char* parameter : {"breed[1].operator", "breed[2].operator"}) {
+      EXPECT_NE(log.find(std::string("ERROR: \"") + parameter + "\": " + c.message),
+                std::string::npos)
+          << c.method << "\n"
+          << log;
+    }
+    EXPECT_NE(log.find("FATAL ERROR: Errors have occurred, aborting.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("=== generation 0."), std::string::npos) << log;
   }
 }
 

@@ -1,6 +1,6 @@
 // Formatting into the program's own strings, for the parameter names the
-// breeding tables look up and the messages the operators' option readers
-// report.
+// breeding tables look up and the messages that the option readers of the
+// breeding operators and the selection methods report.
 #pragma once
 
 #include <cstdarg>

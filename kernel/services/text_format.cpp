@@ -1,5 +1,5 @@
 // Formatting into the program's own strings (see text_format.h).
-#include "kernel/breeding/text_format.h"
+#include "kernel/services/text_format.h"
 
 #include <cstdio>
 
