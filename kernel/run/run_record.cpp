@@ -26,7 +26,10 @@ void write_parameter_record() {
         file);
     write_parameter_file(file, path.c_str());
   });
-  if (!written) signal_error(msg_error, "can't write parameter record \"%s\".", path.c_str());
+  if (!written) {
+    signal_error(msg_error, "can't write parameter record \"%s\".", path.c_str());
+    note_failed_write(path.c_str());
+  }
 }
 
 }  // namespace vorlo

@@ -70,7 +70,7 @@ run_in_case 1 -f run.params -p output.basename=nowhere/run
 for extension in "${extensions[@]}"; do
   expect_line "ERROR: can't open output file \"nowhere/run.$extension\"."
 done
-expect_failed_writes nowhere/run.{sys,gen,prg,stt,bst,his}
+expect_failed_writes nowhere/run.{sys,gen,prg,stt,bst,his} nowhere/run.par
 expect_checkpoint gp000004.ckp
 
 prepare_case full_reports
