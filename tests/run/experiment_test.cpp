@@ -49,8 +49,12 @@ TEST_F(Experiment, ARecordThatCannotBeWrittenLeavesItsNameAsItWasAndTheRunGoesOn
   // A link into a folder that does not exist: no temporary file can be made.
   std::filesystem::create_symlink("nowhere/record.par", path("vorlo.par"));
   run_result r = run("-f small.params");
-  EXPECT_EQ(r.status, 0);
+  // The run goes on, and its end counts the failed write.
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "ERROR: can't write parameter record \"vorlo.par\".\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "ERROR: 1 write(s) failed, to vorlo.par (1); the run's output is "
+                              "incomplete.\n"))
+      << r.out;
   EXPECT_EQ(std::filesystem::read_symlink(path("vorlo.par")), "nowhere/record.par");
 }
 
