@@ -1,4 +1,5 @@
-// The stream table, detail filtering, held text and the message routine.
+// The stream table, detail filtering, held text, the message routine and the
+// count of the writes that failed.
 #include "kernel/services/output.h"
 
 #include <cstdarg>

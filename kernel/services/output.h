@@ -5,7 +5,10 @@
 // when "output.detail" is at least that level; the .sys stream is echoed to
 // standard output unless -q was given. Text written before the files are
 // opened is held and written first when they open. Warnings, errors and
-// fatal errors all go through signal_error.
+// fatal errors all go through signal_error; with -q, messages that would
+// reach no one (the text held when a fatal error comes before the .sys file
+// opens, every message once that file has failed) go to standard error. Every write that fails is counted, and a run that lost
+// any output says so at its end.
 #pragma once
 
 #include <cstdio>
