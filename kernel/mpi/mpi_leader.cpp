@@ -2,9 +2,11 @@
 // generation, and the end of the other ranks.
 //
 // A generation's individuals that need evaluation are listed in index
-// order and cut into chunks of consecutive individuals; each rank holds up to
-// two chunks at a time (one being evaluated, the next already there), and
-// gets the next chunk the moment it returns one. A rank answers its chunks in
+// order and cut into chunks of consecutive individuals, each a share of
+// what is left (large while much is left, small towards the end, so that the
+// ranks finish together); each rank holds up to two chunks at a time (one
+// being evaluated, the next already there), and gets the next chunk the
+// moment it returns one. A rank answers its chunks in
 // the order it got them, so a result belongs to that rank's oldest chunk.
 //
 // Ending: until the set-up has gone out the other ranks wait for it, and an
@@ -16,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +36,11 @@ namespace vorlo {
 namespace {
 
 constexpr int chunks_in_flight = 2;
-// Chunks per rank and generation that a chunk's size aims at: enough for
-// uneven programs to balance, few enough that messages stay cheap.
-constexpr int chunks_per_rank = 8;
+// A chunk is the individuals left over this many times the number of
+// ranks, within these bounds: large enough that messages stay cheap, small
+// enough that no rank waits long for its first.
+constexpr int shares_per_rank = 4;
+constexpr int smallest_chunk = 4;
 constexpr int largest_chunk = 256;
 // Looks (tenths of a second) after a signal from outside before the run
 // gives up on ranks that hold work: mpirun ends every rank soon after one
@@ -63,7 +68,6 @@ struct leader_state {
   work_list work;
   wire incoming;
   int next = 0;
-  int chunk_size = 1;
   int held = 0;       // chunks out, over all ranks
   bool busy = false;  // waiting for the ranks: set-up or chunks
   int looks_since_signal = 0;
@@ -163,7 +167,9 @@ void send_next_chunk(leader_state& s, evaluation_rank& r) {
   if (s.next >= total || r.held == chunks_in_flight) return;
   chunk& c = r.chunks[(r.first + r.held) % chunks_in_flight];
   c.start = s.next;
-  c.count = total - s.next < s.chunk_size ? total - s.next : s.chunk_size;
+  const int left = total - s.next;
+  const int share = left / (static_cast<int>(s.ranks.size()) * shares_per_rank);
+  c.count = std::min(left, std::clamp(share, smallest_chunk, largest_chunk));
   s.next += c.count;
   begin_batch(c.words);
   for (int i = 0; i < c.count; ++i) put_individual(c.words, *s.work[c.start + i]);
@@ -222,9 +228,6 @@ void evaluate_on_ranks(evaluator& self, subpop_set* set) {
   list_unevaluated(set, s.work);
   const int total = static_cast<int>(s.work.size());
   if (total == 0) return;
-  const int per_chunk = static_cast<int>(s.ranks.size()) * chunks_per_rank;
-  s.chunk_size = (total + per_chunk - 1) / per_chunk;
-  if (s.chunk_size > largest_chunk) s.chunk_size = largest_chunk;
   s.next = 0;
   s.busy = true;
   for (int round = 0; round < chunks_in_flight; ++round) {
