@@ -13,8 +13,8 @@
 // empty one sends them home; while they wait for work a stop does; while
 // they hold work (or one has failed) only MPI_Abort ends them all. A rank
 // that dies makes mpirun end the job; rank 0 names it when it can: when it
-// ran on this machine and its process is gone, or as one of the ranks that
-// held work when the job was ended from outside.
+// ran on this machine and its process is gone, or as the rank whose work did
+// not come back once mpirun had told every rank to end.
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,10 +42,12 @@ constexpr int chunks_in_flight = 2;
 constexpr int shares_per_rank = 4;
 constexpr int smallest_chunk = 4;
 constexpr int largest_chunk = 256;
-// Looks (tenths of a second) after a signal from outside before the run
-// gives up on ranks that hold work: mpirun ends every rank soon after one
-// of them fails.
-constexpr int looks_after_outside_signal = 5;
+// Once a stop signal has come (mpirun sends one to every rank when one of
+// them fails, and ends them all a second later), ranks that send nothing
+// back for this many looks (tenths of a second) are taken for lost. Ranks
+// that keep answering keep the run going: a stop request then ends it with
+// its checkpoint, as always.
+constexpr int silent_looks_after_signal = 5;
 
 struct chunk {
   int start = 0;
@@ -68,9 +70,9 @@ struct leader_state {
   work_list work;
   wire incoming;
   int next = 0;
-  int held = 0;       // chunks out, over all ranks
-  bool busy = false;  // waiting for the ranks: set-up or chunks
-  int looks_since_signal = 0;
+  int held = 0;          // chunks out, over all ranks
+  bool busy = false;     // waiting for the ranks: set-up or chunks
+  int silent_looks = 0;  // since the last result
 };
 
 enum class ranks_phase { waiting_for_setup, serving, gone };
@@ -108,7 +110,7 @@ void check_ranks_alive(void* data) {
                    r.rank, r.pid);
     }
   }
-  if (stop_request_signal() == 0 || ++s.looks_since_signal < looks_after_outside_signal) return;
+  if (stop_request_signal() == 0 || ++s.silent_looks < silent_looks_after_signal) return;
   vorlo::string holding;
   char number[16];
   for (const evaluation_rank& r : s.ranks) {
@@ -117,9 +119,9 @@ void check_ranks_alive(void* data) {
     holding += number;
   }
   signal_error(msg_fatal,
-               "the run was ended from outside (signal %d) while evaluation rank(s) %s held work; "
-               "mpirun ends every rank when one of them fails.",
-               stop_request_signal(), holding.empty() ? "(none)" : holding.c_str());
+               "evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
+               "when one of them fails.",
+               holding.empty() ? "(none)" : holding.c_str(), stop_request_signal());
 }
 
 [[noreturn]] void report_failure(const MPI_Status& status) {
@@ -194,6 +196,7 @@ void take_result(leader_state& s, evaluation_rank& r) {
   r.first = (r.first + 1) % chunks_in_flight;
   --r.held;
   --s.held;
+  s.silent_looks = 0;
 }
 
 void open_ranks(evaluator& self) {

@@ -5,7 +5,9 @@
 # mpirun.
 #   - a rank that cannot read the trail (it runs in a folder without it);
 #   - fatal errors on rank 0 before and after the ranks are set up;
-#   - an evaluation rank killed (SIGKILL) in the middle of a run.
+#   - an evaluation rank killed (SIGKILL) in the middle of a run;
+# and a stop request to rank 0 alone, which ends the run with its checkpoint
+# as the run alone would.
 #
 # usage: rank_failures.sh <vorlo> <vorlo-mpi> <source folder>
 set -uo pipefail
@@ -93,6 +95,35 @@ for f in vorlo.stt vorlo.his vorlo.bst gp000020.ckp; do
   cmp -s <(grep -v '^checkpoint-written:' "$work/resumed_alone/$f") \
     <(grep -v '^checkpoint-written:' "$work/resumed_ranks/$f") || fail "resumed runs: $f differs"
 done
+
+# A stop request to rank 0 alone while a long generation is evaluated: the
+# ranks go on, the generation is finished and the run stops with its
+# checkpoint, which resumes on ranks.
+long=("${params[@]}" -p pop_size=3000 -p app.maxtime=50000 -p max_generations=2)
+stopped=$work/stopped
+mkdir -p "$stopped" && cp "$examples/santafe.trl" "$stopped/"
+(cd "$stopped" && exec timeout 120 mpirun --oversubscribe -np 3 "$vorlo_mpi" "${long[@]}" \
+  </dev/null >out.txt 2>err.txt) &
+job=$!
+leader=
+for _ in $(seq 600); do
+  for pid in $(pgrep -f "^$vorlo_mpi -f"); do
+    ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'vorlo\.sys$' && leader=$pid
+  done
+  [ -n "$leader" ] && grep -q '^=== generation 0\.$' "$stopped/out.txt" 2>/dev/null && break
+  sleep 0.05
+done
+sleep 0.3
+[ -n "$leader" ] && kill -TERM "$leader"
+wait "$job"
+status=$?
+ckp=$(cd "$stopped" && ls gp*.ckp 2>/dev/null | head -n 1)
+if [ "$status" -ne 0 ] || [ -z "$ckp" ] || ! grep -q '^run stopped on request' "$stopped/out.txt"; then
+  fail "stop request to rank 0: status $status, checkpoint ${ckp:-none}, log ends $(tail -n 1 "$stopped/out.txt")"
+else
+  (cd "$stopped" && timeout 120 mpirun --oversubscribe -np 2 "$vorlo_mpi" -q -c "$ckp" </dev/null \
+    >/dev/null 2>&1) || fail "resuming the stopped run on ranks failed"
+fi
 
 [ "$failures" -eq 0 ] && echo "failures on ranks end the job, named; checkpoints kept ($newest resumed)"
 exit $((failures > 0))
