@@ -143,27 +143,69 @@ void print_program(int stream, const individual& s) {
   if (file != nullptr) print_individual(s, file);
 }
 
-void write_best_of_run(int generation, bool several_subpops, int bestn_count) {
+// `bst` is out_bst, or no_stream when only the .his part is wanted.
+void write_best_of_run(int generation, bool several_subpops, int bestn_count, int bst) {
   const stats_record& best = run_stats[0];
-  reopen_output_stream(out_bst);
-  write_message(out_bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
-  write_best_of_run_lines(out_bst, best, several_subpops);
+  reopen_output_stream(bst);
+  write_message(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
+  write_best_of_run_lines(bst, best, several_subpops);
   write_message(out_his, best_of_run_detail, "=== BEST-OF-RUN ===\n");
   write_message(out_his, best_of_run_detail, "      current generation: %d\n", generation);
   write_best_of_run_lines(out_his, best, several_subpops);
 
-  write_top_heading(out_bst, bestn_count);
+  write_top_heading(bst, bestn_count);
   write_top_heading(out_his, bestn_count);
   for (int k = 0; k < bestn_count; ++k) {
     if (best.bestn[k] == nullptr) continue;
     const individual& s = *best.bestn[k]->individual_copy;
-    write_top_entry(out_bst, k + 1, s);
+    write_top_entry(bst, k + 1, s);
     write_top_entry(out_his, k + 1, s);
     if (detail_at_least(top_individuals_detail)) {
-      print_program(out_bst, s);
+      print_program(bst, s);
       print_program(out_his, s);
     }
   }
+}
+
+// A stream id that names no stream: what is written to it goes nowhere.
+constexpr int no_stream = -1;
+
+// The generation's records: one per subpopulation, folded into element 0.
+stats_record* compute_generation_stats(int generation, subpop_set* set, int bestn_count) {
+  stats_record* generation_stats = allocate_stats_records(set->subpop_count + 1, bestn_count);
+  for (int i = 0; i < set->subpop_count; ++i) {
+    stats_record& g = generation_stats[i + 1];
+    stats_compute(&g, set->populations[i], generation, i);
+    stats_accumulate(&generation_stats[0], &g);
+  }
+  return generation_stats;
+}
+
+// Every text of the generation's report but the application's, from its
+// records and the run's as they stand after it.
+void write_generation_texts(int generation, const subpop_set* set,
+                            const stats_record* generation_stats, int stt_interval, int bestn_count,
+                            int bst) {
+  const int subpop_count = set->subpop_count;
+  const bool several_subpops = subpop_count > 1;
+  const bool table_due = generation % stt_interval == 0;
+  write_message(out_gen, report_detail, "=== GENERATION %d ===\n", generation);
+  write_message(out_prg, report_detail, "=== GENERATION %d ===\n", generation);
+  if (several_subpops) {
+    for (int i = 0; i < subpop_count; ++i) {
+      const stats_record& g = generation_stats[i + 1];
+      char heading[48];
+      std::snprintf(heading, sizeof heading, "    subpopulation %d:\n", i + 1);
+      write_gen_block(heading, g, run_stats[i + 1], false);
+      write_prg_block(heading, g, run_stats[i + 1]);
+      if (table_due) write_table_line(generation, i + 1, g, run_stats[i + 1]);
+    }
+  }
+  write_gen_block("    total population:\n", generation_stats[0], run_stats[0], true);
+  write_prg_block("    total population:\n", generation_stats[0], run_stats[0]);
+  if (table_due && detail_at_least(table_detail))
+    write_table_line(generation, 0, generation_stats[0], run_stats[0]);
+  write_best_of_run(generation, several_subpops, bestn_count, bst);
 }
 
 }  // namespace
@@ -183,35 +225,12 @@ int report_digits() {
 
 int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count) {
   const int subpop_count = set->subpop_count;
-  const bool several_subpops = subpop_count > 1;
-  const bool table_due = generation % stt_interval == 0;
   report_digits();
-
-  stats_record* generation_stats = allocate_stats_records(subpop_count + 1, bestn_count);
-  write_message(out_gen, report_detail, "=== GENERATION %d ===\n", generation);
-  write_message(out_prg, report_detail, "=== GENERATION %d ===\n", generation);
-
-  for (int i = 0; i < subpop_count; ++i) {
-    stats_record& g = generation_stats[i + 1];
-    stats_compute(&g, set->populations[i], generation, i);
-    stats_accumulate(&generation_stats[0], &g);
-    stats_accumulate(&run_stats[i + 1], &g);
-    if (several_subpops) {
-      char heading[48];
-      std::snprintf(heading, sizeof heading, "    subpopulation %d:\n", i + 1);
-      write_gen_block(heading, g, run_stats[i + 1], false);
-      write_prg_block(heading, g, run_stats[i + 1]);
-      if (table_due) write_table_line(generation, i + 1, g, run_stats[i + 1]);
-    }
-  }
-
+  stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
+  for (int i = 0; i < subpop_count; ++i)
+    stats_accumulate(&run_stats[i + 1], &generation_stats[i + 1]);
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
-  write_gen_block("    total population:\n", generation_stats[0], run_stats[0], true);
-  write_prg_block("    total population:\n", generation_stats[0], run_stats[0]);
-  if (table_due && detail_at_least(table_detail))
-    write_table_line(generation, 0, generation_stats[0], run_stats[0]);
-
-  write_best_of_run(generation, several_subpops, bestn_count);
+  write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, out_bst);
 
   const int stop = app_end_of_generation(generation, set, new_best, generation_stats, run_stats);
   close_output_stream(out_bst);
@@ -219,6 +238,15 @@ int report_generation(int generation, subpop_set* set, int stt_interval, int bes
   free_stats_records(generation_stats, subpop_count + 1);
   saved_sweep();
   return stop;
+}
+
+void replay_generation_report(int generation, subpop_set* set, int stt_interval) {
+  const int bestn_count = run_stats[0].bestn_count;
+  report_digits();
+  stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
+  write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, no_stream);
+  free_stats_records(generation_stats, set->subpop_count + 1);
+  saved_sweep();
 }
 
 }  // namespace vorlo

@@ -20,4 +20,10 @@ int report_digits();
 // Returns nonzero when the run is to stop after this generation.
 int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count);
 
+// Writes again what report_generation wrote for `generation` to .gen, .prg,
+// .stt and .his, from the population and the run statistics as that report
+// left them (a checkpoint of that generation): no statistics change, no
+// hook is called and nothing goes to .bst.
+void replay_generation_report(int generation, subpop_set* set, int stt_interval);
+
 }  // namespace vorlo

@@ -20,6 +20,7 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/report/reports.h"
+#include "kernel/report/resumed_reports.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/memory.h"
 #include "kernel/run/progress.h"
@@ -118,6 +119,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
+  if (restarted) continue_report_files(start_generation, set, s.stt_interval);
   if (progress != nullptr) progress->loop_started(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");

@@ -265,6 +265,7 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   int start_generation = 0;
   subpop_set* subpops = nullptr;
   int restarted = process_command_line(argc, argv, &start_generation, &subpops);
+  if (restarted) continue_output_streams();
   open_output_streams();
 
   if (!restarted) check_hook(app_build_function_sets(), "app_build_function_sets");

@@ -95,6 +95,10 @@ void with_formatted(const char* format, std::va_list args, const char* suffix, U
 
 bool reporting_out_of_memory = false;
 
+// Set for a resumed run: the .sys file is appended to, the other streams
+// wait for open_held_output_stream.
+bool continuing_run = false;
+
 // Writes that failed, for the line that ends the run: those of the streams
 // are counted in their slots, those of other files (checkpoints) here, with
 // the first and the last of their names. The names are kept in fixed room,
@@ -138,8 +142,31 @@ void out_of_memory(std::size_t size) {
 
 void initialize_output_streams() {
   for (output_stream& s : stream_table) release_text(s.pending_text);
+  continuing_run = false;
   set_out_of_memory_handler(out_of_memory);
 }
+
+namespace {
+
+void open_stream_file(output_stream& s, const char* mode) {
+  vorlo::string path = stream_path(stream_base_name, s);
+  s.file = std::fopen(path.c_str(), mode);
+  if (s.file == nullptr) {
+    s.failed_writes += 1;
+    signal_error(msg_error, "can't open output file \"%s\".", path.c_str());
+    return;
+  }
+  s.is_open = 1;
+  if (!s.pending_text.empty()) {
+    std::fwrite(s.pending_text.data(), 1, s.pending_text.size(), s.file);
+    if (s.autoflush) std::fflush(s.file);
+  }
+  release_text(s.pending_text);
+}
+
+}  // namespace
+
+void continue_output_streams() { continuing_run = true; }
 
 void open_output_streams() {
   const char* base_name = get_parameter("output.basename");
@@ -147,22 +174,43 @@ void open_output_streams() {
   std::snprintf(stream_base_name, sizeof stream_base_name, "%s", base_name);
   for (output_stream& s : stream_table) {
     if (s.is_open) continue;
-    vorlo::string path = stream_path(base_name, s);
-    s.file = std::fopen(path.c_str(), s.mode);
-    if (s.file == nullptr) {
-      s.failed_writes += 1;
-      signal_error(msg_error, "can't open output file \"%s\".", path.c_str());
-      continue;
+    if (!continuing_run) {
+      open_stream_file(s, s.mode);
+    } else if (s.id == out_sys) {
+      open_stream_file(s, "a");
     }
-    s.is_open = 1;
-    if (!s.pending_text.empty()) {
-      std::fwrite(s.pending_text.data(), 1, s.pending_text.size(), s.file);
-      if (s.autoflush) std::fflush(s.file);
-    }
-    release_text(s.pending_text);
   }
   const char* detail = get_parameter("output.detail");
   if (detail != nullptr) set_detail_level(std::atoi(detail));
+}
+
+void open_held_output_stream(int id, bool continued) {
+  output_stream* s = find_stream(id);
+  if (s == nullptr || s->is_open) return;
+  if (!continued) {
+    open_stream_file(*s, s->mode);
+    return;
+  }
+  // The file holds what the run wrote before, its set-up lines among them.
+  release_text(s->pending_text);
+  if (!s->reset_allowed) open_stream_file(*s, "a");
+}
+
+vorlo::string output_stream_path(int id) {
+  const output_stream* s = find_stream(id);
+  return s != nullptr ? stream_path(stream_base_name, *s) : vorlo::string();
+}
+
+bool output_stream_held(int id) {
+  const output_stream* s = find_stream(id);
+  return continuing_run && s != nullptr && !s->is_open;
+}
+
+void redirect_output_stream(int id, std::FILE* file) {
+  output_stream* s = find_stream(id);
+  if (s == nullptr || (file != nullptr && !output_stream_held(id))) return;
+  s->file = file;
+  s->is_open = file != nullptr;
 }
 
 int output_stream_count() { return stream_count; }

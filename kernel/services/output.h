@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include "kernel/run/memory.h"
+
 namespace vorlo {
 
 enum output_stream_id : int {
@@ -34,6 +36,25 @@ void initialize_output_streams();
 // Opens every stream's file (reporting each one that cannot be opened),
 // writes its held text, then reads "output.detail".
 void open_output_streams();
+
+// A resumed run continues the files of the run it resumes: called before
+// open_output_streams, it has the .sys file appended to, and every other
+// stream held closed, collecting its text, until open_held_output_stream
+// says how its file goes on.
+void continue_output_streams();
+// Opens a held stream: with `continued`, its file already holds the run up to
+// where it resumes (set-up lines included), so the held text is dropped and
+// the file appended to (a stream that is rewritten for every report stays
+// closed until its next report reopens it); otherwise the file is opened as
+// on a fresh run and gets the held text first.
+void open_held_output_stream(int id, bool continued);
+// Whether a stream is held by continue_output_streams and not yet opened.
+bool output_stream_held(int id);
+// The file name of a stream: the base name and the extension.
+vorlo::string output_stream_path(int id);
+// Points a held stream at `file` (a scratch file) so that what is written to
+// it can be compared with its file; null puts it back to holding.
+void redirect_output_stream(int id, std::FILE* file);
 void close_output_streams();
 void flush_output_streams();
 
@@ -42,8 +63,7 @@ void write_message(int id, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // Writes "WARNING: ", "ERROR: " or "FATAL ERROR: " and the message on .sys;
 // a fatal error then ends the process with status 1 without tear-down.
-void signal_error(message_kind kind, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void signal_error(message_kind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // signal_error with msg_fatal, for callers that must not go on past it.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

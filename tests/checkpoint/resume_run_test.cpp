@@ -335,6 +335,71 @@ TEST_F(ResumedRun, ResumedTwice) {
   expect_same_run_from(full, second, 4, 7);
 }
 
+// The folder of the full run as a run killed right after the checkpoint of
+// `generation` left it: its report files, its log and that checkpoint.
+fs::path killed_copy(const fs::path& full, const fs::path& folder, int generation) {
+  fs::remove_all(folder);
+  fs::copy(full, folder);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("gp", 0) == 0 && name > checkpoint_name(generation))
+      fs::remove(entry.path());
+  }
+  return folder;
+}
+
+const char* const report_files[] = {"vorlo.stt", "vorlo.his", "vorlo.gen", "vorlo.prg",
+                                    "vorlo.bst"};
+
+// Resumed where it ran, from any of its checkpoints (the last one too), a run
+// ends with the report files of the uninterrupted run, byte for byte; its
+// run log holds both logs.
+TEST_F(ResumedRun, ResumedInPlaceEndsWithTheFilesOfTheUninterruptedRun) {
+  for (const std::string* params : {&one_population, &islands}) {
+    fs::path full = full_run("in_place_full", *params, 9);
+    for (int g : {2, 4, 6, 7}) {
+      SCOPED_TRACE("resumed from generation " + std::to_string(g));
+      fs::path folder = killed_copy(full, own_folder("in_place"), g);
+      // The report lines of the generations after g that the killed run
+      // wrote before it was killed are written again.
+      run_result r = run_vorlo(folder, "-c " + checkpoint_name(g), false);
+      ASSERT_EQ(r.status, 0) << r.output;
+      for (const char* file : report_files) {
+        EXPECT_EQ(read_file(folder / file), read_file(full / file)) << file;
+      }
+      const std::string log = read_file(folder / "vorlo.sys");
+      EXPECT_EQ(log.substr(0, read_file(full / "vorlo.sys").size()), read_file(full / "vorlo.sys"));
+      EXPECT_NE(log.find("    continuing \"vorlo.his\" after generation " + std::to_string(g)),
+                std::string::npos);
+      for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("vorlo.his."), std::string::npos);
+    }
+  }
+}
+
+// Report files of another run under the same base name do not hold the
+// checkpoint's generation: they are kept under new names, untouched, and the
+// resumed run starts its own as in a fresh folder.
+TEST_F(ResumedRun, FilesOfAnotherRunAreKeptUnderNewNames) {
+  fs::path full = full_run("other_full", one_population, 3);
+  fs::path other = full_run("other_run", one_population, 4);
+  fs::path folder = own_folder("other_resumed");
+  fs::remove_all(folder);
+  fs::copy(other, folder);
+  fs::path fresh = resume("other_fresh", full / checkpoint_name(4));
+  run_result r = run_vorlo(folder, "-c '" + (full / checkpoint_name(4)).string() + "'", false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* file : report_files) {
+    const std::string name = file;
+    EXPECT_EQ(read_file(folder / (name + ".1")), read_file(other / file)) << file;
+    EXPECT_EQ(read_file(folder / file), read_file(fresh / file)) << file;
+  }
+  EXPECT_NE(r.output.find("WARNING: \"vorlo.his\" does not hold generation 4 of this run; it is "
+                          "kept as \"vorlo.his.1\" and a new one is started.\n"),
+            std::string::npos)
+      << r.output;
+}
+
 // The subpopulation count and the function sets are fixed by the
 // checkpoint: options after it that change them are ignored with a warning
 // naming the setting and both values, and the run goes on as it was.

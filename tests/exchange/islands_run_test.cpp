@@ -100,9 +100,8 @@ TEST_F(islands_run, ResumedRunRepeatsTheExchangeThatFollowedItsCheckpoint) {
       << output("stderr.txt");
   // The plan is not in the checkpoint: it is built again from its parameters.
   EXPECT_NE(output("vorlo.sys").find("    4 exchange(s) total.\n"), std::string::npos);
-  std::vector<std::string> resumed = lines_of(output("vorlo.stt"));
-  ASSERT_EQ(resumed.size(), 4u * 5u);  // generations 3 to 6
-  EXPECT_EQ(resumed, std::vector<std::string>(uninterrupted.end() - 20, uninterrupted.end()));
+  // Resumed where it ran, it goes on with its own .stt file after generation 2.
+  EXPECT_EQ(lines_of(output("vorlo.stt")), uninterrupted);
 }
 
 TEST_F(islands_run, TreeByTreeExchangeRuns) {

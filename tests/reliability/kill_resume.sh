@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Kill and resume: runs that checkpoint every generation are killed with
-# SIGKILL at random moments (half of them the moment a checkpoint is being
-# written), then resumed from their newest checkpoint. Every checkpoint a
-# killed run left must be the uninterrupted run's, and the resumed run must
-# end with the uninterrupted run's reports (the run log without its times)
-# and final checkpoint.
+# Kill and resume in place: runs that checkpoint every generation are killed
+# with SIGKILL at random moments (half of them the moment a checkpoint is
+# being written), then resumed where they ran from their newest checkpoint.
+# Every checkpoint a killed run left must be the uninterrupted run's, and the
+# resumed run must end with the uninterrupted run's report files, byte for
+# byte, its run log (without its times) from the resumed generation on, and
+# its final checkpoint; that checkpoint must resume once more.
 #
 # usage: kill_resume.sh <vorlo> <source folder> [trials] [seed]
 set -uo pipefail
@@ -18,7 +19,7 @@ RANDOM="${4:-12345}"
 make_work_folder kill_resume
 
 generations=12
-run_params 600 "$generations" 11 "max_depth = 10" "output.bestn = 3" \
+run_params 600 "$generations" 11 "max_depth = 10" "output.bestn = 3" "output.detail = 90" \
   "breed[1].operator = crossover, select=(tournament, size=4)" > "$work/run.params"
 
 failures=0
@@ -50,19 +51,16 @@ duration=$(($(now_ms) - start))
 [ "$duration" -ge 1 ] || duration=1
 final=$(printf 'gp%06d.ckp' "$generations")
 
-# The reports of the reference after generation k.
-stt_after() { awk -v k="$1" '$1 > k' "$reference/vorlo.stt"; }
-his_after() {
-  awk -v k="$1" '/^=== BEST-OF-RUN ===$/ { header = $0; getline; split($0, f, ": ");
-                   keep = f[2] + 0 > k; if (keep) { print header; print }; next }
-                 keep { print }' "$reference/vorlo.his"
-}
-
-# The run log of the generations after k, without the times it measured.
+# The last log in a run log file (a resumed run appends its own to the
+# killed run's), from the generations after k on, without the times it
+# measured.
 sys_after() {
-  awk -v k="$2" 'BEGIN { g = -2 } /^=== generation [0-9]+\.$/ { g = $3 + 0 }
-                 /^SYSTEM STATISTICS$/ { exit } g > k' "$1" | sed 's/([0-9]*s wall)//'
+  awk '/^\[ vorlo Genetic Programming System\.$/ { text = "" } { text = text $0 "\n" }
+       END { printf "%s", text }' "$1" |
+    awk -v k="$2" 'BEGIN { g = -2 } /^=== generation [0-9]+\.$/ { g = $3 + 0 }
+                   /^SYSTEM STATISTICS$/ { exit } g > k' | sed 's/([0-9]*s wall)//'
 }
+logs() { grep -c '^\[ vorlo Genetic Programming System\.$' "$1"; }
 
 for trial in $(seq 1 "$trials"); do
   run="$work/trial$trial"
@@ -104,15 +102,21 @@ for trial in $(seq 1 "$trials"); do
     (cd "$run" && "$vorlo" -q -c "$newest" >/dev/null 2>&1) || fail "resuming from $newest failed"
   fi
 
-  cmp -s <(stt_after "$k") "$run/vorlo.stt" || fail "vorlo.stt differs after resuming from $k"
-  cmp -s <(his_after "$k") "$run/vorlo.his" || fail "vorlo.his differs after resuming from $k"
+  for extension in stt his gen prg bst; do
+    cmp -s "$reference/vorlo.$extension" "$run/vorlo.$extension" ||
+      fail "vorlo.$extension differs after resuming from $k"
+  done
+  kept=$(cd "$run" && ls | grep -E '^vorlo\.[a-z]+\.[0-9]+$')
+  [ -z "$kept" ] || fail "report files were kept under new names: $kept"
   cmp -s <(sys_after "$reference/vorlo.sys" "$k") <(sys_after "$run/vorlo.sys" "$k") ||
     fail "vorlo.sys differs after resuming from $k"
-  if [ "$k" -lt "$generations" ]; then
-    cmp -s "$reference/vorlo.bst" "$run/vorlo.bst" || fail "vorlo.bst differs after resuming from $k"
-  fi
+  [ "$k" -lt 0 ] || [ "$(logs "$run/vorlo.sys")" -eq 2 ] ||
+    fail "vorlo.sys does not hold the killed run's log and the resumed run's"
   cmp -s <(normalized_checkpoint "$reference/$final") <(normalized_checkpoint "$run/$final") ||
     fail "$final differs after resuming from $k"
+  again="$run/again"
+  new_folder "$again"
+  (cd "$again" && "$vorlo" -q -c "../$final" >/dev/null 2>&1) || fail "$final does not resume"
   echo "trial $trial: resumed from generation $k$moment"
 done
 

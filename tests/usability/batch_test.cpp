@@ -93,7 +93,6 @@ TEST_F(Batch, RunsEachSeedOnceSkipsFinishedAndResumesCutShort) {
   for (const char* report : reports)
     EXPECT_EQ(read_file(cut / report), read_file(folder / "single-2" / report)) << report;
   EXPECT_TRUE(fs::exists(cut / "done"));
-  EXPECT_FALSE(fs::exists(cut / "history"));
 }
 
 // A run stopped by a signal ends with status 0 and a checkpoint but is not
