@@ -38,7 +38,7 @@ struct eval_context {
   individual* ind = nullptr;   // the individual being evaluated, set by the kernel
   tree_call* calls = nullptr;  // tree_count entries, owned
   int call_depth = 0;
-  void* app_state = nullptr;  // the application's, made and released by its hooks
+  void* app_state = nullptr;       // the application's, made and released by its hooks
   translation_store translations;  // the trees of `ind` as they run (translation.h)
 
  private:
@@ -61,7 +61,7 @@ inline gp_value evaluate_tree(eval_context& context, const tree_cell* first, int
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(t.cells);
   if (offset < t.cell_count * sizeof(tree_cell)) {
-    return run_node(context, t.nodes[offset / sizeof(tree_cell)], tree);
+    return run_node(context, t, t.nodes[offset / sizeof(tree_cell)], tree);
   }
   return evaluate_untranslated(context, first, tree);
 }

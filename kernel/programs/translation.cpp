@@ -4,8 +4,17 @@
 // order and call the primitive with the values; lazy functions call it with
 // the argument positions, worked out once here; eval functions and argument
 // terminals go to the interpreter's own walk.
+//
+// Every node written carries the stamp of its evaluation, so nodes left over
+// from earlier evaluations need no clearing. The first cell of a tree and of
+// each lazy argument, the only positions ever looked up, run from their
+// cells the first time (run_first_time), then get a routine that translates
+// their subtree down to the lazy arguments below it and runs it: a tree is
+// translated anew for every evaluation, so only what runs more than once is
+// worth translating.
 #include "kernel/programs/translation.h"
 
+#include <cstring>
 #include <new>
 
 #include "kernel/population/population.h"
@@ -24,6 +33,10 @@ namespace {
 // context, touched only as far as trees reach.
 constexpr int store_room = 8192;
 
+gp_value run_terminal(eval_context& c, const translated_node& n, int tree) {
+  return n.code(c, tree, nullptr);
+}
+
 gp_value run_constant(eval_context&, const translated_node& n, int) {
   return n.constant->erc_value;
 }
@@ -36,12 +49,14 @@ gp_value run_in_place(eval_context& c, const translated_node& n, int tree) {
   return evaluate_in_place(c, n.cell, tree);
 }
 
+gp_value run_untranslated(eval_context& c, const translated_node& n, int tree);
+
 template <int Arity>
 gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
   const translated_node* argument = &n + 1;
   for (int i = 0; i < Arity; ++i) {
-    args[i].value = run_node(c, *argument, tree);
+    args[i].value = argument->run(c, *argument, tree);
     argument += argument->span;
   }
   return n.code(c, tree, args);
@@ -66,7 +81,8 @@ constexpr node_routine eager_over_terminals_routines[max_arity + 1] = {
 struct translator {
   const tree_cell* cells;
   translated_node* nodes;
-  call_argument* next_arguments;
+  call_argument*& next_arguments;
+  std::uint32_t stamp;
 
   // Translates the subtree at cell i and every subtree below it; returns the
   // cell after it.
@@ -74,10 +90,11 @@ struct translator {
     const function_def& f = *cells[i].node;
     translated_node& n = nodes[i];
     n.code = f.code;
+    n.stamp = stamp;
     int end = i + 1;
     switch (f.kind) {
       case normal_terminal:
-        n.run = nullptr;
+        n.run = run_terminal;
         break;
       case erc_terminal:
         n.run = run_constant;
@@ -101,7 +118,7 @@ struct translator {
         next_arguments += f.arity;
         for (int a = 0; a < f.arity; ++a) {
           arguments[a].subtree = cells + end + 1;
-          end = node(end + 1);
+          end += 1 + static_cast<int>(cells[end].skip);
         }
         n.run = run_lazy;
         n.arguments = arguments;
@@ -131,17 +148,36 @@ struct translator {
   }
 };
 
+// A subtree run once already: translated, then run.
+gp_value run_untranslated(eval_context& c, const translated_node& n, int tree) {
+  translated_tree& t = c.translations.trees[tree];
+  const int i = static_cast<int>(n.cell - t.cells);
+  translator{t.cells, t.nodes, t.next_argument, t.stamp}.node(i);
+  return t.nodes[i].run(c, t.nodes[i], tree);
+}
+
 }  // namespace
+
+gp_value run_first_time(eval_context& context, const translated_node& node, int tree) {
+  translated_tree& t = context.translations.trees[tree];
+  translated_node& n = t.nodes[&node - t.nodes];
+  n.run = run_untranslated;
+  n.cell = t.cells + (&node - t.nodes);
+  n.stamp = t.stamp;
+  return evaluate_in_place(context, n.cell, tree);
+}
 
 void open_translations(translation_store& store) {
   store.trees = static_cast<translated_tree*>(
       mem_alloc(sizeof(translated_tree) * static_cast<std::size_t>(tree_count)));
   for (int t = 0; t < tree_count; ++t) new (&store.trees[t]) translated_tree();
   store.nodes = static_cast<translated_node*>(mem_alloc(sizeof(translated_node) * store_room));
+  std::memset(static_cast<void*>(store.nodes), 0, sizeof(translated_node) * store_room);
   store.arguments = static_cast<call_argument*>(mem_alloc(sizeof(call_argument) * store_room));
   store.room = store_room;
   store.nodes_used = store.arguments_used = 0;
   store.translating = nullptr;
+  store.stamp = 0;
 }
 
 void close_translations(translation_store& store) {
@@ -151,7 +187,15 @@ void close_translations(translation_store& store) {
   store = translation_store{};
 }
 
-void start_translating(translation_store& store, const individual* ind) { store.translating = ind; }
+void start_translating(translation_store& store, const individual* ind) {
+  store.translating = ind;
+  // Stamps wrap after 2^32 evaluations; the nodes are cleared then, so no
+  // node of an earlier evaluation can carry the new stamp.
+  if (++store.stamp == 0) {
+    std::memset(static_cast<void*>(store.nodes), 0, sizeof(translated_node) * store.room);
+    store.stamp = 1;
+  }
+}
 
 void stop_translating(translation_store& store) {
   if (store.nodes_used > 0)
@@ -168,14 +212,15 @@ const translated_node* translate_for(eval_context& context, const tree_cell* pos
   if (record.cells != position || record.cell_count > store.room - store.nodes_used ||
       record.cell_count > store.room - store.arguments_used)
     return nullptr;
-  translator t{record.cells, store.nodes + store.nodes_used,
-               store.arguments + store.arguments_used};
-  t.node(0);
-  store.trees[tree] = {record.cells, t.nodes, static_cast<std::uintptr_t>(record.cell_count)};
+  // The tree gets room for a node per cell and an argument position per
+  // cell (every lazy argument has a skip cell of its own).
+  translated_tree& entry = store.trees[tree];
+  entry = {record.cells, store.nodes + store.nodes_used,
+           static_cast<std::uintptr_t>(record.cell_count), store.arguments + store.arguments_used};
   store.nodes_used += record.cell_count;
-  store.arguments_used +=
-      static_cast<int>(t.next_arguments - (store.arguments + store.arguments_used));
-  return t.nodes;
+  store.arguments_used += record.cell_count;
+  entry.stamp = store.stamp;
+  return entry.nodes;
 }
 
 }  // namespace vorlo

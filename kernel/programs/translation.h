@@ -33,9 +33,8 @@ struct erc_block;
 struct translated_node;
 using node_routine = gp_value (*)(eval_context& context, const translated_node& node, int tree);
 
-// A normal terminal has no routine: its primitive is called directly.
 struct translated_node {
-  node_routine run;  // null for a normal terminal
+  node_routine run;
   primitive_code code;
   union {
     const call_argument* arguments;  // lazy functions: their argument positions
@@ -43,14 +42,20 @@ struct translated_node {
     const tree_cell* cell;           // nodes run from their cells
   };
   int span;  // cells of the node's subtree: the next sibling is `span` nodes on
+  // The evaluation that wrote the node: one of another evaluation is left
+  // over and has not run in this one.
+  std::uint32_t stamp;
 };
 
 // The translation of one tree: `nodes` parallel to its `cell_count` cells
-// (entries at skip and constant cells are unused).
+// (entries at skip and constant cells are unused, and so are those inside
+// lazy arguments that have not run yet).
 struct translated_tree {
   const tree_cell* cells = nullptr;
-  const translated_node* nodes = nullptr;
+  translated_node* nodes = nullptr;
   std::uintptr_t cell_count = 0;
+  call_argument* next_argument = nullptr;  // where the next lazy node's positions go
+  std::uint32_t stamp = 0;                 // of this evaluation, never 0
 };
 
 struct translation_store {
@@ -61,13 +66,17 @@ struct translation_store {
   int nodes_used = 0;
   int arguments_used = 0;
   const individual* translating = nullptr;  // the individual being evaluated, or null
+  std::uint32_t stamp = 0;                  // the evaluation's
 };
 
 void open_translations(translation_store& store);
 void close_translations(translation_store& store);
 
-// Around the evaluation of `ind`: trees of `ind` are translated as they are
-// first run; stop_translating forgets every translation.
+// Around the evaluation of `ind`: trees of `ind`, and the arguments of their
+// lazy functions, are translated when they run for the second time (the
+// first run goes from the cells: large evolved trees often run once, or hold
+// branches that never run, and would gain less than translating costs);
+// stop_translating forgets every translation.
 void start_translating(translation_store& store, const individual* ind);
 void stop_translating(translation_store& store);
 
@@ -76,8 +85,14 @@ void stop_translating(translation_store& store);
 // `tree`; null when the position is to run from its cells.
 const translated_node* translate_for(eval_context& context, const tree_cell* position, int tree);
 
-inline gp_value run_node(eval_context& context, const translated_node& n, int tree) {
-  return n.run != nullptr ? n.run(context, n, tree) : n.code(context, tree, nullptr);
+// Runs a node that has not run before in this evaluation: from its cells,
+// and the next time translated.
+gp_value run_first_time(eval_context& context, const translated_node& node, int tree);
+
+// Runs the node `n` looked up in `t`.
+inline gp_value run_node(eval_context& context, const translated_tree& t, const translated_node& n,
+                         int tree) {
+  return n.stamp == t.stamp ? n.run(context, n, tree) : run_first_time(context, n, tree);
 }
 
 // Runs the node at `node` from its cells (the interpreter's own walk).

@@ -1,12 +1,13 @@
 // The interpreter: order of evaluation, lazy arguments, constants, and calls
 // between trees with arguments by value, by subtree and none. Every case runs
 // twice: from the cells, and translated as the kernel's evaluation of an
-// individual runs its trees.
+// individual runs its trees (from the second run on).
 #include "kernel/programs/interpreter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kernel/population/population.h"
@@ -22,7 +23,9 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
     eval_context& c = context();
     if (!GetParam()) return evaluate_tree(c, t.cells, number);
     // Translated: the tree belongs to the individual being evaluated (the
-    // context's, or one made for it here).
+    // context's, or one made for it here), and runs twice in one evaluation:
+    // the first run, from the cells, is undone as far as the applications
+    // here keep state; the second runs what the first reached translated.
     individual* const own = c.ind;
     std::vector<tree> records(static_cast<std::size_t>(tree_count));
     individual holder;
@@ -31,7 +34,13 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
     individual* ind = own != nullptr ? own : &holder;
     c.ind = ind;
     start_translating(c.translations, ind);
+    const std::string trace_before = trace;
+    const int ticks_before = tick_count;
+    const gp_value first = evaluate_tree(c, t.cells, number);
+    trace = trace_before;
+    tick_count = ticks_before;
     const gp_value value = evaluate_tree(c, t.cells, number);
+    EXPECT_EQ(value, first);
     EXPECT_GT(c.translations.nodes_used, 0);
     stop_translating(c.translations);
     c.ind = own;
