@@ -1,17 +1,21 @@
-// The evaluation thread pool. A batch is published by a new batch number;
-// the pool threads pick it up and take chunks of indices from one atomic
-// counter, as does the caller, which then waits for the last pool thread to
-// finish. Between batches a pool thread keeps watching for the next one for
-// a short while before it goes to sleep on the condition variable: a
-// generation's breeding and reports take about a millisecond, and a thread
-// that stayed awake starts on the next batch at once instead of waiting to
-// be scheduled again.
+// The evaluation thread pool. A batch is described in the pool record and
+// published by a new batch number; indices are claimed in chunks from one
+// atomic word that holds the batch number beside the next index, so a claim
+// made for a batch that is over can never succeed. The caller claims chunks
+// too and then waits only until every index is done, not for every pool
+// thread to show up: on a busy machine a pool thread that is not scheduled
+// in time simply misses the batch. Between batches a pool thread keeps
+// watching for the next one for a short while before it goes to sleep on
+// the condition variable: a generation's breeding and reports take about a
+// millisecond, and a thread that stayed awake starts on the next batch at
+// once instead of waiting to be scheduled again.
 #include "kernel/evaluation/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -20,15 +24,18 @@
 namespace vorlo {
 
 struct thread_pool {
-  std::atomic<long> batch_number{0};
-  std::atomic<int> busy_workers{0};
+  std::atomic<std::uint64_t> claim{0};  // batch number << 32 | next index
+  std::atomic<int> done{0};             // indices of the current batch done
+  std::atomic<std::uint32_t> batch_number{0};
   std::atomic<bool> stopping{false};
-  std::atomic<int> next{0};
-  // Written before batch_number is raised, read after it is seen.
-  pool_task task = nullptr;
-  void* job = nullptr;
-  int count = 0;
-  int chunk = 1;
+  // The current batch, written after the claim word is closed to claims of
+  // the last batch and before the batch is published. Atomic because a pool
+  // thread late for a batch may still read them while the next one is
+  // written; its claim then fails.
+  std::atomic<pool_task> task{nullptr};
+  std::atomic<void*> job{nullptr};
+  std::atomic<int> count{0};
+  std::atomic<int> chunk{1};
   // For the threads that went to sleep.
   std::mutex lock;
   std::condition_variable wake;
@@ -44,27 +51,48 @@ using pool_clock = std::chrono::steady_clock;
 constexpr auto awake_time = std::chrono::milliseconds(2);
 
 // Chunks small enough that uneven programs balance, large enough that the
-// shared counter is not touched for every individual.
+// shared word is not touched for every individual.
 int chunk_size(int count, int thread_count) {
   return std::clamp(count / (thread_count * 16), 1, 64);
 }
 
-void take_chunks(thread_pool& pool, int slot) {
+// The next index of a batch that takes no claims yet.
+constexpr int closed_index = 0x7fffffff;
+
+std::uint64_t claim_word(std::uint32_t batch, int index) {
+  return static_cast<std::uint64_t>(batch) << 32 | static_cast<std::uint32_t>(index);
+}
+
+// Runs chunks of batch `batch` until none is left. The batch's description
+// is read only once the claim word shows the batch, so it is that batch's.
+void take_chunks(thread_pool& pool, std::uint32_t batch, int slot) {
+  std::uint64_t word = pool.claim.load(std::memory_order_acquire);
+  if (word >> 32 != batch) return;
+  const pool_task task = pool.task.load(std::memory_order_acquire);
+  void* const job = pool.job.load(std::memory_order_acquire);
+  const int count = pool.count.load(std::memory_order_acquire);
+  const int chunk = pool.chunk.load(std::memory_order_acquire);
   for (;;) {
-    const int first = pool.next.fetch_add(pool.chunk, std::memory_order_relaxed);
-    if (first >= pool.count) return;
-    const int last = std::min(first + pool.chunk, pool.count);
-    for (int i = first; i < last; ++i) pool.task(pool.job, slot, i);
+    const int first = static_cast<int>(word & 0xffffffffu);
+    if (first >= count) return;
+    const int last = std::min(first + chunk, count);
+    if (pool.claim.compare_exchange_weak(word, claim_word(batch, last), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+      for (int i = first; i < last; ++i) task(job, slot, i);
+      pool.done.fetch_add(last - first, std::memory_order_release);
+      word = pool.claim.load(std::memory_order_acquire);
+    }
+    if (word >> 32 != batch) return;
   }
 }
 
-bool batch_after(const thread_pool& pool, long seen) {
+bool batch_after(const thread_pool& pool, std::uint32_t seen) {
   return pool.stopping.load(std::memory_order_acquire) ||
          pool.batch_number.load(std::memory_order_acquire) != seen;
 }
 
 // Returns when a batch newer than `seen` is published or the pool stops.
-void wait_for_batch(thread_pool& pool, long seen) {
+void wait_for_batch(thread_pool& pool, std::uint32_t seen) {
   const auto until = pool_clock::now() + awake_time;
   while (pool_clock::now() < until) {
     for (int i = 0; i < 64; ++i) {
@@ -79,13 +107,12 @@ void wait_for_batch(thread_pool& pool, long seen) {
 }
 
 void work(thread_pool* pool, int slot) {
-  long seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     wait_for_batch(*pool, seen);
     if (pool->stopping.load(std::memory_order_acquire)) return;
     seen = pool->batch_number.load(std::memory_order_acquire);
-    take_chunks(*pool, slot);
-    pool->busy_workers.fetch_sub(1, std::memory_order_release);
+    take_chunks(*pool, seen, slot);
   }
 }
 
@@ -118,15 +145,20 @@ void stop_thread_pool(thread_pool* pool) {
 
 void run_on_pool(thread_pool* pool, pool_task task, void* job, int count) {
   if (count <= 0) return;
-  pool->task = task;
-  pool->job = job;
-  pool->count = count;
-  pool->chunk = chunk_size(count, static_cast<int>(pool->threads.size()) + 1);
-  pool->next.store(0, std::memory_order_relaxed);
-  pool->busy_workers.store(static_cast<int>(pool->threads.size()), std::memory_order_relaxed);
+  const std::uint32_t batch = pool->batch_number.load(std::memory_order_relaxed) + 1;
+  // Closed first: a thread still holding the last batch's claim word, which
+  // may read this batch's description below, can then claim nothing with it.
+  pool->claim.exchange(claim_word(batch, closed_index), std::memory_order_acq_rel);
+  pool->task.store(task, std::memory_order_release);
+  pool->job.store(job, std::memory_order_release);
+  pool->count.store(count, std::memory_order_release);
+  pool->chunk.store(chunk_size(count, static_cast<int>(pool->threads.size()) + 1),
+                    std::memory_order_release);
+  pool->done.store(0, std::memory_order_relaxed);
+  pool->claim.store(claim_word(batch, 0), std::memory_order_release);
   publish(*pool, false);
-  take_chunks(*pool, 0);
-  while (pool->busy_workers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  take_chunks(*pool, batch, 0);
+  while (pool->done.load(std::memory_order_acquire) != count) std::this_thread::yield();
 }
 
 }  // namespace vorlo
