@@ -102,14 +102,18 @@ bool process_ended(long pid) {
   return read == 1 && (state == 'Z' || state == 'X');
 }
 
-void check_ranks_alive(void* data) {
-  leader_state& s = *static_cast<leader_state*>(data);
+void fail_if_a_rank_ended(const leader_state& s) {
   for (const evaluation_rank& r : s.ranks) {
     if (r.on_this_host && process_ended(r.pid)) {
       signal_error(msg_fatal, "evaluation rank %d (process %ld) has ended; the run cannot go on.",
                    r.rank, r.pid);
     }
   }
+}
+
+void check_ranks_alive(void* data) {
+  leader_state& s = *static_cast<leader_state*>(data);
+  fail_if_a_rank_ended(s);
   if (stop_request_signal() == 0 || ++s.silent_looks < silent_looks_after_signal) return;
   vorlo::string holding;
   char number[16];
@@ -137,6 +141,9 @@ void check_ranks_alive(void* data) {
 }
 
 MPI_Status wait_for_rank(leader_state& s) {
+  // mpirun signals every rank at once when one of them ends, and ends them
+  // all a second later: no time to lose before looking.
+  if (stop_request_signal() != 0) fail_if_a_rank_ended(s);
   const MPI_Status status = wait_for_message(MPI_ANY_SOURCE, waiting::busy, check_ranks_alive, &s);
   if (status.MPI_TAG == tag_failure) report_failure(status);
   if (status.MPI_SOURCE < 1 || status.MPI_SOURCE > static_cast<int>(s.ranks.size())) {

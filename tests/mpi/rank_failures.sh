@@ -23,6 +23,11 @@ fail() {
 }
 params=(-f "$examples/santafe.params" -p app.trail=santafe.trl)
 
+# The rank processes of the job started as <pid> (timeout, mpirun, ranks);
+# rank 0 is the one with the run log open.
+ranks_of() { pgrep -P "$(pgrep -P "$1" | head -n 1)"; }
+is_rank_0() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q 'vorlo\.sys$'; }
+
 # expect_failure <what> <message> <mpirun arguments...>: the job must end
 # within a minute, not with status 0, and rank 0's log on standard output
 # must hold the fatal error <message> (or one that begins so).
@@ -61,11 +66,9 @@ cp "$examples/santafe.trl" "$work/killed/"
   </dev/null >out.txt 2>err.txt) &
 job=$!
 for _ in $(seq 600); do [ -e "$work/killed/gp000003.ckp" ] && break; sleep 0.05; done
-# The evaluation ranks are the two processes of vorlo-mpi without the log
-# open.
 victim=
-for pid in $(pgrep -f "^$vorlo_mpi -q"); do
-  ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'vorlo\.sys$' || { victim=$pid; break; }
+for pid in $(ranks_of "$job"); do
+  is_rank_0 "$pid" || { victim=$pid; break; }
 done
 [ -n "$victim" ] && kill -KILL "$victim"
 wait "$job"
@@ -107,9 +110,7 @@ mkdir -p "$stopped" && cp "$examples/santafe.trl" "$stopped/"
 job=$!
 leader=
 for _ in $(seq 600); do
-  for pid in $(pgrep -f "^$vorlo_mpi -f"); do
-    ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'vorlo\.sys$' && leader=$pid
-  done
+  for pid in $(ranks_of "$job"); do is_rank_0 "$pid" && leader=$pid; done
   [ -n "$leader" ] && grep -q '^=== generation 0\.$' "$stopped/out.txt" 2>/dev/null && break
   sleep 0.05
 done
