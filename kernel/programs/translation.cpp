@@ -33,10 +33,6 @@ namespace {
 // context, touched only as far as trees reach.
 constexpr int store_room = 8192;
 
-gp_value run_terminal(eval_context& c, const translated_node& n, int tree) {
-  return n.code(c, tree, nullptr);
-}
-
 gp_value run_constant(eval_context&, const translated_node& n, int) {
   return n.constant->erc_value;
 }
@@ -56,7 +52,7 @@ gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
   const translated_node* argument = &n + 1;
   for (int i = 0; i < Arity; ++i) {
-    args[i].value = argument->run(c, *argument, tree);
+    args[i].value = run_translated(c, *argument, tree);
     argument += argument->span;
   }
   return n.code(c, tree, args);
@@ -157,6 +153,10 @@ gp_value run_untranslated(eval_context& c, const translated_node& n, int tree) {
 }
 
 }  // namespace
+
+gp_value run_terminal(eval_context& c, const translated_node& n, int tree) {
+  return n.code(c, tree, nullptr);
+}
 
 gp_value run_first_time(eval_context& context, const translated_node& node, int tree) {
   translated_tree& t = context.translations.trees[tree];

@@ -89,10 +89,18 @@ const translated_node* translate_for(eval_context& context, const tree_cell* pos
 // and the next time translated.
 gp_value run_first_time(eval_context& context, const translated_node& node, int tree);
 
+// The routine of normal terminals, which the callers below test for so as
+// to call the terminal's primitive themselves.
+gp_value run_terminal(eval_context& context, const translated_node& node, int tree);
+
+inline gp_value run_translated(eval_context& context, const translated_node& n, int tree) {
+  return n.run == run_terminal ? n.code(context, tree, nullptr) : n.run(context, n, tree);
+}
+
 // Runs the node `n` looked up in `t`.
 inline gp_value run_node(eval_context& context, const translated_tree& t, const translated_node& n,
                          int tree) {
-  return n.stamp == t.stamp ? n.run(context, n, tree) : run_first_time(context, n, tree);
+  return n.stamp == t.stamp ? run_translated(context, n, tree) : run_first_time(context, n, tree);
 }
 
 // Runs the node at `node` from its cells (the interpreter's own walk).
