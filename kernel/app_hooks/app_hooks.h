@@ -19,6 +19,13 @@
 //   - read or change the parameter database;
 //   - allocate or release counted memory (mem_alloc, vorlo::vector, ...);
 //   - change anything else that other evaluations may use at the same time.
+// On the evaluation ranks of a distributed run (vorlo-mpi) an evaluation
+// sees only what set-up makes from the run's parameters: each rank calls
+// app_build_function_sets and app_initialize(0) itself and no other hook
+// but the context hooks, so what an evaluation reads must not come from
+// app_restore_state or be changed by app_end_of_generation or
+// app_after_breeding, and the files app_initialize reads must be readable
+// on every machine.
 // An application whose evaluation keeps the contract says so through
 // app_evaluation_keeps_contract; one that does not is always evaluated on
 // one thread, in index order, and the run log says so once when more
