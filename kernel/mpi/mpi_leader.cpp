@@ -6,8 +6,8 @@
 // what is left (large while much is left, small towards the end, so that the
 // ranks finish together); each rank holds up to two chunks at a time (one
 // being evaluated, the next already there), and gets the next chunk the
-// moment it returns one. A rank answers its chunks in
-// the order it got them, so a result belongs to that rank's oldest chunk.
+// moment it returns one. A rank answers its chunks in the order it got
+// them, so a result belongs to that rank's oldest chunk.
 //
 // Ending: until the set-up has gone out the other ranks wait for it, and an
 // empty one sends them home; while they wait for work a stop does; while
@@ -36,7 +36,7 @@ namespace vorlo {
 namespace {
 
 constexpr int chunks_in_flight = 2;
-// A chunk is the individuals left over this many times the number of
+// A chunk takes what is left divided by this many times the number of
 // ranks, within these bounds: large enough that messages stay cheap, small
 // enough that no rank waits long for its first.
 constexpr int shares_per_rank = 4;

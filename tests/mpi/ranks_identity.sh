@@ -8,12 +8,15 @@
 # and `-np 3`. Every report file and
 # every checkpoint (but its time stamp) must be the same. Then checkpoints
 # written under mpirun resume alone, and ones written alone resume under
-# mpirun, both ending as the run resumed alone does; and vorlo-mpi started
-# without mpirun is the run alone, its log included.
+# mpirun, both ending as the run resumed alone does; vorlo-mpi started
+# without mpirun is the run alone, its log included; and an application
+# that does not keep the evaluation contract is evaluated on rank 0 alone,
+# with the same results, and says so.
 #
-# usage: ranks_identity.sh <vorlo> <vorlo-mpi> <calls> <calls-mpi> <source folder>
+# usage: ranks_identity.sh <vorlo> <vorlo-mpi> <calls> <calls-mpi>
+#                          <constants> <constants-mpi> <source folder>
 set -uo pipefail
-vorlo=$1 vorlo_mpi=$2 calls=$3 calls_mpi=$4 source_dir=$5
+vorlo=$1 vorlo_mpi=$2 calls=$3 calls_mpi=$4 constants=$5 constants_mpi=$6 source_dir=$7
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work=$(mktemp -d /tmp/vorlo_ranks_XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +26,7 @@ failures=0
 # name;application;options, with ';' between the words
 santafe="-f;$examples/santafe.params;-p;pop_size=150;-p;max_generations=8;-p;checkpoint.interval=4"
 calls_params="-f;$source_dir/bench/runs/calls.params;-p;max_generations=7;-p;checkpoint.interval=3"
+constants_params="-p;pop_size=60;-p;max_generations=5;-p;random_seed=3;-p;checkpoint.interval=2;-p;breed_phases=2;-p;breed[1].operator=crossover, select=fitness;-p;breed[1].rate=0.9;-p;breed[2].operator=reproduction, select=fitness;-p;breed[2].rate=0.1"
 table() {
   cat <<EOF
 santafe;ant;$santafe;-p;output.bestn=3
@@ -32,6 +36,7 @@ methods_b;ant;$santafe;-p;breed[1].operator=crossover, select=boltzman, select2=
 methods_c;ant;$santafe;-p;breed[1].operator=crossover, select=worst, select2=fitness;-p;breed[2].operator=reproduction, select=sigma
 calls;calls;$calls_params;-p;pop_size=150
 calls_threads;calls;$calls_params;-p;pop_size=150;-p;random_seed=5;-p;eval.threads=3
+constants;constants;$constants_params
 calls_islands;calls;$calls_params;-p;pop_size=60;-p;multiple.subpops=3;-p;multiple.exch_gen=2;-p;multiple.exchanges=2;-p;exch[1].from=1;-p;exch[1].to=2;-p;exch[1].fromselect=best;-p;exch[1].toselect=worst;-p;exch[1].count=5;-p;exch[2].to=3;-p;exch[2].toselect=worst;-p;exch[2].count=4;-p;exch[2].from.tree[0]=1;-p;exch[2].from.tree[1]=2;-p;exch[2].fromselect.tree[0]=best;-p;exch[2].fromselect.tree[1]=tournament, size=3;-p;exch[2].fromselect.tree[2]=as_1
 EOF
 }
@@ -43,6 +48,7 @@ run() {
   shift 3
   local alone=$vorlo with_ranks=$vorlo_mpi
   [ "$app" = calls ] && alone=$calls with_ranks=$calls_mpi
+  [ "$app" = constants ] && alone=$constants with_ranks=$constants_mpi
   local command=("$alone")
   [ "$ranks" = 1 ] && command=("$with_ranks")
   [ "$ranks" -gt 1 ] && command=(mpirun --oversubscribe -np "$ranks" "$with_ranks")
