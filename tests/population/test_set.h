@@ -41,7 +41,9 @@ class PopulationTest : public ::testing::Test {
  protected:
   // Builds the set for `trees` trees after the given settings (which may
   // switch primitives off with "app.use_<name>") and seeds the generator.
+  // A test may build several times; each build replaces the sets before.
   void build(int trees, settings values = {}, int seed = 1) {
+    free_function_sets();
     set_parameters({{"init.method", "half_and_half"},
                     {"init.depth", "2-6"},
                     {"init.random_attempts", "100"},

@@ -133,13 +133,17 @@ TEST_F(Trees, CopyAndFree) {
   free_tree(second);
   EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks);
   EXPECT_EQ(count_nodes(example.cells), 6);
+  // The fixture keeps its own record of `example`, so the original freed
+  // here is a tree of the test's own.
+  tree original = test_support::tree_from_text(" (if food-ahead move (progn2 left move))", 0);
+  const auto made = memory_statistics();
   tree last;
-  copy_tree(last, example);
-  free_tree(example);
-  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks);
+  copy_tree(last, original);
+  free_tree(original);
+  EXPECT_EQ(memory_statistics().freed_blocks, made.freed_blocks);
   EXPECT_EQ(count_nodes(last.cells), 6);
   free_tree(last);
-  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks + 1);
+  EXPECT_EQ(memory_statistics().freed_blocks, made.freed_blocks + 1);
 }
 
 TEST_F(Trees, WalkersAllocateNothing) {
