@@ -11,6 +11,9 @@
 // once instead of waiting to be scheduled again.
 #include "kernel/evaluation/thread_pool.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -128,11 +131,18 @@ void publish(thread_pool& pool, bool stop) {
 
 }  // namespace
 
+// The pool threads start with every signal blocked, so that a stop request
+// (SIGINT, SIGTERM) is always handled on the main thread, which runs the
+// generation loop.
 thread_pool* start_thread_pool(int workers) {
   workers = std::max(workers, 1);
   thread_pool* pool = mem_new<thread_pool>();
   pool->threads.reserve(static_cast<std::size_t>(workers));
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   for (int slot = 1; slot <= workers; ++slot) pool->threads.emplace_back(work, pool, slot);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return pool;
 }
 

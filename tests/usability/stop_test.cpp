@@ -2,7 +2,9 @@
 // after the generation in progress with a checkpoint (also without any
 // checkpoint schedule), a line that says how to resume, the normal tear-down
 // and exit status 0; resuming from that checkpoint reproduces the
-// uninterrupted run exactly; a second signal ends the process at once.
+// uninterrupted run exactly, also when the run evaluates on several threads
+// (its resumption then evaluates on one); a second signal ends the process
+// at once.
 //
 // The interrupted run is given far more generations than it can reach, so
 // the signal always finds it running; its resumption and the uninterrupted
@@ -89,7 +91,8 @@ class StopRequest : public ::testing::Test {
 
 TEST_F(StopRequest, CheckpointsTheGenerationAndResumesExactly) {
   for (const auto& [signal_number, extra] :
-       {std::pair{SIGTERM, std::string()}, std::pair{SIGINT, islands}}) {
+       {std::pair{SIGTERM, std::string()}, std::pair{SIGINT, islands},
+        std::pair{SIGTERM, std::string("eval.threads = 4\n")}}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
     fs::path stopped = fresh_folder("stopped");
     int status = interrupted_run(stopped, {signal_number}, extra);
