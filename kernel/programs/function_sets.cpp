@@ -275,6 +275,14 @@ void finish_set(function_set& set) {
                          &set.typed_terminal_count[t]);
 }
 
+// An "app.use_NAME" value keeps its primitive when it is a positive integer
+// or a true boolean word: read only as an integer, "true" and "yes" would
+// count as 0 and switch the primitive off.
+bool keeps_primitive(const char* value) {
+  const int word = parse_boolean(value);
+  return word >= 0 ? word == 1 : text_to_int(value) > 0;
+}
+
 }  // namespace
 
 void remove_unused_functions(function_set& set) {
@@ -284,7 +292,7 @@ void remove_unused_functions(function_set& set) {
     vorlo::string key = "app.use_";
     key += set.entries[i].name == nullptr ? "" : set.entries[i].name;
     const char* value = get_parameter(key.c_str());
-    if (value == nullptr || text_to_int(value) > 0) {
+    if (value == nullptr || keeps_primitive(value)) {
       ++i;
       continue;
     }

@@ -71,12 +71,15 @@ TEST_F(FunctionSets, Progn4AddsAFourthActionFunction) {
   EXPECT_STREQ(s.typed_entries[0][3].name, "progn4");
 }
 
-TEST_F(FunctionSets, UseParameterRemovesEntriesThatAreZeroOrLess) {
+// Boolean words say what they mean; other values are integers, kept when
+// positive.
+TEST_F(FunctionSets, UseParameterRemovesEntriesSwitchedOff) {
   struct {
     const char* value;
     bool kept;
-  } const cases[] = {{"0", false}, {"-1", false}, {"false", false}, {"off", false},
-                     {"1", true},  {"7", true},   {nullptr, true}};
+  } const cases[] = {{"0", false},    {"-1", false}, {"false", false}, {"off", false},
+                     {"none", false}, {"1", true},   {"7", true},      {"true", true},
+                     {"yes", true},   {"on", true},  {nullptr, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "absent" : c.value);
     if (c.value != nullptr) add_parameter("app.use_move", c.value, copy_name | copy_value);
