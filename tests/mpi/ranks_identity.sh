@@ -64,7 +64,9 @@ check() {  # folder, folder
   local f names
   names=$(cd "$1" && ls -- *.stt *.his *.bst *.gen *.prg *.ckp 2>/dev/null)
   if ! grep -qx 'status 0' "$1/stderr.txt" || ! grep -qx 'status 0' "$2/stderr.txt"; then
-    echo "$1 or $2 did not complete"; failures=$((failures + 1)); return
+    echo "$1 or $2 did not complete"; failures=$((failures + 1))
+    tail -n 5 "$1/stderr.txt" "$2/stderr.txt"
+    return
   fi
   if [ -z "$names" ] || [ "$names" != "$(cd "$2" && ls -- *.stt *.his *.bst *.gen *.prg *.ckp)" ]; then
     echo "$2: not the files of $1"; failures=$((failures + 1)); return
