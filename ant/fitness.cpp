@@ -15,9 +15,8 @@ namespace vorlo {
 namespace {
 
 void start_walk(ant_walk& walk) {
-  for (int r = 0; r < world.height; ++r) std::memcpy(walk.grid[r], world.trail[r], world.width);
-  walk.x = 0;
-  walk.y = 0;
+  std::memcpy(walk.grid, world.trail, grid_size());
+  walk.cell = 0;
   walk.heading = heading_east;
   walk.eaten = 0;
   walk.time = 0;

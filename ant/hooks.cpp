@@ -46,7 +46,7 @@ int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* ru
   write_message(out_bst, 50, "   time taken: %d/%d\n", walk.time, world.max_time);
   write_message(out_bst, 50, "food consumed: %d/%d\n", walk.eaten, world.food_total);
   write_text(out_bst, 50, "path: \n");
-  print_grid(out_bst, walk.grid, world.width, world.height);
+  print_grid(out_bst, walk.grid);
   return 0;
 }
 

@@ -19,10 +19,7 @@ bool out_of_time(const ant_walk& walk) { return walk.time >= world.max_time; }
 // food.
 gp_value food_towards(const ant_walk& walk, int turn) {
   if (out_of_time(walk)) return 0;
-  int x = walk.x;
-  int y = walk.y;
-  neighbour(walk.heading + turn, x, y);
-  return walk.grid[y][x] == cell_food ? 1 : 0;
+  return walk.grid[neighbour(walk.cell, walk.heading + turn)] == cell_food ? 1 : 0;
 }
 
 gp_value food_ahead(eval_context& c, int, const call_argument*) {
@@ -42,9 +39,9 @@ gp_value move_ahead(eval_context& c, int, const call_argument*) {
   ant_walk& walk = walk_of(c);
   if (out_of_time(walk)) return 0;
   ++walk.time;
-  walk.grid[walk.y][walk.x] = cell_visited;
-  neighbour(walk.heading, walk.x, walk.y);
-  unsigned char& cell = walk.grid[walk.y][walk.x];
+  walk.grid[walk.cell] = cell_visited;
+  walk.cell = neighbour(walk.cell, walk.heading);
+  unsigned char& cell = walk.grid[walk.cell];
   if (cell == cell_food) ++walk.eaten;
   cell = static_cast<unsigned char>(cell_ant_east + walk.heading);
   return 0;
@@ -108,13 +105,15 @@ const function_def ant_primitives[ant_primitive_count] = {
     function(or_, "or", eager_function, 2, type_boolean, type_boolean, type_boolean),
     function(not_, "not", eager_function, 1, type_boolean, type_boolean),
     function(progn, "progn2", eager_function, 2, type_action, type_action, type_action),
-    function(progn, "progn3", eager_function, 3, type_action, type_action, type_action, type_action),
+    function(progn, "progn3", eager_function, 3, type_action, type_action, type_action,
+             type_action),
     terminal(move_ahead, "move", type_action),
     terminal(turn_right, "right", type_action),
     terminal(turn_left, "left", type_action),
     function(progn, "progn4", eager_function, 4, type_action, type_action, type_action, type_action,
              type_action),
-    function(if_food_ahead, "if-food-ahead", lazy_function, 2, type_action, type_action, type_action),
+    function(if_food_ahead, "if-food-ahead", lazy_function, 2, type_action, type_action,
+             type_action),
 };
 
 }  // namespace vorlo

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,20 +29,34 @@ eval_context* replay = nullptr;
 // instead of costing seconds and hundreds of megabytes.
 constexpr long long max_trail_cells = 1LL << 22;
 
-unsigned char** allocate_rows(int width, int height) {
-  auto** rows = static_cast<unsigned char**>(mem_alloc(sizeof(unsigned char*) * height));
-  for (int r = 0; r < height; ++r) {
-    rows[r] = static_cast<unsigned char*>(mem_alloc(width));
-    for (int c = 0; c < width; ++c) rows[r][c] = cell_empty;
-  }
-  return rows;
+unsigned char* allocate_grid() {
+  auto* grid = static_cast<unsigned char*>(mem_alloc(grid_size()));
+  std::memset(grid, cell_empty, grid_size());
+  return grid;
 }
 
-void free_rows(unsigned char**& rows, int height) {
-  if (rows == nullptr) return;
-  for (int r = 0; r < height; ++r) mem_free(rows[r]);
-  mem_free(rows);
-  rows = nullptr;
+template <class T>
+void free_block(T*& block) {
+  if (block == nullptr) return;
+  mem_free(block);
+  block = nullptr;
+}
+
+// The neighbour table of the world's size: each cell's four neighbours, with
+// the steps of east, north, west and south wrapped around the edges.
+void make_neighbour_table() {
+  static constexpr int column_step[4] = {1, 0, -1, 0};
+  static constexpr int row_step[4] = {0, -1, 0, 1};
+  const int w = world.width;
+  const int h = world.height;
+  world.next_cell = static_cast<std::uint32_t*>(mem_alloc(sizeof(std::uint32_t) * 4 * grid_size()));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int d = 0; d < 4; ++d) {
+        const int nx = (x + column_step[d] + w) % w;
+        const int ny = (y + row_step[d] + h) % h;
+        world.next_cell[4 * (y * w + x) + d] = static_cast<std::uint32_t>(ny * w + nx);
+      }
 }
 
 // Reads one decimal integer after optional white space and sign, as the
@@ -95,7 +110,7 @@ void read_rows(std::FILE* file) {
       continue;
     }
     if (c == '#' && column < world.width) {
-      world.trail[row][column] = cell_food;
+      world.trail[row * world.width + column] = cell_food;
       ++world.food_total;
     }
     ++column;
@@ -112,7 +127,8 @@ void read_max_time() {
 
 string folder_text(const std::filesystem::path& folder) {
   std::error_code error;
-  const std::filesystem::path shown = folder.empty() ? std::filesystem::current_path(error) : folder;
+  const std::filesystem::path shown =
+      folder.empty() ? std::filesystem::current_path(error) : folder;
   return string(error ? "." : shown.c_str());
 }
 
@@ -154,23 +170,24 @@ void read_trail() {
   }
   world.width = width;
   world.height = height;
-  world.trail = allocate_rows(width, height);
+  world.trail = allocate_grid();
   world.food_total = 0;
   skip_line(file);
   read_rows(file);
   std::fclose(file);
-  print_grid(out_prg, world.trail, world.width, world.height);
+  make_neighbour_table();
+  print_grid(out_prg, world.trail);
 }
 
 }  // namespace
 
-void print_grid(int stream, unsigned char* const* rows, int width, int height) {
+void print_grid(int stream, const unsigned char* grid) {
   if (!detail_at_least(50)) return;
   static const char symbols[] = ".#xENWS";
   string line;
-  for (int r = 0; r < height; ++r) {
+  for (int r = 0; r < world.height; ++r) {
     line.assign("     ");
-    for (int c = 0; c < width; ++c) line.push_back(symbols[rows[r][c]]);
+    for (int c = 0; c < world.width; ++c) line.push_back(symbols[grid[r * world.width + c]]);
     line.push_back('\n');
     write_text(stream, 50, line.c_str());
   }
@@ -187,13 +204,13 @@ int app_initialize(int /*restarted*/) {
 
 int app_open_context(eval_context& context) {
   open_context_state<ant_walk>(context);
-  walk_of(context).grid = allocate_rows(world.width, world.height);
+  walk_of(context).grid = allocate_grid();
   return 0;
 }
 
 void app_close_context(eval_context& context) {
   if (context.app_state == nullptr) return;
-  free_rows(walk_of(context).grid, world.height);
+  free_block(walk_of(context).grid);
   close_context_state<ant_walk>(context);
 }
 
@@ -206,7 +223,8 @@ void app_uninitialize() {
     mem_delete(replay);
     replay = nullptr;
   }
-  free_rows(world.trail, world.height);
+  free_block(world.trail);
+  free_block(world.next_cell);
 }
 
 }  // namespace vorlo

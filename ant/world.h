@@ -5,6 +5,9 @@
 // different threads never meet.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "kernel/app_hooks/context_state.h"
 
 namespace vorlo {
@@ -21,11 +24,16 @@ enum ant_cell : unsigned char {
 // Headings, counted anticlockwise.
 enum ant_heading : int { heading_east = 0, heading_north = 1, heading_west = 2, heading_south = 3 };
 
-// Set up by app_initialize, read-only while evaluations run.
+// Set up by app_initialize, read-only while evaluations run. Grids are flat:
+// the cell in column x of row y is at index y * width + x.
 struct ant_world {
   int width = 0;
   int height = 0;
-  unsigned char** trail = nullptr;  // height rows of width cells, as read
+  unsigned char* trail = nullptr;  // width * height cells, as read
+  // For each cell index and heading, the index of the neighbouring cell in
+  // that direction, wrapping around both edges: entry 4 * cell + heading.
+  // The sensors and `move` run it for every step, so a neighbour is one load.
+  std::uint32_t* next_cell = nullptr;
   int max_time = 400;
   int food_total = 0;
 };
@@ -38,12 +46,11 @@ struct ant_walk {
   // another thread writes; this keeps the counters off that grid's last
   // cache line.
   [[maybe_unused]] char separation[64] = {};
-  int x = 0;
-  int y = 0;
+  int cell = 0;  // the ant's position, an index into the grid
   int heading = heading_east;
   int time = 0;
   int eaten = 0;
-  unsigned char** grid = nullptr;  // the trail as this walk leaves it
+  unsigned char* grid = nullptr;  // the trail as this walk leaves it
 };
 
 inline ant_walk& walk_of(eval_context& context) { return context_state<ant_walk>(context); }
@@ -52,21 +59,17 @@ inline ant_walk& walk_of(eval_context& context) { return context_state<ant_walk>
 // app_initialize, released by app_uninitialize.
 eval_context& replay_context();
 
-// Writes the grid row by row, each row as five blanks and one character per
-// cell, on the given output stream at detail level 50.
-void print_grid(int stream, unsigned char* const* rows, int width, int height);
+// Writes a grid of the world's size row by row, each row as five blanks and
+// one character per cell, on the given output stream at detail level 50.
+void print_grid(int stream, const unsigned char* grid);
 
-// The cell next to (x, y) in direction d (0 east, 1 north, 2 west, 3 south),
-// wrapping around both edges of the grid.
-// Written without branches on the direction: the sensors and `move` run it
-// for every step, with directions that follow no pattern.
-inline void neighbour(int d, int& x, int& y) {
-  static constexpr int column_step[4] = {1, 0, -1, 0};
-  static constexpr int row_step[4] = {0, -1, 0, 1};
-  const int nx = x + column_step[d & 3];
-  const int ny = y + row_step[d & 3];
-  x = nx == world.width ? 0 : nx < 0 ? world.width - 1 : nx;
-  y = ny == world.height ? 0 : ny < 0 ? world.height - 1 : ny;
+// Cells in a grid of the world's size.
+inline std::size_t grid_size() { return static_cast<std::size_t>(world.width) * world.height; }
+
+// The index of the cell next to `cell` in direction d (0 east, 1 north,
+// 2 west, 3 south, taken modulo 4).
+inline int neighbour(int cell, int d) {
+  return static_cast<int>(world.next_cell[4 * cell + (d & 3)]);
 }
 
 }  // namespace vorlo

@@ -36,6 +36,12 @@ namespace native {
 ant_walk* current_walk = nullptr;
 inline ant_walk& walk() { return *current_walk; }
 
+// The ant's column and row, kept apart from the walk's cell index.
+int ant_x = 0;
+int ant_y = 0;
+
+inline unsigned char& cell_at(int x, int y) { return walk().grid[y * world.width + x]; }
+
 inline bool out_of_time() { return walk().time >= world.max_time; }
 
 inline void step(int d, int& x, int& y) {
@@ -49,20 +55,19 @@ inline void step(int d, int& x, int& y) {
 
 inline bool food_ahead() {
   if (out_of_time()) return false;
-  ant_walk& w = walk();
-  int x = w.x;
-  int y = w.y;
-  step(w.heading, x, y);
-  return w.grid[y][x] == cell_food;
+  int x = ant_x;
+  int y = ant_y;
+  step(walk().heading, x, y);
+  return cell_at(x, y) == cell_food;
 }
 
 inline void move() {
   if (out_of_time()) return;
   ant_walk& w = walk();
   ++w.time;
-  w.grid[w.y][w.x] = cell_visited;
-  step(w.heading, w.x, w.y);
-  unsigned char& cell = w.grid[w.y][w.x];
+  cell_at(ant_x, ant_y) = cell_visited;
+  step(w.heading, ant_x, ant_y);
+  unsigned char& cell = cell_at(ant_x, ant_y);
   if (cell == cell_food) ++w.eaten;
   cell = static_cast<unsigned char>(cell_ant_east + w.heading);
 }
@@ -104,8 +109,8 @@ void koza_pass() {
 void evaluate_koza() {
   current_walk = &walk_of(native_context());
   ant_walk& w = walk();
-  for (int r = 0; r < world.height; ++r) std::memcpy(w.grid[r], world.trail[r], world.width);
-  w.x = w.y = 0;
+  std::memcpy(w.grid, world.trail, grid_size());
+  ant_x = ant_y = 0;
   w.heading = heading_east;
   w.eaten = w.time = 0;
   while (w.time < world.max_time && w.eaten < world.food_total) {

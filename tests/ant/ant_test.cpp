@@ -28,7 +28,7 @@ std::string grid_text() {
   std::string text;
   for (int r = 0; r < world.height; ++r) {
     text += "     ";
-    for (int c = 0; c < world.width; ++c) text += symbols[walk().grid[r][c]];
+    for (int c = 0; c < world.width; ++c) text += symbols[walk().grid[r * world.width + c]];
     text += "\n";
   }
   return text;
@@ -58,7 +58,7 @@ TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
   EXPECT_EQ(ind.adjusted_fitness, 1.0);
   EXPECT_EQ(ind.needs_evaluation, 0);
   EXPECT_EQ(grid_text(), "     xxE\n");
-  print_grid(out_prg, walk().grid, world.width, world.height);
+  print_grid(out_prg, walk().grid);
   EXPECT_NE(session().report(".prg").find("     xxE\n"), std::string::npos);
 }
 
@@ -92,8 +92,8 @@ TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
   evaluate(p);
   EXPECT_EQ(walk().time, c.time);
   EXPECT_EQ(walk().eaten, c.eaten);
-  EXPECT_EQ(walk().x, c.x);
-  EXPECT_EQ(walk().y, c.y);
+  EXPECT_EQ(walk().cell % world.width, c.x);
+  EXPECT_EQ(walk().cell / world.width, c.y);
   EXPECT_EQ(walk().heading, c.heading);
 }
 
@@ -245,7 +245,7 @@ TEST_F(AntTest, Progn4RunsItsFourActions) {
   auto p = individual_of({" (progn4 move move right move)"});
   evaluate(p);
   EXPECT_EQ(walk().eaten, 3);
-  EXPECT_EQ(walk().y, 1);
+  EXPECT_EQ(walk().cell / world.width, 1);
 }
 
 TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {

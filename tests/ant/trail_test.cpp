@@ -12,7 +12,8 @@ std::vector<std::string> trail_rows() {
   std::vector<std::string> rows;
   for (int r = 0; r < world.height; ++r) {
     std::string row;
-    for (int c = 0; c < world.width; ++c) row += world.trail[r][c] == cell_food ? '#' : '.';
+    for (int c = 0; c < world.width; ++c)
+      row += world.trail[r * world.width + c] == cell_food ? '#' : '.';
     rows.push_back(row);
   }
   return rows;
@@ -60,7 +61,7 @@ TEST_F(AntTest, SantaFeTrailHas89FoodCellsAndPrintsInTheProgramReport) {
   EXPECT_EQ(world.width, 32);
   EXPECT_EQ(world.height, 32);
   EXPECT_EQ(world.food_total, 89);
-  EXPECT_EQ(world.trail[0][0], cell_empty);
+  EXPECT_EQ(world.trail[0], cell_empty);
   std::string expected;
   for (const std::string& row : trail_rows()) expected += "     " + row + "\n";
   EXPECT_EQ(session().report(".prg"), expected);
