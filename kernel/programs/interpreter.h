@@ -51,6 +51,17 @@ struct eval_context {
 // translated node yet.
 gp_value evaluate_untranslated(eval_context& context, const tree_cell* first, int tree);
 
+// A node is a whole number of cells wide, so the byte offset of a cell,
+// scaled, is the byte offset of its node.
+inline constexpr std::uintptr_t node_scale = sizeof(translated_node) / sizeof(tree_cell);
+static_assert(sizeof(translated_node) == node_scale * sizeof(tree_cell));
+
+// The node of the cell `offset` bytes into the tree's cells.
+inline const translated_node& node_at(const translated_tree& t, std::uintptr_t offset) {
+  return *reinterpret_cast<const translated_node*>(reinterpret_cast<const char*>(t.nodes) +
+                                                   offset * node_scale);
+}
+
 // Value of the subtree at `first` evaluated in the context of tree `tree`.
 // Lazy primitives call it with their context, their argument positions and
 // the tree number they were given. Written here so that the look-up of a
@@ -60,8 +71,8 @@ inline gp_value evaluate_tree(eval_context& context, const tree_cell* first, int
   const translated_tree& t = context.translations.trees[tree];
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(t.cells);
-  if (offset < t.cell_count * sizeof(tree_cell)) {
-    return run_node(context, t, t.nodes[offset / sizeof(tree_cell)], tree);
+  if (offset < t.cell_bytes) {
+    return run_node(context, t, node_at(t, offset), tree);
   }
   return evaluate_untranslated(context, first, tree);
 }

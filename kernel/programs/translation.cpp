@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
@@ -47,14 +48,16 @@ gp_value run_in_place(eval_context& c, const translated_node& n, int tree) {
 
 gp_value run_untranslated(eval_context& c, const translated_node& n, int tree);
 
+// The loops over a node's arguments are written out for each arity (the
+// compiler keeps a loop otherwise): most functions run are small, and the
+// loop's own counting is a good part of their cost.
 template <int Arity>
 gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
   const translated_node* argument = &n + 1;
-  for (int i = 0; i < Arity; ++i) {
-    args[i].value = run_translated(c, *argument, tree);
-    argument += argument->span;
-  }
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((args[I].value = run_translated(c, *argument, tree), argument += argument->span), ...);
+  }(std::make_index_sequence<Arity>{});
   return n.code(c, tree, args);
 }
 
@@ -64,7 +67,9 @@ gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
 template <int Arity>
 gp_value run_eager_over_terminals(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
-  for (int i = 0; i < Arity; ++i) args[i].value = (&n + 1 + i)->code(c, tree, nullptr);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((args[I].value = (&n + 1 + I)->code(c, tree, nullptr)), ...);
+  }(std::make_index_sequence<Arity>{});
   return n.code(c, tree, args);
 }
 
@@ -216,7 +221,8 @@ const translated_node* translate_for(eval_context& context, const tree_cell* pos
   // cell (every lazy argument has a skip cell of its own).
   translated_tree& entry = store.trees[tree];
   entry = {record.cells, store.nodes + store.nodes_used,
-           static_cast<std::uintptr_t>(record.cell_count), store.arguments + store.arguments_used};
+           sizeof(tree_cell) * static_cast<std::uintptr_t>(record.cell_count),
+           store.arguments + store.arguments_used};
   store.nodes_used += record.cell_count;
   store.arguments_used += record.cell_count;
   entry.stamp = store.stamp;

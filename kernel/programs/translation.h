@@ -47,13 +47,14 @@ struct translated_node {
   std::uint32_t stamp;
 };
 
-// The translation of one tree: `nodes` parallel to its `cell_count` cells
-// (entries at skip and constant cells are unused, and so are those inside
-// lazy arguments that have not run yet).
+// The translation of one tree: `nodes` parallel to its cells, `cell_bytes`
+// bytes of them (entries at skip and constant cells are unused, and so are
+// those inside lazy arguments that have not run yet). Kept in bytes so that
+// finding a position's node is a subtraction, a comparison and a scaling.
 struct translated_tree {
   const tree_cell* cells = nullptr;
   translated_node* nodes = nullptr;
-  std::uintptr_t cell_count = 0;
+  std::uintptr_t cell_bytes = 0;
   call_argument* next_argument = nullptr;  // where the next lazy node's positions go
   std::uint32_t stamp = 0;                 // of this evaluation, never 0
 };
