@@ -57,13 +57,14 @@ gp_value turn(ant_walk& walk, int by) {
 gp_value turn_left(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 1); }
 gp_value turn_right(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 3); }
 
-// Lazy: only the branch chosen by the condition runs.
+// Lazy: only the branch chosen by the condition runs. Every action's value
+// is 0, so the branch's value is the `if`'s own, and the branch is its last
+// call (which the compiler makes a jump).
 gp_value if_food(eval_context& c, int tree, const call_argument* args) {
   if (out_of_time(walk_of(c))) return 0;
   const tree_cell* branch =
       evaluate_tree(c, args[0].subtree, tree) != 0 ? args[1].subtree : args[2].subtree;
-  evaluate_tree(c, branch, tree);
-  return 0;
+  return evaluate_tree(c, branch, tree);
 }
 
 // Koza's form of the sensor test: two actions, the first when food lies
@@ -71,8 +72,7 @@ gp_value if_food(eval_context& c, int tree, const call_argument* args) {
 gp_value if_food_ahead(eval_context& c, int tree, const call_argument* args) {
   const ant_walk& walk = walk_of(c);
   if (out_of_time(walk)) return 0;
-  evaluate_tree(c, food_towards(walk, 0) != 0 ? args[0].subtree : args[1].subtree, tree);
-  return 0;
+  return evaluate_tree(c, food_towards(walk, 0) != 0 ? args[0].subtree : args[1].subtree, tree);
 }
 
 gp_value and_(eval_context&, int, const call_argument* args) {

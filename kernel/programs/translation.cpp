@@ -57,7 +57,8 @@ gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   const translated_node* argument = &n + 1;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((args[I].value = run_translated(c, *argument, tree), argument += argument->span), ...);
-  }(std::make_index_sequence<Arity>{});
+  }
+  (std::make_index_sequence<Arity>{});
   return n.code(c, tree, args);
 }
 
@@ -69,7 +70,8 @@ gp_value run_eager_over_terminals(eval_context& c, const translated_node& n, int
   call_argument args[Arity];
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((args[I].value = (&n + 1 + I)->code(c, tree, nullptr)), ...);
-  }(std::make_index_sequence<Arity>{});
+  }
+  (std::make_index_sequence<Arity>{});
   return n.code(c, tree, args);
 }
 
