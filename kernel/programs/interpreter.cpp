@@ -165,7 +165,7 @@ gp_value evaluate_in_place(eval_context& context, const tree_cell* node, int tre
 
 gp_value evaluate_untranslated(eval_context& context, const tree_cell* first, int tree) {
   if (const translated_node* n = translate_for(context, first, tree))
-    return run_node(context, context.translations.trees[tree], *n, tree);
+    return run_node(context, context.translations.stamp, *n, tree);
   return evaluate_node(context, first, tree).value;
 }
 

@@ -72,7 +72,7 @@ inline gp_value evaluate_tree(eval_context& context, const tree_cell* first, int
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(t.cells);
   if (offset < t.cell_bytes) {
-    return run_node(context, t, node_at(t, offset), tree);
+    return run_node(context, context.translations.stamp, node_at(t, offset), tree);
   }
   return evaluate_untranslated(context, first, tree);
 }

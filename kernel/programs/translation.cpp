@@ -155,7 +155,7 @@ struct translator {
 gp_value run_untranslated(eval_context& c, const translated_node& n, int tree) {
   translated_tree& t = c.translations.trees[tree];
   const int i = static_cast<int>(n.cell - t.cells);
-  translator{t.cells, t.nodes, t.next_argument, t.stamp}.node(i);
+  translator{t.cells, t.nodes, t.next_argument, c.translations.stamp}.node(i);
   return t.nodes[i].run(c, t.nodes[i], tree);
 }
 
@@ -170,7 +170,7 @@ gp_value run_first_time(eval_context& context, const translated_node& node, int 
   translated_node& n = t.nodes[&node - t.nodes];
   n.run = run_untranslated;
   n.cell = t.cells + (&node - t.nodes);
-  n.stamp = t.stamp;
+  n.stamp = context.translations.stamp;
   return evaluate_in_place(context, n.cell, tree);
 }
 
@@ -227,7 +227,6 @@ const translated_node* translate_for(eval_context& context, const tree_cell* pos
            store.arguments + store.arguments_used};
   store.nodes_used += record.cell_count;
   store.arguments_used += record.cell_count;
-  entry.stamp = store.stamp;
   return entry.nodes;
 }
 

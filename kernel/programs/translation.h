@@ -51,12 +51,13 @@ struct translated_node {
 // bytes of them (entries at skip and constant cells are unused, and so are
 // those inside lazy arguments that have not run yet). Kept in bytes so that
 // finding a position's node is a subtraction, a comparison and a scaling.
+// Four words, so that the entry of a tree number is one shift away; the
+// evaluation's stamp is the store's.
 struct translated_tree {
   const tree_cell* cells = nullptr;
   translated_node* nodes = nullptr;
   std::uintptr_t cell_bytes = 0;
   call_argument* next_argument = nullptr;  // where the next lazy node's positions go
-  std::uint32_t stamp = 0;                 // of this evaluation, never 0
 };
 
 struct translation_store {
@@ -67,7 +68,7 @@ struct translation_store {
   int nodes_used = 0;
   int arguments_used = 0;
   const individual* translating = nullptr;  // the individual being evaluated, or null
-  std::uint32_t stamp = 0;                  // the evaluation's
+  std::uint32_t stamp = 0;                  // the evaluation's, never 0 while translating
 };
 
 void open_translations(translation_store& store);
@@ -98,10 +99,11 @@ inline gp_value run_translated(eval_context& context, const translated_node& n, 
   return n.run == run_terminal ? n.code(context, tree, nullptr) : n.run(context, n, tree);
 }
 
-// Runs the node `n` looked up in `t`.
-inline gp_value run_node(eval_context& context, const translated_tree& t, const translated_node& n,
+// Runs the node `n` looked up in a tree translated in the evaluation of
+// stamp `stamp`.
+inline gp_value run_node(eval_context& context, std::uint32_t stamp, const translated_node& n,
                          int tree) {
-  return n.stamp == t.stamp ? run_translated(context, n, tree) : run_first_time(context, n, tree);
+  return n.stamp == stamp ? run_translated(context, n, tree) : run_first_time(context, n, tree);
 }
 
 // Runs the node at `node` from its cells (the interpreter's own walk).
