@@ -168,19 +168,8 @@ erc_block* erc_new(const function_def* terminal) {
 
 // Constant cells follow ERC terminals only, so when no built function set has
 // one, no tree of the run holds a constant and the walk would change nothing.
-// Without built sets the walk always runs.
-namespace {
-bool sets_without_constants() {
-  if (function_set_count <= 0 || function_sets == nullptr) return false;
-  for (int s = 0; s < function_set_count; ++s)
-    for (int i = 0; i < function_sets[s].size; ++i)
-      if (has_constant_cell(function_sets[s].entries[i])) return false;
-  return true;
-}
-}  // namespace
-
 void erc_ref_tree(const tree_cell* cells, int delta) {
-  if (cells != nullptr && !sets_without_constants()) ref_step(cells, delta);
+  if (cells != nullptr && function_sets_hold_constants) ref_step(cells, delta);
 }
 
 void erc_collect() {

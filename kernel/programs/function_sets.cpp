@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
@@ -19,6 +20,7 @@ namespace vorlo {
 
 function_set* function_sets = nullptr;
 int function_set_count = 0;
+bool function_sets_hold_constants = true;
 tree_spec* tree_specs = nullptr;
 int tree_count = 0;
 int individual_max_nodes = -1;
@@ -205,6 +207,13 @@ int build_set(int number, const function_set& given) {
   return errors;
 }
 
+bool any_constant_terminal() {
+  for (int s = 0; s < function_set_count; ++s)
+    for (int i = 0; i < function_sets[s].size; ++i)
+      if (has_constant_cell(function_sets[s].entries[i])) return true;
+  return false;
+}
+
 void build_tree_specs(const tree_request* trees) {
   for (int t = 0; t < tree_count; ++t) {
     const tree_request& request = trees[t];
@@ -325,6 +334,7 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
 
   build_tree_specs(trees);
   for (int i = 0; i < set_count; ++i) finish_set(function_sets[i]);
+  function_sets_hold_constants = any_constant_terminal();
   write_text(out_sys, progress_level, "    function set complete.\n");
   return 0;
 }
@@ -389,6 +399,7 @@ void free_function_sets() {
   mem_free(function_sets);
   function_sets = nullptr;
   function_set_count = 0;
+  function_sets_hold_constants = true;
   for (int t = 0; t < tree_count && tree_specs != nullptr; ++t) mem_free(tree_specs[t].name);
   mem_free(tree_specs);
   tree_specs = nullptr;

@@ -98,6 +98,9 @@ extern int function_set_count;
 extern tree_spec* tree_specs;
 extern int tree_count;
 extern int individual_max_nodes;  // -1: no limit
+// Whether a tree of the run may hold a constant cell: false only once built
+// sets have no ERC terminal, so that walks over constants can be skipped.
+extern bool function_sets_hold_constants;
 
 // Builds the sets and the tree records from the application's working
 // copies (which it modifies). Returns 0; invalid input is a fatal error.
