@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
@@ -86,7 +87,7 @@ void seed_random(random_state& state, int seed) {
 }
 
 double random_double(random_state& state) {
-  std::lock_guard<std::mutex> hold(state.mutex);
+  std::lock_guard<draw_lock> hold(state.lock);
   state.next_index = (state.next_index + 1) % random_table_size;
   state.lag_index = (state.lag_index + 1) % random_table_size;
   double mj = wrap_below_floor(state.table[state.next_index] - state.table[state.lag_index], state);
@@ -98,7 +99,7 @@ int random_int(random_state& state, int n) {
   return static_cast<int>(random_double(state) * n);
 }
 
-// A std::mutex needs no release; the state simply stops being drawn from.
+// The lock needs no release; the state simply stops being drawn from.
 void close_random(random_state&) {}
 
 void* copy_random_state(random_state& state, std::size_t* size) {

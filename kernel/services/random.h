@@ -4,14 +4,30 @@
 // state, so a run is reproducible from its seed and resumable exactly.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <thread>
 
 namespace vorlo {
 
 inline constexpr int random_table_size = 55;
-// Size of the saved form: every field but the mutex.
+// Size of the saved form: every field but the lock.
 inline constexpr std::size_t random_saved_size = 472;
+
+// The mutual exclusion around each draw. The run draws from one thread at a
+// time, so the lock is nearly always free: taking and releasing it are two
+// atomic operations, where a std::mutex costs two library calls on every one
+// of the run's draws. A thread that finds it held yields until it is free.
+class draw_lock {
+ public:
+  void lock() noexcept {
+    while (held_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() noexcept { held_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag held_;
+};
 
 struct random_state {
   double modulus = 10000000.0;
@@ -20,7 +36,7 @@ struct random_state {
   double table[random_table_size] = {};
   int next_index = 0;
   int lag_index = 31;
-  std::mutex mutex;  // held during each draw
+  draw_lock lock;  // held during each draw
 };
 
 extern random_state run_random;
@@ -38,7 +54,7 @@ void close_random(random_state& state);
 // A new counted block holding the saved form (*size = 472); the caller
 // releases it with mem_free.
 void* copy_random_state(random_state& state, std::size_t* size);
-// Installs a saved form; the destination's mutex is left alone. A saved form
+// Installs a saved form; the destination's lock is left alone. A saved form
 // that no seed could produce (values out of range, bad indexes) is a fatal
 // error.
 void restore_random_state(random_state& destination, const void* saved);
