@@ -29,6 +29,10 @@ double seed_remainder(int seed) {
   return mj - n * modulus;
 }
 
+// The index after i round the table; i is always a valid index (seeding and
+// restoring see to that), so a comparison does the work of a remainder.
+int following_index(int i) { return i + 1 == random_table_size ? 0 : i + 1; }
+
 double wrap_below_floor(double value, const random_state& state) {
   return value < state.floor_value ? value + state.modulus : value;
 }
@@ -88,8 +92,8 @@ void seed_random(random_state& state, int seed) {
 
 double random_double(random_state& state) {
   std::lock_guard<draw_lock> hold(state.lock);
-  state.next_index = (state.next_index + 1) % random_table_size;
-  state.lag_index = (state.lag_index + 1) % random_table_size;
+  state.next_index = following_index(state.next_index);
+  state.lag_index = following_index(state.lag_index);
   double mj = wrap_below_floor(state.table[state.next_index] - state.table[state.lag_index], state);
   state.table[state.next_index] = mj;
   return mj / state.modulus;
