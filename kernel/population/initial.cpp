@@ -286,7 +286,7 @@ void fill_population(population* p, const tree_init* plan) {
       tree_figures figures{};
       if (!generate_tree(t, plan[t], token, figures)) continue;
       total_nodes += figures.nodes;
-      tree_from_space_of(0, figures, scratch[t]);
+      tree_from_measured_space(0, figures, scratch[t]);
       ++t;
     }
     if (!ignore_limits) {

@@ -102,11 +102,11 @@ void reset_space(int space) {
 
 void tree_from_space(int space, tree& result) {
   const generation_space& s = generation_spaces[space];
-  tree_from_space_of(space, s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0},
-                     result);
+  const tree_figures figures = s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0};
+  tree_from_measured_space(space, figures, result);
 }
 
-void tree_from_space_of(int space, const tree_figures& figures, tree& result) {
+void tree_from_measured_space(int space, const tree_figures& figures, tree& result) {
   const generation_space& s = generation_spaces[space];
   result.cells = copy_cells(s.cells, s.used);
   result.cell_count = s.used;

@@ -66,7 +66,7 @@ void reset_space(int space);
 // Fills `result` with an exactly sized copy of the tree held in the space.
 void tree_from_space(int space, tree& result);
 // The same for a caller that has already measured the tree in the space.
-void tree_from_space_of(int space, const tree_figures& figures, tree& result);
+void tree_from_measured_space(int space, const tree_figures& figures, tree& result);
 // A tree record with an array of `cell_count` cells that the caller fills,
 // and the figures given for it.
 void allocate_tree(tree& result, int cell_count, const tree_figures& figures);
