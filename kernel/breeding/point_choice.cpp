@@ -28,12 +28,13 @@ int first_above(const double* cumulative, int count, double x) {
 void make_point_tree(point_tree& result, const tree& t, const point_options& options) {
   const double point_weight = options.internal + options.external;
   result.record = &t;
-  result.any = t.node_count == 1 || point_weight == 0.0;
+  result.uniform_over_nodes = t.node_count == 1 || point_weight == 0.0;
 }
 
 const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth) {
   const tree& r = *t.record;
-  if (t.any) return nth_node(r.cells, random_int(run_random, r.node_count), &depth, &t.path);
+  if (t.uniform_over_nodes)
+    return nth_node(r.cells, random_int(run_random, r.node_count), &depth, &t.path);
   double x = random_double(run_random) * (options.internal + options.external);
   if (x < options.internal)
     return nth_function(r.cells, random_int(run_random, r.function_count), &depth, &t.path);

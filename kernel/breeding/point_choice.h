@@ -29,7 +29,9 @@ int first_above(const double* cumulative, int count, double x);
 // point drawn last.
 struct point_tree {
   const tree* record;
-  bool any;  // every node is equally likely (one node, or no point weights)
+  // Every node equally likely (a tree of one node, or no point weights), rather
+  // than functions and terminals by their weights.
+  bool uniform_over_nodes;
   node_path path;
 };
 
