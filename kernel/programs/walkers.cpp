@@ -210,16 +210,17 @@ const tree_cell* append_terminal(generation_space& s, int space, const function_
   return after_terminal(f, at);
 }
 
-bool listed(const tree_cell* cursor, const tree_cell* const* positions, int count) {
+// Whether the subtree at `cursor` is one of those to be replaced.
+bool is_replaced_position(const tree_cell* cursor, const tree_cell* const* positions, int count) {
   for (int i = 0; positions != nullptr && i < count; ++i)
     if (cursor == positions[i]) return true;
   return false;
 }
 
-// Whether a listed position lies in the cells [first, end), or anywhere from
-// `first` on when `end` is null.
-bool listed_within(const tree_cell* first, const tree_cell* end, const tree_cell* const* positions,
-                   int count) {
+// Whether a position to be replaced lies in the cells [first, end), or
+// anywhere from `first` on when `end` is null.
+bool holds_replaced_position(const tree_cell* first, const tree_cell* end,
+                             const tree_cell* const* positions, int count) {
   const std::less<const tree_cell*> before;
   for (int i = 0; positions != nullptr && i < count; ++i)
     if (!before(positions[i], first) && (end == nullptr || before(positions[i], end))) return true;
@@ -241,11 +242,11 @@ void append_cells(generation_space& s, int space, const tree_cell* from, int n) 
   if (n > 0) std::memcpy(static_cast<void*>(s.cells + first), from, sizeof(tree_cell) * n);
 }
 
-// A subtree that holds no listed position is the same cells in the copy,
-// skip counts included (they count cells of the subtree itself), so it is
-// copied as one block: the replacement, the arguments of lazy nodes (whose
+// A subtree that holds no position to be replaced is the same cells in the
+// copy, skip counts included (they count cells of the subtree itself), so it
+// is copied as one block: the replacement, the arguments of lazy nodes (whose
 // extent the skip cell before them gives) and the arguments that come after
-// every listed position.
+// every position to be replaced.
 // Returns the source cell after the subtree.
 const tree_cell* append_subtree(generation_space& s, int space, const tree_cell* first) {
   const tree_cell* end = skip_subtree(first);
@@ -271,13 +272,13 @@ const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* 
     // The skip cell goes before the argument; its count is known after it.
     const int skip = lazy ? append_index(s, space) : -1;
     const tree_cell* next;
-    if (a.arity == 0 && !listed(at, positions, count)) {
+    if (a.arity == 0 && !is_replaced_position(at, positions, count)) {
       next = append_terminal(s, space, a, at);
-    } else if (lazy && !listed_within(at, at + at[-1].skip, positions, count)) {
+    } else if (lazy && !holds_replaced_position(at, at + at[-1].skip, positions, count)) {
       next = at + at[-1].skip;
       append_cells(s, space, at, static_cast<int>(at[-1].skip));
-    } else if (!listed_within(at, nullptr, positions, count)) {
-      next = append_subtree(s, space, at);  // every listed position lies before it
+    } else if (!holds_replaced_position(at, nullptr, positions, count)) {
+      next = append_subtree(s, space, at);  // every replaced position lies before it
     } else {
       next = copy_step(space, at, positions, replacements, count, replaced);
     }
