@@ -28,6 +28,9 @@ mutation_context& context_of(void* context) { return *static_cast<mutation_conte
 // when the function set cannot build one.
 bool grow_subtree(const mutation_context& c, int depth, int function_set, int type) {
   bool grow = c.generation_method == generate_by_grow;
+  // Below 0.5 grows here, while the initial generation's coin reads below 0.5
+  // as full: either way each method gets half the draws, and each coin keeps
+  // its own side so that a seed gives the same subtrees as it always has.
   if (c.generation_method == generate_half_and_half) grow = random_double(run_random) < 0.5;
   int failed = grow ? generate_grow(subtree_space, depth, function_set, type)
                     : generate_full(subtree_space, depth, function_set, type);

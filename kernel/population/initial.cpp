@@ -177,6 +177,9 @@ bool generate_tree(int t, const tree_init& how, char* token, tree_figures& figur
       failed = generate_grow(0, depth, info.function_set, info.return_type);
       break;
     case init_half_and_half:
+      // Below 0.5 builds full here, while mutation's coin reads below 0.5 as
+      // grow: either way each method gets half the draws, and each coin keeps
+      // its own side so that a seed gives the same trees as it always has.
       failed = random_double(run_random) < 0.5
                    ? generate_full(0, depth, info.function_set, info.return_type)
                    : generate_grow(0, depth, info.function_set, info.return_type);
