@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "kernel/programs/cell_walk.h"
+#include "kernel/run/memory.h"
 
 namespace vorlo {
 namespace {
@@ -123,73 +124,97 @@ bool in_class(const function_def& f) {
   return true;
 }
 
-struct found_walk {
-  const tree_cell* found;  // null while the wanted node has not been met
-  const tree_cell* next;
+// A function node that a cell-by-cell walk is inside: the arguments still to
+// come after the one being walked, and the position of the skip cell before
+// that argument (-1 for a function without skip cells).
+struct open_function {
+  int arguments_left;
+  int skip_cell;
 };
 
-// Where the walk records what it finds: the depth of the wanted node and,
-// when asked for, its skip cells (added on the way back up).
-struct found_at {
-  const tree_cell* first;
-  int depth = -1;
-  node_path* path;
-
-  void note_skip_cell(const tree_cell* argument) {
-    if (path == nullptr) return;
-    if (path->count == node_path::capacity) {
-      path->complete = false;
-      return;
-    }
-    path->skip_cells[path->count++] = static_cast<int>(argument - 1 - first);
-  }
+// The open functions of a walk, innermost just before `past`. The walk keeps
+// them in registers, so growing hands back a new value rather than changing
+// one in place.
+struct open_functions {
+  open_function* bottom;
+  open_function* past;
+  open_function* end;
 };
 
-// `depth` is the depth of the node at `cursor`.
-template <node_class Wanted>
-found_walk nth_step(const tree_cell* cursor, int& remaining, int depth, found_at& at_found) {
-  const function_def& f = *cursor->node;
-  if (in_class<Wanted>(f)) {
-    if (remaining == 0) {
-      at_found.depth = depth;
-      return {cursor, cursor};
-    }
-    --remaining;
-  }
-  if (f.arity == 0) return {nullptr, after_terminal(f, cursor)};
-  const tree_cell* found = nullptr;
-  const bool lazy = has_skip_cells(f);
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
-    if (a.arity != 0) {
-      const found_walk w = nth_step<Wanted>(at, remaining, depth + 1, at_found);
-      found = w.found;
-      if (found == nullptr) return w.next;
-    } else if (in_class<Wanted>(a) && remaining == 0) {
-      found = at;
-      at_found.depth = depth + 1;
-    } else {
-      if (in_class<Wanted>(a)) --remaining;
-      return after_terminal(a, at);
-    }
-    if (lazy) at_found.note_skip_cell(at);
-    return static_cast<const tree_cell*>(nullptr);
-  });
-  return {found, end};
+// The frames moved to a block twice as large; the old block is released
+// unless it is `local`, the walk's own room.
+open_functions grow(open_functions open, const open_function* local) {
+  const std::ptrdiff_t room = open.end - open.bottom;
+  const std::ptrdiff_t used = open.past - open.bottom;
+  auto* larger = static_cast<open_function*>(mem_alloc(sizeof(open_function) * 2 * room));
+  std::memcpy(static_cast<void*>(larger), open.bottom, sizeof(open_function) * used);
+  if (open.bottom != local) mem_free(open.bottom);
+  return {larger, larger + used, larger + 2 * room};
 }
 
+// The skip cells of the lazy functions that hold the node found, innermost
+// first, as many as the path keeps.
+void note_path(const open_functions& open, node_path& path) {
+  for (const open_function* f = open.past; f-- != open.bottom;) {
+    if (f->skip_cell < 0) continue;
+    if (path.count == node_path::capacity) {
+      path.complete = false;
+      return;
+    }
+    path.skip_cells[path.count++] = f->skip_cell;
+  }
+}
+
+// Node number n of the class in prefix order, or null, walked cell by cell
+// with the open functions on a stack rather than by a call per function; the
+// walk stops with the node's ancestors open.
+template <node_class Wanted>
+const tree_cell* walk_to_nth(const tree_cell* first, int n, open_functions& open,
+                             const open_function* local) {
+  const tree_cell* cursor = first;
+  for (;;) {
+    const function_def& f = *cursor->node;
+    if (in_class<Wanted>(f)) {
+      if (n == 0) return cursor;
+      --n;
+    }
+    if (has_argument_cells(f)) {
+      if (open.past == open.end) open = grow(open, local);
+      ++cursor;
+      const bool lazy = has_skip_cells(f);
+      *open.past++ = {f.arity - 1, lazy ? static_cast<int>(cursor - first) : -1};
+      cursor += lazy ? 1 : 0;
+      continue;
+    }
+    cursor += has_constant_cell(f) ? 2 : 1;
+    // Close the functions whose last argument ends here.
+    while (open.past != open.bottom && open.past[-1].arguments_left == 0) --open.past;
+    if (open.past == open.bottom) return nullptr;
+    open_function& inner = open.past[-1];
+    --inner.arguments_left;
+    if (inner.skip_cell >= 0) inner.skip_cell = static_cast<int>(cursor++ - first);
+  }
+}
+
+// The depth of the node found is the number of its open ancestors, its skip
+// cells are theirs.
 template <node_class Wanted>
 const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_path* path) {
   if (path != nullptr) {
     path->count = 0;
     path->complete = true;
   }
-  found_at at_found{first, -1, path};
-  const tree_cell* found = n < 0 ? nullptr : nth_step<Wanted>(first, n, 0, at_found).found;
-  if (depth != nullptr) *depth = at_found.depth;
+  if (depth != nullptr) *depth = -1;
+  if (n < 0) return nullptr;
+  constexpr int local_room = 64;
+  open_function local[local_room];
+  open_functions open{local, local, local + local_room};
+  const tree_cell* found = walk_to_nth<Wanted>(first, n, open, local);
+  if (found != nullptr && depth != nullptr) *depth = static_cast<int>(open.past - open.bottom);
+  if (found != nullptr && path != nullptr) note_path(open, *path);
+  if (open.bottom != local) mem_free(open.bottom);
   return found;
 }
-
-// Reserves a cell as next_cell_index does, without a call while the space
 // has room; growing is left to next_cell_index. The highest reservation that
 // reset_space clears up to need not follow: a copy never gives cells back,
 // so `used` covers every cell it wrote until the next reset.
