@@ -10,13 +10,11 @@
 #include <system_error>
 
 #include "ant/world.h"
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/initial.h"
-#include "kernel/programs/erc.h"
-#include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -49,11 +47,9 @@ void start_session() {
   folder = mkdtemp(pattern);
   std::atexit(remove_folder);
 
-  initialize_output_streams();
-  set_quiet_mode(1);
-  initialize_parameters();
-  erc_pool_init();
-  init_generation_spaces();
+  static run session_run;
+  session_run.quiet = true;
+  open_run(session_run, run_stage::services);
   const std::string base = folder + "/bench";
   const std::string trail = std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
   set("output.basename", base.c_str());
@@ -67,11 +63,7 @@ void start_session() {
   set("multiple.subpops", "1");
   set("output.bestn", "1");
   set("random_seed", "1");
-  open_output_streams();
-  app_build_function_sets();
-  read_tree_limits();
-  seed_random(run_random, 1);
-  app_initialize(0);
+  open_run(session_run, run_stage::application);
 }
 
 tree read_tree(const char* text) {

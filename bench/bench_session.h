@@ -1,8 +1,8 @@
 // The kernel as a run has it after start-up, for the in-process benchmarks:
-// output streams into a scratch folder, the parameters of the classic Santa
-// Fe run, the constant pool, the generation spaces, the ant's function set
-// and trail, and the generator seeded. Plus the populations the benchmarks
-// work on.
+// a quiet run with the parameters of the classic Santa Fe run brought up to
+// its application (report files in a scratch folder, the ant's function set
+// and trail, the generator seeded). Plus the populations the benchmarks work
+// on.
 #pragma once
 
 #include <string>

@@ -19,11 +19,10 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/population/population.h"
-#include "kernel/programs/erc.h"
-#include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/report/stats.h"
+#include "kernel/run/run.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/output.h"
 #include "kernel/services/param_file.h"
@@ -88,27 +87,20 @@ struct file_holder {
   file_holder& operator=(const file_holder&) = delete;
 };
 
-// The services that exist before the command line is read, quiet, with the
-// output held in memory (the files are never opened), and the function
-// sets, trail, statistics and subpopulations a reader may have made.
+// A run brought up to the services that exist before the command line is
+// read, quiet, with the output held in memory (the files are never opened);
+// its tear-down also takes the statistics and the application's state that
+// a reader may have made.
 class session {
  public:
   session() {
-    initialize_output_streams();
-    set_quiet_mode(console_echo ? 0 : 1);
-    initialize_parameters();
-    erc_pool_init();
-    init_generation_spaces();
+    kernel_run.quiet = !console_echo;
+    open_run(kernel_run, run_stage::services);
   }
   ~session() {
     release_run_statistics();
-    free_subpop_set(subpops);
     app_uninitialize();
-    free_parameters();
-    erc_pool_free();
-    free_generation_spaces();
-    free_function_sets();
-    close_output_streams();
+    close_run(kernel_run);
     set_quiet_mode(console_echo ? 0 : 1);
   }
   session(const session&) = delete;
@@ -118,8 +110,8 @@ class session {
     if (app_build_function_sets() != 0) std::abort();
   }
 
-  // Where a checkpoint reader puts the subpopulations it read.
-  subpop_set* subpops = nullptr;
+  // Where a command line or a checkpoint reader puts what it read.
+  run kernel_run;
 
  private:
   // After a complete read the counts must balance, so the statistics go the
@@ -127,6 +119,7 @@ class session {
   // whatever counts the file held: then every saved individual goes.
   void release_run_statistics() {
     if (run_stats == nullptr && saved_list == nullptr) return;
+    const subpop_set* subpops = kernel_run.subpops;
     const int subpop_count = subpops != nullptr ? subpops->subpop_count : declared_subpops();
     if (std::uncaught_exceptions() == 0) {
       stats_free_run(subpop_count);
@@ -205,8 +198,8 @@ void feed_command_line(const std::uint8_t* data, std::size_t size) {
     }
   } moved(folder);
   session s;
-  int start_generation = 0;
-  process_command_line(static_cast<int>(words.size()), argv.data(), &start_generation, &s.subpops);
+  process_command_line(static_cast<int>(words.size()), argv.data(), &s.kernel_run.start_generation,
+                       &s.kernel_run.subpops);
 }
 
 void feed_trail(const std::uint8_t* data, std::size_t size) {
@@ -234,7 +227,7 @@ void feed_checkpoint(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);
   session s;
   add_parameter("multiple.subpops", "1", 0);  // the command line's default
-  checkpoint_read(path.c_str(), &s.subpops);
+  checkpoint_read(path.c_str(), &s.kernel_run.subpops);
 }
 
 }  // namespace vorlo::fuzz

@@ -6,27 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/app_hooks/app_hooks.h"
-#include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/evaluation/evaluation.h"
-#include "kernel/exchange/exchange.h"
-#include "kernel/population/initial.h"
-#include "kernel/population/population.h"
-#include "kernel/programs/erc.h"
-#include "kernel/programs/function_sets.h"
-#include "kernel/programs/tree.h"
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/parameter_check.h"
-#include "kernel/run/progress.h"
-#include "kernel/run/run_record.h"
+#include "kernel/run/run.h"
 #include "kernel/run/stop_request.h"
-#include "kernel/run/system_statistics.h"
-#include "kernel/run/timers.h"
 #include "kernel/services/output.h"
 #include "kernel/services/param_file.h"
 #include "kernel/services/parameters.h"
-#include "kernel/services/random.h"
 
 namespace vorlo {
 namespace {
@@ -102,10 +90,6 @@ void answer_informational_option(int argc, char** argv) {
 
 void enter_defaults() {
   for (const auto& entry : built_in_defaults) add_parameter(entry[0], entry[1], 0);
-}
-
-void check_hook(int result, const char* hook) {
-  if (result != 0) signal_error(msg_fatal, "%s() failure.", hook);
 }
 
 // Only 'd' and 'u' take text in the same argument; every other option is a
@@ -249,61 +233,17 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   // first generation instead of killing the process.
   const stop_request_handlers stop_handlers;
 
-  timer start_time, evaluation_time, breeding_time;
-  timer_stamp(start_time);
-  timer_clear(evaluation_time);
-  timer_clear(breeding_time);
-
-  check_hook(app_create_output_streams(), "app_create_output_streams");
-  initialize_output_streams();
-  print_banner();
-  write_message(out_sys, 30, "initialization:\n");
-  initialize_parameters();
-  erc_pool_init();
-  init_generation_spaces();
-
-  int start_generation = 0;
-  subpop_set* subpops = nullptr;
-  int restarted = process_command_line(argc, argv, &start_generation, &subpops);
-  if (restarted) continue_output_streams();
-  open_output_streams();
-
-  if (!restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
-  check_parameters();
-  progress_console progress;
-  read_tree_limits();
-  if (!restarted) initialize_random_seed();
-  check_hook(app_initialize(restarted), "app_initialize");
-  if (!restarted) subpops = create_initial_populations();
-  build_exchange_plan(subpops);
-  build_breed_tables(subpops);
-  write_parameter_record();
-
+  run r;
+  r.program = true;
+  open_run(r, run_stage::services);
+  r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops);
+  open_run(r, run_stage::complete);
   {
     evaluator evaluation(backend);
-    run_generations(subpops, evaluation, start_generation, evaluation_time, breeding_time,
-                    restarted, &progress);
+    run_generations(r.subpops, evaluation, r.start_generation, r.evaluation_time, r.breeding_time,
+                    r.restarted, &*r.progress);
   }
-
-  app_uninitialize();
-  free_breed_tables(subpops);
-  free_exchange_plan(subpops);
-  free_subpop_set(subpops);
-  free_parameters();
-  erc_pool_free();
-  free_generation_spaces();
-  free_function_sets();
-
-  timer end_time, overall_time;
-  timer_stamp(end_time);
-  timer_elapsed(overall_time, start_time, end_time);
-  print_system_statistics(overall_time, evaluation_time, breeding_time);
-  // A run that went on without some of its output must not look complete.
-  const long failed_writes = report_failed_writes();
-  close_output_streams();
-  close_random(run_random);
-  progress.show_summary();
-  return failed_writes > 0 ? 1 : 0;
+  return close_run(r);
 }
 
 }  // namespace vorlo

@@ -27,23 +27,15 @@ class AntTest : public ::testing::Test {
   }
   void start_with(settings values) {
     set_parameters(values);
-    session_->open_streams();
-    app_build_function_sets();
-    read_tree_limits();
-    started_ = true;
-    app_initialize(0);
+    session_->open(run_stage::application);
   }
-  void TearDown() override {
-    if (started_) app_uninitialize();
-    session_.reset();
-  }
+  void TearDown() override { session_.reset(); }
 
   std::string santa_fe() const { return std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl"; }
   kernel_session& session() { return *session_; }
 
  private:
   std::unique_ptr<kernel_session> session_ = std::make_unique<kernel_session>();
-  bool started_ = false;
 };
 
 // The ant as its rules read, written without any of the kernel: programs are

@@ -30,6 +30,7 @@
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -166,14 +167,12 @@ std::string own_file(const std::string& name) {
 
 class CheckpointFile : public ::testing::Test {
  protected:
+  // One run for the whole program, its output held in memory: the
+  // checkpoints are written and read without the report files.
   static void SetUpTestSuite() {
-    static bool ready = false;
-    if (ready) return;
-    ready = true;
-    initialize_output_streams();
-    initialize_parameters();
-    erc_pool_init();
-    init_generation_spaces();
+    static run suite_run;
+    if (suite_run.stage != run_stage::closed) return;
+    open_run(suite_run, run_stage::services);
     app_build_function_sets();
     read_tree_limits();
     seed_random(run_random, 7);

@@ -17,6 +17,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -38,27 +39,20 @@ using test_support::literally;
 using test_support::read_file;
 using test_support::write_file;
 
-// Output streams, parameters, constant pool and generation spaces of one
-// test, with the report files in a folder of its own.
+// A quiet run of one test, brought up to its services, with the report
+// files in a folder of its own.
 class kernel_session {
  public:
   kernel_session() {
-    initialize_output_streams();
-    set_quiet_mode(1);
-    initialize_parameters();
-    erc_pool_init();
-    init_generation_spaces();
+    run_.quiet = true;
+    open_run(run_, run_stage::services);
     set_parameters({{"output.basename", base().c_str()}, {"output.detail", "50"}});
   }
-  ~kernel_session() {
-    free_function_sets();
-    free_generation_spaces();
-    erc_pool_free();
-    free_parameters();
-    close_output_streams();
-  }
+  ~kernel_session() { close_run(run_); }
 
-  void open_streams() { open_output_streams(); }
+  // Takes the run further up, once the test's settings are in.
+  void open(run_stage stage) { open_run(run_, stage); }
+  void open_streams() { open(run_stage::outputs); }
 
   std::string base() const { return folder_.file("run"); }
   std::string path(const char* name) const { return folder_.file(name); }
@@ -70,6 +64,7 @@ class kernel_session {
 
  private:
   test_support::scratch_folder folder_;
+  run run_;
 };
 
 struct population_deleter {

@@ -1,6 +1,5 @@
-// Test support for the program tests: the services a tree needs (output
-// streams held in memory, parameters, constant pool, generation spaces, a
-// seeded generator), trees made from their text form, and fatal errors
+// Test support for the program tests: the services a tree needs (a quiet run
+// brought up to its services, with a seeded generator), trees made from their text form, and fatal errors
 // checked by their message.
 #pragma once
 
@@ -14,6 +13,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -44,23 +44,15 @@ using test_support::literally;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    initialize_output_streams();
-    set_quiet_mode(1);
-    initialize_parameters();
-    erc_pool_init();
-    init_generation_spaces();
+    run_.quiet = true;
+    open_run(run_, run_stage::services);
     seed_random(run_random, 1);
     reset_app_state();
   }
 
   void TearDown() override {
     for (tree& t : trees_) free_tree(t);
-    free_function_sets();
-    free_generation_spaces();
-    erc_pool_free();
-    free_parameters();
-    close_random(run_random);
-    close_output_streams();
+    close_run(run_);
   }
 
   // The tree of tree number `number` read from its text form; freed with the
@@ -119,6 +111,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::vector<tree> trees_;
+  run run_;
 };
 
 // Runs `statement` in a child process and expects a fatal error whose

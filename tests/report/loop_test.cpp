@@ -16,6 +16,7 @@
 #include "kernel/report/stats.h"
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "tests/report/test_app.h"
@@ -50,22 +51,10 @@ using test_support::read_file;
 
 class LoopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    initialize_output_streams();
-    initialize_parameters();
-    erc_pool_init();
-    testing::install_tree_layout();
-    close_output_streams();  // drops the held start-up lines
-  }
-
-  static void TearDownTestSuite() {
-    erc_pool_free();
-    free_generation_spaces();
-    free_parameters();
-    close_output_streams();
-  }
-
   void SetUp() override {
+    run_.quiet = true;
+    open_run(run_, run_stage::services);
+    testing::install_tree_layout();
     const char* defaults[][2] = {{"output.stt_interval", "1"},
                                  {"output.detail", "90"},
                                  {"output.bestn", "1"},
@@ -76,6 +65,7 @@ class LoopTest : public ::testing::Test {
     for (const char* name : {"checkpoint.interval", "multiple.exch_gen", "max_generations"})
       delete_parameter(name);
     add_parameter("output.basename", base_.c_str(), 3);
+    open_run(run_, run_stage::outputs);
     testing::evaluations = testing::end_of_generation_calls = testing::after_breeding_calls = 0;
     testing::stop_at_generation = -1;
   }
@@ -85,6 +75,8 @@ class LoopTest : public ::testing::Test {
       free_breed_tables(set_);
       free_subpop_set(set_);
     }
+    testing::remove_tree_layout();
+    close_run(run_);
   }
 
   // Subpopulation i holds one chain per depth of depths[i] (ended by -1),
@@ -114,7 +106,6 @@ class LoopTest : public ::testing::Test {
 
   // Runs the loop with the report files open; returns the .sys text.
   std::string run(int start_generation = 0, int restarted = 0) {
-    open_output_streams();
     int evaluation_time = 0;
     int breeding_time = 0;
     ::testing::internal::CaptureStdout();
@@ -124,7 +115,7 @@ class LoopTest : public ::testing::Test {
                       restarted);
     }
     ::testing::internal::GetCapturedStdout();
-    close_output_streams();
+    flush_output_streams();
     return file("sys");
   }
 
@@ -135,6 +126,7 @@ class LoopTest : public ::testing::Test {
   const std::string base_ = scratch_.file("run");
   subpop_set* set_ = nullptr;
   copy_context context_{0};
+  vorlo::run run_;
 };
 
 TEST_F(LoopTest, EvaluatesOnlyWhatNeedsItAndBreedsAllButTheLastGeneration) {

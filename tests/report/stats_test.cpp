@@ -8,6 +8,7 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "tests/report/test_app.h"
@@ -19,21 +20,16 @@ using testing::member;
 
 class StatsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    initialize_output_streams();
-    initialize_parameters();
+  void SetUp() override {
+    open_run(run_, run_stage::services);
     testing::install_tree_layout();
-  }
-
-  static void TearDownTestSuite() {
-    free_generation_spaces();
-    free_parameters();
-    close_output_streams();
   }
 
   void TearDown() override {
     free_population(pop_);
     pop_ = nullptr;
+    testing::remove_tree_layout();
+    close_run(run_);
   }
 
   // Five individuals: two share the best fitness, two the worst.
@@ -50,6 +46,7 @@ class StatsTest : public ::testing::Test {
   }
 
   population* pop_ = nullptr;
+  run run_;
 };
 
 int listed_hits(const stats_record& r, int k) { return r.bestn[k]->individual_copy->hits; }

@@ -51,7 +51,11 @@ void install_tree_layout() {
   layout[0].name = tree_name;
   tree_specs = layout;
   tree_count = 1;
-  if (generation_spaces[0].cells == nullptr) init_generation_spaces();
+}
+
+void remove_tree_layout() {
+  tree_specs = nullptr;
+  tree_count = 0;
 }
 
 void make_chain(tree& t, int depth) {

@@ -18,9 +18,11 @@ extern int after_breeding_calls;
 extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
-// Installs the one-tree layout (tree "TREE") and, unless they exist, the
-// generation spaces.
+// Installs the one-tree layout (tree "TREE") in a run brought up to its
+// services, and takes it out again before the run closes (the layout is
+// not the run's to free).
 void install_tree_layout();
+void remove_tree_layout();
 
 // A tree of `depth` nested binary nodes: 2 * depth + 1 nodes.
 void make_chain(tree& t, int depth);

@@ -12,6 +12,7 @@
 
 #include "kernel/population/population.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/run.h"
 #include "kernel/selection/boltzman.h"
 #include "kernel/selection/roulette.h"
 #include "kernel/selection/selection.h"
@@ -46,9 +47,8 @@ struct hand_population {
 class SelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    initialize_output_streams();
-    set_quiet_mode(1);
-    initialize_parameters();
+    run_.quiet = true;
+    open_run(run_, run_stage::services);
     seed_random(run_random, 1);
     seed_random(twin, 1);
     reset_boltzman_temperature();
@@ -56,9 +56,8 @@ class SelectionTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(memory_statistics().in_use, in_use_at_start) << "a selector kept memory";
-    free_parameters();
+    close_run(run_);
     close_random(twin);
-    close_random(run_random);
   }
 
   selector* make(const char* method_text, hand_population& p) {
@@ -89,6 +88,7 @@ class SelectionTest : public ::testing::Test {
            run_random.next_index == twin.next_index;
   }
 
+  run run_;
   random_state twin;
   std::int64_t in_use_at_start = 0;
 };

@@ -1,24 +1,20 @@
 // The kernel services of a whole test program (see test_services.h).
 #include "tests/support/test_services.h"
 
-#include "kernel/programs/erc.h"
-#include "kernel/programs/tree.h"
-#include "kernel/services/output.h"
+#include "kernel/run/run.h"
 #include "kernel/services/parameters.h"
 #include "tests/support/scratch_folder.h"
 
 namespace vorlo::test_support {
 
 void start_test_program_services(const char* basename) {
-  initialize_output_streams();
-  initialize_parameters();
+  static run program_run;
   static const scratch_folder reports("vorlo_reports");
+  program_run.quiet = true;
+  open_run(program_run, run_stage::services);
   add_parameter("output.basename", reports.file(basename).c_str(), copy_value);
-  open_output_streams();
+  open_run(program_run, run_stage::outputs);
   free_parameters();
-  erc_pool_init();
-  init_generation_spaces();
-  set_quiet_mode(1);
 }
 
 }  // namespace vorlo::test_support

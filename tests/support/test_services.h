@@ -4,10 +4,9 @@
 
 namespace vorlo::test_support {
 
-// Opens the output streams with report files `basename`.* in a scratch folder
-// that lasts as long as the test program, then sets up the constant pool and
-// the generation spaces. The parameters are empty afterwards and the console
-// echo is off.
+// Brings a quiet run that lasts as long as the test program up to its open
+// output streams, with report files `basename`.* in a scratch folder. The
+// parameter database is released afterwards: each test makes its own.
 void start_test_program_services(const char* basename);
 
 }  // namespace vorlo::test_support

@@ -1,0 +1,146 @@
+// The start-up and tear-down order of a run (see run.h). Each stage is one
+// step up; close_run undoes the steps the run took, newest first, so a run
+// taken only part of the way up comes down as cleanly as a whole one.
+#include "kernel/run/run.h"
+
+#include "kernel/app_hooks/app_hooks.h"
+#include "kernel/breeding/breeding.h"
+#include "kernel/exchange/exchange.h"
+#include "kernel/population/initial.h"
+#include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/tree.h"
+#include "kernel/run/parameter_check.h"
+#include "kernel/run/run_record.h"
+#include "kernel/run/startup.h"
+#include "kernel/run/system_statistics.h"
+#include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
+
+namespace vorlo {
+namespace {
+
+void check_hook(int result, const char* hook) {
+  if (result != 0) signal_error(msg_fatal, "%s() failure.", hook);
+}
+
+bool reached(const run& r, run_stage stage) { return r.stage >= stage; }
+
+void open_services(run& r) {
+  if (r.program) {
+    timer_stamp(r.start_time);
+    timer_clear(r.evaluation_time);
+    timer_clear(r.breeding_time);
+  }
+  check_hook(app_create_output_streams(), "app_create_output_streams");
+  initialize_output_streams();
+  if (r.quiet) set_quiet_mode(1);
+  if (r.program) {
+    print_banner();
+    write_message(out_sys, 30, "initialization:\n");
+  }
+  initialize_parameters();
+  erc_pool_init();
+  init_generation_spaces();
+}
+
+void open_outputs(const run& r) {
+  if (r.restarted) continue_output_streams();
+  open_output_streams();
+}
+
+void open_programs(run& r) {
+  if (!r.restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
+  if (r.program) {
+    check_parameters();
+    r.progress.emplace();
+  }
+  read_tree_limits();
+}
+
+void open_application(const run& r) {
+  if (!r.restarted) initialize_random_seed();
+  check_hook(app_initialize(r.restarted), "app_initialize");
+}
+
+void open_populations(run& r) {
+  if (!r.restarted) r.subpops = create_initial_populations();
+}
+
+void complete_start_up(const run& r) {
+  build_exchange_plan(r.subpops);
+  build_breed_tables(r.subpops);
+  write_parameter_record();
+}
+
+void open_stage(run& r, run_stage stage) {
+  switch (stage) {
+    case run_stage::closed:
+      break;
+    case run_stage::services:
+      open_services(r);
+      break;
+    case run_stage::outputs:
+      open_outputs(r);
+      break;
+    case run_stage::programs:
+      open_programs(r);
+      break;
+    case run_stage::application:
+      open_application(r);
+      break;
+    case run_stage::populations:
+      open_populations(r);
+      break;
+    case run_stage::complete:
+      complete_start_up(r);
+      break;
+  }
+}
+
+void print_closing_statistics(const run& r) {
+  timer end_time, overall_time;
+  timer_stamp(end_time);
+  timer_elapsed(overall_time, r.start_time, end_time);
+  print_system_statistics(overall_time, r.evaluation_time, r.breeding_time);
+}
+
+}  // namespace
+
+void open_run(run& r, run_stage target) {
+  while (r.stage < target) {
+    const run_stage next = static_cast<run_stage>(static_cast<int>(r.stage) + 1);
+    open_stage(r, next);
+    r.stage = next;
+  }
+}
+
+int close_run(run& r) {
+  if (!reached(r, run_stage::services)) return 0;
+  if (reached(r, run_stage::application)) app_uninitialize();
+  if (reached(r, run_stage::complete)) {
+    free_breed_tables(r.subpops);
+    free_exchange_plan(r.subpops);
+  }
+  free_subpop_set(r.subpops);
+  r.subpops = nullptr;
+  free_parameters();
+  erc_pool_free();
+  free_generation_spaces();
+  free_function_sets();
+  long failed_writes = 0;
+  if (r.program) {
+    print_closing_statistics(r);
+    failed_writes = report_failed_writes();
+  }
+  close_output_streams();
+  close_random(run_random);
+  if (r.progress) r.progress->show_summary();
+  r.progress.reset();
+  r.stage = run_stage::closed;
+  return failed_writes > 0 ? 1 : 0;
+}
+
+}  // namespace vorlo

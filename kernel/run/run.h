@@ -1,0 +1,69 @@
+// One run of the kernel from start-up to tear-down: what a run holds besides
+// the records of the layers below, and the pair of routines that bring a run
+// up stage by stage and take it down again. The order of both is written
+// here once; the program, the benchmarks, the fuzz feeders and the tests'
+// fixtures all go through it, each as far as it needs.
+#pragma once
+
+#include <optional>
+
+#include "kernel/run/progress.h"
+#include "kernel/run/timers.h"
+
+namespace vorlo {
+
+struct subpop_set;
+
+// The stages in the order a run reaches them; each holds every one before it.
+enum class run_stage {
+  closed,
+  // Output streams holding their text in memory, an empty parameter
+  // database, the constant pool and the generation spaces. The settings are
+  // entered here (a command line, a checkpoint, a test's own).
+  services,
+  // The output streams on their report files.
+  outputs,
+  // The function sets (unless a checkpoint brought them) and the tree
+  // limits; a program run checks its settings first.
+  programs,
+  // The generator seeded from "random_seed" (unless restarted) and the
+  // application initialised.
+  application,
+  // The initial populations, unless a checkpoint brought them.
+  populations,
+  // The exchange plan, the breeding tables and the parameter record: ready
+  // for the generation loop.
+  complete,
+};
+
+struct run {
+  // The program's own run, set before opening: it has the banner, its
+  // settings checked, a progress console and the closing system statistics.
+  bool program = false;
+  // The console echo off from the start, as the tests, the benchmarks and
+  // the fuzz feeders want it.
+  bool quiet = false;
+
+  run_stage stage = run_stage::closed;
+  int restarted = 0;  // 1 when the settings came with a checkpoint
+  int start_generation = 0;
+  subpop_set* subpops = nullptr;
+
+  timer start_time = 0;
+  timer evaluation_time = 0;  // accumulated by the generation loop
+  timer breeding_time = 0;
+  std::optional<progress_console> progress;  // program runs only
+};
+
+// Brings `r` from its stage up to `target` through every stage between.
+// Opening a run that is already at or past `target` does nothing.
+void open_run(run& r, run_stage target);
+
+// Takes `r` down from whatever stage it reached, in the reverse order. A
+// program run ends with its system statistics and the count of the writes
+// that failed before its streams close, and the progress summary last; it
+// returns 1 when some output could not be written (a run that went on
+// without some of its output must not look complete). Otherwise 0.
+int close_run(run& r);
+
+}  // namespace vorlo
