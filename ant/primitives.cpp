@@ -57,14 +57,15 @@ gp_value turn(ant_walk& walk, int by) {
 gp_value turn_left(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 1); }
 gp_value turn_right(eval_context& c, int, const call_argument*) { return turn(walk_of(c), 3); }
 
-// Lazy: only the branch chosen by the condition runs. Every action's value
-// is 0, so the branch's value is the `if`'s own, and the branch is its last
-// call (which the compiler makes a jump).
+// Lazy: only the branch chosen by the condition runs; the value is 0, as
+// every action's, whatever the branch yields (a loaded tree, whose types are
+// not checked, may hold a sensor there).
 gp_value if_food(eval_context& c, int tree, const call_argument* args) {
   if (out_of_time(walk_of(c))) return 0;
   const tree_cell* branch =
       evaluate_tree(c, args[0].subtree, tree) != 0 ? args[1].subtree : args[2].subtree;
-  return evaluate_tree(c, branch, tree);
+  evaluate_tree(c, branch, tree);
+  return 0;
 }
 
 // Koza's form of the sensor test: two actions, the first when food lies
@@ -72,7 +73,8 @@ gp_value if_food(eval_context& c, int tree, const call_argument* args) {
 gp_value if_food_ahead(eval_context& c, int tree, const call_argument* args) {
   const ant_walk& walk = walk_of(c);
   if (out_of_time(walk)) return 0;
-  return evaluate_tree(c, food_towards(walk, 0) != 0 ? args[0].subtree : args[1].subtree, tree);
+  evaluate_tree(c, food_towards(walk, 0) != 0 ? args[0].subtree : args[1].subtree, tree);
+  return 0;
 }
 
 gp_value and_(eval_context&, int, const call_argument* args) {
@@ -93,10 +95,22 @@ constexpr function_def function(primitive_code code, const char* name, int kind,
   return {code, nullptr, nullptr, arity, name, kind, -1, 0, type, {a0, a1, a2, a3}};
 }
 
+// The forms the kernel may run instead of the code (primitive_form). They
+// hold because the time rule makes everything a branch can run do nothing
+// once the time is used up: `if` and if-food-ahead, which then return at
+// once, may as well run their condition (a sensor then reports no food, the
+// logical primitives change nothing) and a branch.
+constexpr function_def declared(function_def f, primitive_form form) {
+  f.form = form;
+  return f;
+}
+
 }  // namespace
 
 const function_def ant_primitives[ant_primitive_count] = {
-    function(if_food, "if", lazy_function, 3, type_action, type_boolean, type_action, type_action),
+    declared(function(if_food, "if", lazy_function, 3, type_action, type_boolean, type_action,
+                      type_action),
+             conditional(0)),
     terminal(food_ahead, "food-ahead", type_boolean),
     terminal(food_behind, "food-behind", type_boolean),
     terminal(food_left, "food-left", type_boolean),
@@ -104,16 +118,20 @@ const function_def ant_primitives[ant_primitive_count] = {
     function(and_, "and", eager_function, 2, type_boolean, type_boolean, type_boolean),
     function(or_, "or", eager_function, 2, type_boolean, type_boolean, type_boolean),
     function(not_, "not", eager_function, 1, type_boolean, type_boolean),
-    function(progn, "progn2", eager_function, 2, type_action, type_action, type_action),
-    function(progn, "progn3", eager_function, 3, type_action, type_action, type_action,
-             type_action),
+    declared(function(progn, "progn2", eager_function, 2, type_action, type_action, type_action),
+             sequence(0)),
+    declared(function(progn, "progn3", eager_function, 3, type_action, type_action, type_action,
+                      type_action),
+             sequence(0)),
     terminal(move_ahead, "move", type_action),
     terminal(turn_right, "right", type_action),
     terminal(turn_left, "left", type_action),
-    function(progn, "progn4", eager_function, 4, type_action, type_action, type_action, type_action,
-             type_action),
-    function(if_food_ahead, "if-food-ahead", lazy_function, 2, type_action, type_action,
-             type_action),
+    declared(function(progn, "progn4", eager_function, 4, type_action, type_action, type_action,
+                      type_action, type_action),
+             sequence(0)),
+    declared(function(if_food_ahead, "if-food-ahead", lazy_function, 2, type_action, type_action,
+                      type_action),
+             conditional_on(food_ahead, 0)),
 };
 
 }  // namespace vorlo

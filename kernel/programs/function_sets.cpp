@@ -73,6 +73,22 @@ function_def built_entry(const function_def& given, int index) {
   return entry;
 }
 
+// Whether the entry's declared form, if any, is one its kind and arity allow.
+bool form_fits(const function_def& f) {
+  switch (f.form.kind) {
+    case no_form:
+      return true;
+    case conditional_form:
+      return f.kind == lazy_function && f.arity == 3;
+    case sensor_conditional_form:
+      return f.kind == lazy_function && f.arity == 2 && f.form.sensor != nullptr;
+    case sequence_form:
+      return f.kind == eager_function && f.arity >= 1 && f.arity <= max_arity;
+    default:
+      return false;
+  }
+}
+
 // The checks of one entry, all of them made in a fixed order (the checks of
 // its kind, then the bounds the kernel relies on); returns the number of
 // counted errors. Also counts argument terminals into the set's
@@ -159,6 +175,11 @@ int validate_entry(const function_def& f, function_set& set) {
   if (!is_valid_type(f.return_type)) {
     signal_error(msg_error, "function \"%s\" has return type %d; types are 0 and 1.", f.name,
                  f.return_type);
+    ++errors;
+  }
+  if (!form_fits(f)) {
+    signal_error(msg_error, "function \"%s\" declares form %d, which its kind and arity do not have.",
+                 f.name, f.form.kind);
     ++errors;
   }
   for (int i = 0; !is_eval_kind(f.kind) && i < f.arity && i < max_arity; ++i) {

@@ -52,6 +52,41 @@ enum function_kind : int {
   argless_eval = 8,
 };
 
+// What an application may declare about a primitive so that the kernel runs
+// it in a fused form in translated trees (translation.h), without calling its
+// code. Optional: an entry that declares nothing runs its code everywhere,
+// and a declared entry still runs its code wherever the fused form does not
+// apply (a tree's first run, which goes from its cells, and evaluations the
+// application starts itself). A declaration is the application's promise
+// that the fused form has exactly the effects and the value of the code.
+enum primitive_form_kind : int {
+  no_form = 0,
+  // A lazy function of arity 3: evaluates argument 0, then argument 1 when
+  // that value is nonzero and argument 2 otherwise, and yields `value`.
+  conditional_form = 1,
+  // A lazy function of arity 2: calls `sensor` (as a terminal of the same
+  // tree), then evaluates argument 0 when its value is nonzero and argument
+  // 1 otherwise, and yields `value`.
+  sensor_conditional_form = 2,
+  // An eager function whose code changes nothing and yields `value`: its
+  // arguments are evaluated in order and their values left unused.
+  sequence_form = 3,
+};
+
+struct primitive_form {
+  int kind = no_form;  // a primitive_form_kind
+  primitive_code sensor = nullptr;
+  gp_value value = 0;
+};
+
+// A primitive declared as a conditional (conditional_form or, with
+// `sensor`, sensor_conditional_form) or as a sequence, yielding `value`.
+constexpr primitive_form conditional(gp_value value) { return {conditional_form, nullptr, value}; }
+constexpr primitive_form conditional_on(primitive_code sensor, gp_value value) {
+  return {sensor_conditional_form, sensor, value};
+}
+constexpr primitive_form sequence(gp_value value) { return {sequence_form, nullptr, value}; }
+
 struct function_def {
   primitive_code code;
   ephemeral_generator ephem_gen;
@@ -63,6 +98,7 @@ struct function_def {
   int index;         // position in its set after removals; written by the kernel
   int return_type;   // 0 or 1
   int arg_types[max_arity];
+  primitive_form form = {};  // optional; see primitive_form_kind
 };
 
 struct function_set {

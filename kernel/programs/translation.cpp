@@ -33,6 +33,8 @@ namespace {
 // size are translated, larger ones run from their cells. About 320 KB per
 // context, touched only as far as trees reach.
 constexpr int store_room = 8192;
+// A conditional's branches are found by offsets of 16 bits.
+static_assert(store_room <= 32767);
 
 gp_value run_constant(eval_context&, const translated_node& n, int) {
   return n.constant->erc_value;
@@ -50,36 +52,71 @@ gp_value run_untranslated(eval_context& c, const translated_node& n, int tree);
 
 // The loops over a node's arguments are written out for each arity (the
 // compiler keeps a loop otherwise): most functions run are small, and the
-// loop's own counting is a good part of their cost.
-template <int Arity>
-gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
-  call_argument args[Arity];
+// loop's own counting is a good part of their cost. When every argument is a
+// normal terminal (progn over actions, logic over sensors) their cells
+// follow one another, and their primitives are called directly.
+template <int Arity, bool OverTerminals>
+void run_arguments(eval_context& c, const translated_node& n, int tree, call_argument* args) {
   const translated_node* argument = &n + 1;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((args[I].value = run_translated(c, *argument, tree), argument += argument->span), ...);
+    if constexpr (OverTerminals)
+      ((args[I].value = (&n + 1 + I)->code(c, tree, nullptr)), ...);
+    else
+      ((args[I].value = run_translated(c, *argument, tree), argument += argument->span), ...);
   }
   (std::make_index_sequence<Arity>{});
-  return n.code(c, tree, args);
 }
 
-// An eager function whose arguments are all normal terminals (progn over
-// actions, logic over sensors): their cells follow one another, and their
-// primitives are called directly.
-template <int Arity>
-gp_value run_eager_over_terminals(eval_context& c, const translated_node& n, int tree) {
+template <int Arity, bool OverTerminals>
+gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((args[I].value = (&n + 1 + I)->code(c, tree, nullptr)), ...);
-  }
-  (std::make_index_sequence<Arity>{});
+  run_arguments<Arity, OverTerminals>(c, n, tree, args);
   return n.code(c, tree, args);
 }
 
-constexpr node_routine eager_routines[max_arity + 1] = {nullptr, run_eager<1>, run_eager<2>,
-                                                        run_eager<3>, run_eager<4>};
-constexpr node_routine eager_over_terminals_routines[max_arity + 1] = {
-    nullptr, run_eager_over_terminals<1>, run_eager_over_terminals<2>, run_eager_over_terminals<3>,
-    run_eager_over_terminals<4>};
+// A declared sequence: its arguments run, its primitive does not.
+template <int Arity, bool OverTerminals>
+gp_value run_sequence(eval_context& c, const translated_node& n, int tree) {
+  call_argument args[Arity];
+  run_arguments<Arity, OverTerminals>(c, n, tree, args);
+  return n.fused.value;
+}
+
+// The routines of eager nodes by [kind of node][arguments all terminals][arity].
+template <template <int, bool> class Routine>
+constexpr node_routine by_arity[2][max_arity + 1] = {
+    {nullptr, Routine<1, false>::run, Routine<2, false>::run, Routine<3, false>::run,
+     Routine<4, false>::run},
+    {nullptr, Routine<1, true>::run, Routine<2, true>::run, Routine<3, true>::run,
+     Routine<4, true>::run}};
+
+template <int Arity, bool OverTerminals>
+struct eager_routine {
+  static constexpr node_routine run = run_eager<Arity, OverTerminals>;
+};
+template <int Arity, bool OverTerminals>
+struct sequence_routine {
+  static constexpr node_routine run = run_sequence<Arity, OverTerminals>;
+};
+
+// A declared conditional: its condition's value picks the branch, which runs
+// as a lazy argument does (from its cells the first time, then translated).
+gp_value run_branch(eval_context& c, const translated_node& n, gp_value condition, int tree) {
+  const translated_node& branch = *(&n + (condition != 0 ? n.fused.then_offset : n.fused.else_offset));
+  run_node(c, c.translations.stamp, branch, tree);
+  return n.fused.value;
+}
+
+// The condition is a terminal (or the declared sensor): its primitive is
+// `code`.
+gp_value run_conditional_on_terminal(eval_context& c, const translated_node& n, int tree) {
+  return run_branch(c, n, n.code(c, tree, nullptr), tree);
+}
+
+// The condition is argument 0, whose node follows the skip cell.
+gp_value run_conditional(eval_context& c, const translated_node& n, int tree) {
+  return run_branch(c, n, run_node(c, c.translations.stamp, *(&n + 2), tree), tree);
+}
 
 struct translator {
   const tree_cell* cells;
@@ -105,28 +142,27 @@ struct translator {
         end = i + 2;
         break;
       case eager_function: {
-        bool over_terminals = f.arity >= 1 && f.arity <= max_arity;
+        bool over_terminals = true;
         for (int a = 0; a < f.arity; ++a) {
           over_terminals = over_terminals && cells[end].node->kind == normal_terminal;
           end = node(end);
         }
-        n.run = f.arity < 1 || f.arity > max_arity ? run_in_place
-                : over_terminals                   ? eager_over_terminals_routines[f.arity]
-                                                   : eager_routines[f.arity];
-        if (n.run == run_in_place) n.cell = cells + i;
-        break;
-      }
-      case lazy_function: {
-        call_argument* arguments = next_arguments;
-        next_arguments += f.arity;
-        for (int a = 0; a < f.arity; ++a) {
-          arguments[a].subtree = cells + end + 1;
-          end += 1 + static_cast<int>(cells[end].skip);
+        if (f.arity < 1 || f.arity > max_arity) {
+          n.run = run_in_place;
+          n.cell = cells + i;
+        } else if (f.form.kind == sequence_form) {
+          n.run = by_arity<sequence_routine>[over_terminals][f.arity];
+          n.fused.value = f.form.value;
+        } else {
+          n.run = by_arity<eager_routine>[over_terminals][f.arity];
         }
-        n.run = run_lazy;
-        n.arguments = arguments;
         break;
       }
+      case lazy_function:
+        end = f.form.kind == conditional_form || f.form.kind == sensor_conditional_form
+                  ? conditional(f, i)
+                  : lazy(f, i);
+        break;
       default:
         // Eval functions, argument terminals and kinds of no meaning run
         // from their cells; their argument subtrees are translated too, since
@@ -137,6 +173,53 @@ struct translator {
         break;
     }
     n.span = end - i;
+    return end;
+  }
+
+  // The cell of each argument of the lazy node at cell i, after its skip
+  // cell; returns the cell after the node's subtree.
+  int argument_cells(const function_def& f, int i, int* first) const {
+    int end = i + 1;
+    for (int a = 0; a < f.arity; ++a) {
+      first[a] = end + 1;
+      end += 1 + static_cast<int>(cells[end].skip);
+    }
+    return end;
+  }
+
+  // A lazy node at cell i: its primitive gets the argument positions.
+  int lazy(const function_def& f, int i) {
+    int first[max_arity];
+    const int end = argument_cells(f, i, first);
+    call_argument* arguments = next_arguments;
+    next_arguments += f.arity;
+    for (int a = 0; a < f.arity; ++a) arguments[a].subtree = cells + first[a];
+    nodes[i].run = run_lazy;
+    nodes[i].arguments = arguments;
+    return end;
+  }
+
+  // A declared conditional at cell i (its arity checked when its set was
+  // built); returns the cell after it. Its arguments are not translated
+  // here: they run as lazy arguments do.
+  int conditional(const function_def& f, int i) {
+    translated_node& n = nodes[i];
+    int first[max_arity];
+    const int end = argument_cells(f, i, first);
+    const bool on_sensor = f.form.kind == sensor_conditional_form;
+    const int then_argument = on_sensor ? 0 : 1;
+    n.fused.value = f.form.value;
+    n.fused.then_offset = static_cast<std::int16_t>(first[then_argument] - i);
+    n.fused.else_offset = static_cast<std::int16_t>(first[then_argument + 1] - i);
+    if (on_sensor) {
+      n.code = f.form.sensor;
+      n.run = run_conditional_on_terminal;
+    } else if (cells[first[0]].node->kind == normal_terminal) {
+      n.code = cells[first[0]].node->code;
+      n.run = run_conditional_on_terminal;
+    } else {
+      n.run = run_conditional;
+    }
     return end;
   }
 

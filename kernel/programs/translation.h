@@ -40,6 +40,13 @@ struct translated_node {
     const call_argument* arguments;  // lazy functions: their argument positions
     const erc_block* constant;       // constants
     const tree_cell* cell;           // nodes run from their cells
+    // Fused forms (primitive_form in function_sets.h): the value they
+    // yield and, for conditionals, how many nodes on each branch's node is.
+    struct {
+      gp_value value;
+      std::int16_t then_offset;
+      std::int16_t else_offset;
+    } fused;
   };
   int span;  // cells of the node's subtree: the next sibling is `span` nodes on
   // The evaluation that wrote the node: one of another evaluation is left
