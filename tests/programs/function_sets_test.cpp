@@ -149,6 +149,11 @@ function_def with(function_def f, primitive_code code, ephemeral_generator gen, 
   return f;
 }
 
+function_def declaring(function_def f, primitive_form form) {
+  f.form = form;
+  return f;
+}
+
 class EntryValidation : public ProgramTest, public ::testing::WithParamInterface<bad_entry> {};
 
 TEST_P(EntryValidation, CountedErrorThenFatal) {
@@ -198,6 +203,19 @@ const bad_entry bad_entries[] = {
     {"NameTooLong", plain(long_name.c_str(), normal_terminal, 0),
      "function name \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is longer than 200 "
      "characters."},
+    {"ConditionalNotLazy", declaring(plain("f", eager_function, 3), conditional(0)),
+     "function \"f\" declares form 1, which its kind and arity do not have."},
+    {"ConditionalOfTwo", declaring(plain("f", lazy_function, 2), conditional(0)),
+     "function \"f\" declares form 1, which its kind and arity do not have."},
+    {"SensorConditionalWithoutSensor",
+     declaring(plain("f", lazy_function, 2), conditional_on(nullptr, 0)),
+     "function \"f\" declares form 2, which its kind and arity do not have."},
+    {"SequenceNotEager", declaring(plain("f", lazy_function, 2), sequence(0)),
+     "function \"f\" declares form 3, which its kind and arity do not have."},
+    {"TerminalWithForm", declaring(plain("t", normal_terminal, 0), sequence(0)),
+     "function \"t\" declares form 3, which its kind and arity do not have."},
+    {"UnknownForm", declaring(plain("f", eager_function, 1), primitive_form{7, nullptr, 0}),
+     "function \"f\" declares form 7, which its kind and arity do not have."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, EntryValidation, ::testing::ValuesIn(bad_entries),

@@ -95,6 +95,36 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
   }
 }
 
+// Declared forms run in translated trees without their primitives' code;
+// from the cells the code runs as before. The terminals run alike both ways.
+TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
+  build_ant_app(false);
+  for (int i = 0; i < function_sets[0].size; ++i) {
+    function_def& f = function_sets[0].entries[i];
+    const std::string name = f.name;
+    if (name == "if") f.form = conditional(0);
+    if (name == "progn2" || name == "progn3") f.form = sequence(0);
+  }
+  const tree t = parse(
+      " (progn2 (if food-ahead move left) (progn3 left (if (not food-ahead) (progn2 move move) "
+      "right) move))");
+  struct {
+    gp_value sensor;
+    const char* from_cells;
+    const char* translated;
+  } const cases[] = {
+      {1, "if sense move left if sense right move progn progn", "sense move left sense right move"},
+      {0, "if sense left left if sense move move progn move progn progn",
+       "sense left left sense move move move"},
+  };
+  for (const auto& c : cases) {
+    trace.clear();
+    sensor_value = c.sensor;
+    EXPECT_EQ(run(t), 0);
+    EXPECT_EQ(trace, GetParam() ? c.translated : c.from_cells) << c.sensor;
+  }
+}
+
 TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
   build_constant_app();
   const function_def* k = &function_sets[0].entries[3];
