@@ -10,12 +10,14 @@
 # or from a tree whose kernel is the same (the application was added to the
 # tree after the kernel it is meant to compare).
 #
-# The table below touches Koza's primitives (koza.params), every selection
-# method with its options, every operator option of crossover, mutation and
-# reproduction, per-tree weights and limits, subpopulations with their own
-# breeding and with exchanges (whole individuals and tree by tree),
-# constants, several report settings, and checkpoints with the runs resumed
-# from them.
+# The table below touches every selection method with its options, every
+# operator option of crossover, mutation and reproduction, per-tree weights
+# and limits, subpopulations with their own breeding and with exchanges
+# (whole individuals and tree by tree), constants, several report settings,
+# and checkpoints with the runs resumed from them. MORE_RUNS may hold more
+# lines of the table, for two builds that both know what they ask for (the
+# Koza primitives, say, which the oldest builds lack); "EXAMPLES" in them
+# stands for examples/ant.
 #
 # Left out of the comparison, and only these: the clock (the "s wall" times
 # and the checkpoint time stamps), and the lines of the "memory" and
@@ -55,7 +57,6 @@ runs() {
 santafe_1;ant;-f;$examples/santafe.params;-p;random_seed=1
 santafe_2;ant;-f;$examples/santafe.params;-p;random_seed=2
 santafe_3;ant;-f;$examples/santafe.params;-p;random_seed=3
-koza;ant;-f;$examples/koza.params;-p;pop_size=200;-p;max_generations=12
 six_classic;ant;-f;$examples/santafe.params;-p;app.use_food-behind=0;-p;app.use_food-left=0;-p;app.use_food-right=0;-p;app.use_and=0;-p;app.use_or=0;-p;app.use_not=0
 progn4_limits;ant;$santafe;-p;random_seed=8;-p;max_nodes=40;-p;max_depth=8;-p;app.use_progn4=yes;-p;init.method=full;-p;init.depth=3-5;-p;breed[1].operator=crossover, select=fitness, num_times=3, keep_trying=on
 tree_limits;ant;$santafe;-p;tree[0].max_nodes=60;-p;tree[0].max_depth=9;-p;init.ignore_limits=yes
@@ -102,6 +103,7 @@ checkpoints/gp000004.ckp;ant
 islands_checkpoints;ant;-f;$examples/islands.params;-p;max_generations=9;-p;pop_size=100;-p;checkpoint.interval=3;-p;checkpoint.filename=isl%03d.ckp
 islands_checkpoints/isl006.ckp;ant
 EOF
+  [ -z "${MORE_RUNS:-}" ] || printf '%s\n' "${MORE_RUNS//EXAMPLES/$examples}"
   [ -n "$old_calls" ] || return 0
   cat <<EOF
 calls;calls;$calls
