@@ -19,12 +19,11 @@ namespace vorlo {
 
 namespace {
 
-// "output.digits", read once per run (see report_digits).
+// "output.digits", read at the start of every run (see read_report_digits).
 constexpr int max_fitness_digits = 100;
 // A negative precision is no precision, so "%.*lf" prints the default six.
 constexpr int default_fitness_digits = 6;
-int fitness_digits = 0;
-bool digits_read = false;
+int fitness_digits = 4;
 
 double mean(std::int64_t total, std::int64_t count) {
   return static_cast<double>(total) / static_cast<double>(count);
@@ -210,22 +209,19 @@ void write_generation_texts(int generation, const subpop_set* set,
 
 }  // namespace
 
-int report_digits() {
-  if (!digits_read) {
-    const char* text = get_parameter("output.digits");
-    fitness_digits = text == nullptr ? 4 : text_to_int(text);
-    if (fitness_digits < 0) fitness_digits = default_fitness_digits;
-    // Beyond this every fitness field would run to gigabytes of digits.
-    if (fitness_digits > max_fitness_digits)
-      signal_error(msg_fatal, "\"output.digits\" must be at most %d.", max_fitness_digits);
-    digits_read = true;
-  }
-  return fitness_digits;
+void read_report_digits() {
+  const char* text = get_parameter("output.digits");
+  fitness_digits = text == nullptr ? 4 : text_to_int(text);
+  if (fitness_digits < 0) fitness_digits = default_fitness_digits;
+  // Beyond this every fitness field would run to gigabytes of digits.
+  if (fitness_digits > max_fitness_digits)
+    signal_error(msg_fatal, "\"output.digits\" must be at most %d.", max_fitness_digits);
 }
+
+int report_digits() { return fitness_digits; }
 
 int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count) {
   const int subpop_count = set->subpop_count;
-  report_digits();
   stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
   for (int i = 0; i < subpop_count; ++i)
     stats_accumulate(&run_stats[i + 1], &generation_stats[i + 1]);
@@ -242,7 +238,6 @@ int report_generation(int generation, subpop_set* set, int stt_interval, int bes
 
 void replay_generation_report(int generation, subpop_set* set, int stt_interval) {
   const int bestn_count = run_stats[0].bestn_count;
-  report_digits();
   stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
   write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, no_stream);
   free_stats_records(generation_stats, set->subpop_count + 1);

@@ -9,9 +9,10 @@ namespace vorlo {
 struct subpop_set;
 
 // The decimals of every fitness figure, "output.digits" (a negative value
-// gives 6), read and checked once per run. The generation loop asks for it
+// gives 6), read and checked at the start of every run's generation loop,
 // before the first generation, so that a value the reports cannot use ends
 // the run before anything is evaluated.
+void read_report_digits();
 int report_digits();
 
 // Computes the generation's statistics, folds them into run_stats, writes the

@@ -60,8 +60,7 @@ loop_settings read_loop_settings(int subpop_count) {
   // Checked in every run: a stop request writes a checkpoint even when the
   // schedule writes none.
   checkpoint_check_name_template(s.checkpoint_template, s.max_generations);
-  // Read by the first report; checked here, before anything is evaluated.
-  report_digits();
+  read_report_digits();
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include "kernel/run/run_record.h"
 #include "kernel/run/startup.h"
 #include "kernel/run/system_statistics.h"
+#include "kernel/selection/boltzman.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
@@ -72,6 +73,7 @@ void open_populations(run& r) {
 void complete_start_up(const run& r) {
   build_exchange_plan(r.subpops);
   build_breed_tables(r.subpops);
+  start_boltzman_temperature();
   write_parameter_record();
 }
 

@@ -31,8 +31,8 @@ enum class run_stage {
   application,
   // The initial populations, unless a checkpoint brought them.
   populations,
-  // The exchange plan, the breeding tables and the parameter record: ready
-  // for the generation loop.
+  // The exchange plan, the breeding tables, the Boltzmann temperature and
+  // the parameter record: ready for the generation loop.
   complete,
 };
 

@@ -20,7 +20,6 @@ namespace {
 constexpr double boltzman_base = 2.718281828459;
 
 struct boltzman_state {
-  bool initialised = false;
   double temperature = 0.0;
   double high = 0.0;
   double low = 0.0;
@@ -34,15 +33,6 @@ double numeric_parameter(const char* name, const char* fallback) {
   return std::strtod(value != nullptr ? value : fallback, nullptr);
 }
 
-void read_boltzman_settings() {
-  const char* high = get_parameter("boltzman_hi");
-  if (high == nullptr) high = get_parameter("max_generations");
-  state.high = std::strtod(high != nullptr ? high : "51.0", nullptr);
-  state.low = numeric_parameter("boltzman_low", "0.0");
-  state.step = numeric_parameter("boltzman_step", "1.0");
-  state.temperature = state.high;
-  state.initialised = true;
-}
 
 // At temperature 0, or one so close to 0 that a weight overflows, the
 // weights cannot be formed; the wheel then takes their limit: an equal
@@ -71,12 +61,16 @@ roulette_table* boltzman_table(population& source, const char*) {
 
 }  // namespace
 
-double boltzman_temperature() {
-  if (!state.initialised) read_boltzman_settings();
-  return state.temperature;
+void start_boltzman_temperature() {
+  const char* high = get_parameter("boltzman_hi");
+  if (high == nullptr) high = get_parameter("max_generations");
+  state.high = std::strtod(high != nullptr ? high : "51.0", nullptr);
+  state.low = numeric_parameter("boltzman_low", "0.0");
+  state.step = numeric_parameter("boltzman_step", "1.0");
+  state.temperature = state.high;
 }
 
-void reset_boltzman_temperature() { state = boltzman_state{}; }
+double boltzman_temperature() { return state.temperature; }
 
 selector* boltzman_selection(selector_request request, selector* sel, population* source,
                              const char* options) {

@@ -1,19 +1,18 @@
-// The run-wide temperature of "boltzman" selection. It is read from
+// The run-wide temperature of "boltzman" selection. Every run starts it from
 // "boltzman_hi" (or "max_generations", or 51), "boltzman_low" and
-// "boltzman_step" when the first boltzman selector of the process is made,
-// and falls by one step, never below the low value, with every boltzman
-// selector made after that, whatever phase, subpopulation or exchange makes
-// it. Checkpoints do not store it.
+// "boltzman_step" before its first boltzman selector is made; it falls by
+// one step, never below the low value, with every boltzman selector made,
+// whatever phase, subpopulation or exchange makes it. Checkpoints do not
+// store it, so a resumed run starts again at the high value.
 #pragma once
 
 namespace vorlo {
 
-// The temperature the next boltzman selector will use; reads the settings if
-// no boltzman selector has been made yet.
-double boltzman_temperature();
+// Reads the settings and sets the temperature to the high value: part of
+// every run's start-up, after its settings are in.
+void start_boltzman_temperature();
 
-// Forgets the temperature, so that the next boltzman selector reads the
-// settings again as the first one of a run does.
-void reset_boltzman_temperature();
+// The temperature the next boltzman selector will use.
+double boltzman_temperature();
 
 }  // namespace vorlo

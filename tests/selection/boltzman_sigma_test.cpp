@@ -24,6 +24,7 @@ class Boltzman : public SelectionTest {
 
 TEST_F(Boltzman, TemperatureStartsAtMaxGenerationsAndFallsByOne) {
   add_parameter("max_generations", "51", 0);
+  start_boltzman_temperature();
   EXPECT_EQ(schedule(3), (std::vector<double>{51, 50, 49}));
 }
 
@@ -36,25 +37,33 @@ TEST_F(Boltzman, TemperatureNeverFallsBelowLow) {
   add_parameter("boltzman_hi", "51", 0);
   add_parameter("boltzman_low", "5", 0);
   add_parameter("boltzman_step", "10", 0);
+  start_boltzman_temperature();
   EXPECT_EQ(schedule(7), (std::vector<double>{51, 41, 31, 21, 11, 5, 5}));
 }
 
 TEST_F(Boltzman, StepZeroKeepsTheStartingTemperature) {
   add_parameter("boltzman_hi", "12.5", 0);
   add_parameter("boltzman_step", "0", 0);
+  start_boltzman_temperature();
   EXPECT_EQ(schedule(3), (std::vector<double>{12.5, 12.5, 12.5}));
 }
 
-TEST_F(Boltzman, SettingsAreReadOnceForTheWholeRun) {
+// Selectors leave the settings alone; the start-up of the next run reads
+// them afresh.
+TEST_F(Boltzman, SettingsAreReadAtEveryStartUpOnly) {
   add_parameter("boltzman_hi", "10", 0);
+  start_boltzman_temperature();
   EXPECT_EQ(schedule(1), (std::vector<double>{10}));
   add_parameter("boltzman_hi", "100", 0);
   add_parameter("boltzman_step", "3", 0);
-  EXPECT_EQ(schedule(2), (std::vector<double>{9, 8}));
+  EXPECT_EQ(schedule(1), (std::vector<double>{9}));
+  start_boltzman_temperature();
+  EXPECT_EQ(schedule(2), (std::vector<double>{100, 97}));
 }
 
 TEST_F(Boltzman, WeightsUseTheTwelveDecimalBase) {
   add_parameter("boltzman_hi", "2", 0);
+  start_boltzman_temperature();
   hand_population p({1.0, 0.5, 0.0});
   selector* sel = make("boltzman", p);
   const std::vector<double> w = slot_weights(sel);
@@ -70,6 +79,7 @@ TEST_F(Boltzman, WeightsUseTheTwelveDecimalBase) {
 TEST_F(Boltzman, EqualFitnessIsUniformAtAnyTemperature) {
   add_parameter("boltzman_hi", "0.5", 0);
   add_parameter("boltzman_step", "0.125", 0);
+  start_boltzman_temperature();
   hand_population p(5, 0.75);
   for (int i = 0; i < 3; ++i) {
     selector* sel = make("boltzman", p);
@@ -80,6 +90,7 @@ TEST_F(Boltzman, EqualFitnessIsUniformAtAnyTemperature) {
 
 TEST_F(Boltzman, AtTemperatureZeroOnlyTheFittestShareTheWheel) {
   add_parameter("boltzman_hi", "0", 0);
+  start_boltzman_temperature();
   hand_population p({0.2, 0.9, 0.9, 0.1});
   selector* sel = make("boltzman", p);
   EXPECT_EQ(slot_weights(sel), (std::vector<double>{0, 1, 1, 0}));
@@ -94,6 +105,7 @@ TEST_F(Boltzman, AtTemperatureZeroOnlyTheFittestShareTheWheel) {
 TEST_F(Boltzman, OverflowingWeightsFallBackToTheFittest) {
   add_parameter("boltzman_hi", "0.001", 0);
   add_parameter("boltzman_step", "0", 0);
+  start_boltzman_temperature();
   hand_population overflowing({1.0, 0.2, 1.0});
   selector* sel = make("boltzman", overflowing);
   EXPECT_EQ(slot_weights(sel), (std::vector<double>{1, 0, 1}));

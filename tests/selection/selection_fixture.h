@@ -51,7 +51,7 @@ class SelectionTest : public ::testing::Test {
     open_run(run_, run_stage::services);
     seed_random(run_random, 1);
     seed_random(twin, 1);
-    reset_boltzman_temperature();
+    start_boltzman_temperature();
     in_use_at_start = memory_statistics().in_use;
   }
   void TearDown() override {
