@@ -1,7 +1,6 @@
-// Individuals, populations and the run's set of subpopulations.
+// Populations of individuals (kernel/programs/individual.h) and the run's set
+// of subpopulations.
 //
-// An individual owns one tree per tree of the run's layout (tree_count trees)
-// and carries the fitness fields that the application's evaluation fills in.
 // A population is a fixed-size array of individuals; breeding replaces every
 // population by a freshly allocated one each generation. The subpop_set holds
 // the subpopulations together with the exchange plan and the breeding tables,
@@ -12,25 +11,12 @@
 // population adds those references; free_population removes them.
 #pragma once
 
+#include "kernel/programs/individual.h"
+
 namespace vorlo {
 
-struct tree;
 struct exchange;
 struct breed_table;
-
-// Bit of individual::flags marking an individual already taken during a
-// subpopulation exchange.
-inline constexpr int individual_taken_flag = 1;
-
-struct individual {
-  tree* trees = nullptr;  // tree_count entries, owned (in a population: its one block of records)
-  double raw_fitness = 0.0;
-  double standardized_fitness = 0.0;  // 0 is best
-  double adjusted_fitness = 0.0;      // larger is better; used by selection
-  int hits = 0;
-  int needs_evaluation = 1;  // nonzero while the fitness fields are stale
-  int flags = 0;
-};
 
 struct population {
   individual* individuals = nullptr;  // size entries, owned

@@ -6,8 +6,8 @@
 // while programs run; all state is the context's.
 #include "kernel/programs/interpreter.h"
 
-#include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/individual.h"
 #include "kernel/run/memory.h"
 
 namespace vorlo {

@@ -18,9 +18,9 @@
 #include <new>
 #include <utility>
 
-#include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/individual.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/memory.h"

@@ -2,9 +2,9 @@
 // one-line tree text form of checkpoints.
 #include <cstring>
 
-#include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/individual.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/run/memory.h"
 
