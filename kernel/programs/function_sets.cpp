@@ -83,7 +83,12 @@ bool form_fits(const function_def& f) {
     case sensor_conditional_form:
       return f.kind == lazy_function && f.arity == 2 && f.form.sensor != nullptr;
     case sequence_form:
+    case conjunction_form:
+    case disjunction_form:
+    case negation_form:
       return f.kind == eager_function && f.arity >= 1 && f.arity <= max_arity;
+    case action_form:
+      return f.kind == normal_terminal;
     default:
       return false;
   }

@@ -71,6 +71,18 @@ enum primitive_form_kind : int {
   // An eager function whose code changes nothing and yields `value`: its
   // arguments are evaluated in order and their values left unused.
   sequence_form = 3,
+  // Eager functions whose code changes nothing and yields 1 when every
+  // argument value is nonzero (conjunction), when any is (disjunction) or
+  // when none is (negation), and 0 otherwise. Their arguments are still all
+  // evaluated, in order.
+  conjunction_form = 4,
+  disjunction_form = 5,
+  negation_form = 6,
+  // A normal terminal whose code, whatever else it does, always yields
+  // `value` (an action). A conditional whose branches are known to yield its
+  // own value, and a sequence whose last argument is, then end with the call
+  // of that branch or argument.
+  action_form = 7,
 };
 
 struct primitive_form {
@@ -80,12 +92,17 @@ struct primitive_form {
 };
 
 // A primitive declared as a conditional (conditional_form or, with
-// `sensor`, sensor_conditional_form) or as a sequence, yielding `value`.
+// `sensor`, sensor_conditional_form) or as a sequence, yielding `value`, or
+// as one of the logical forms, or a terminal as an action yielding `value`.
 constexpr primitive_form conditional(gp_value value) { return {conditional_form, nullptr, value}; }
 constexpr primitive_form conditional_on(primitive_code sensor, gp_value value) {
   return {sensor_conditional_form, sensor, value};
 }
 constexpr primitive_form sequence(gp_value value) { return {sequence_form, nullptr, value}; }
+constexpr primitive_form conjunction() { return {conjunction_form, nullptr, 0}; }
+constexpr primitive_form disjunction() { return {disjunction_form, nullptr, 0}; }
+constexpr primitive_form negation() { return {negation_form, nullptr, 0}; }
+constexpr primitive_form action(gp_value value) { return {action_form, nullptr, value}; }
 
 struct function_def {
   primitive_code code;

@@ -14,7 +14,9 @@
 // worth translating.
 #include "kernel/programs/translation.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -55,8 +57,10 @@ gp_value run_untranslated(eval_context& c, const translated_node& n, int tree);
 // loop's own counting is a good part of their cost. When every argument is a
 // normal terminal (progn over actions, logic over sensors) their cells
 // follow one another, and their primitives are called directly.
-template <int Arity, bool OverTerminals>
-void run_arguments(eval_context& c, const translated_node& n, int tree, call_argument* args) {
+// Runs the first Count arguments of node n; returns the node of the next.
+template <int Count, bool OverTerminals>
+const translated_node* run_arguments(eval_context& c, const translated_node& n, int tree,
+                                     call_argument* args) {
   const translated_node* argument = &n + 1;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     if constexpr (OverTerminals)
@@ -64,58 +68,155 @@ void run_arguments(eval_context& c, const translated_node& n, int tree, call_arg
     else
       ((args[I].value = run_translated(c, *argument, tree), argument += argument->span), ...);
   }
-  (std::make_index_sequence<Arity>{});
+  (std::make_index_sequence<Count>{});
+  return OverTerminals ? &n + 1 + Count : argument;
 }
 
-template <int Arity, bool OverTerminals>
+// The forms an eager node may have, in the order of the routine tables: a
+// sequence whose last argument yields the sequence's own value ends with
+// that argument's call (sequence_ending_in_call).
+constexpr int sequence_ending_in_call = -1;
+constexpr int eager_forms[] = {no_form,          sequence_form,    sequence_ending_in_call,
+                               conjunction_form, disjunction_form, negation_form};
+constexpr int eager_form_count = static_cast<int>(std::size(eager_forms));
+
+constexpr int eager_form_index(int form) {
+  for (int i = 0; i < eager_form_count; ++i)
+    if (eager_forms[i] == form) return i;
+  return 0;
+}
+
+// What an eager node yields once its arguments have run: its primitive's
+// value, or, for a declared form, the form's own.
+template <int Form, int Arity>
+gp_value eager_result(eval_context& c, const translated_node& n, int tree,
+                      const call_argument* args) {
+  if constexpr (Form == no_form) {
+    return n.code(c, tree, args);
+  } else if constexpr (Form == sequence_form || Form == sequence_ending_in_call) {
+    return n.fused.value;
+  } else {
+    int nonzero = 0;
+    for (int i = 0; i < Arity; ++i) nonzero += args[i].value != 0;
+    if constexpr (Form == conjunction_form) return nonzero == Arity;
+    if constexpr (Form == disjunction_form) return nonzero != 0;
+    return nonzero == 0;
+  }
+}
+
+template <int Form, int Arity, bool OverTerminals>
 gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
   call_argument args[Arity];
-  run_arguments<Arity, OverTerminals>(c, n, tree, args);
-  return n.code(c, tree, args);
+  if constexpr (Form == sequence_ending_in_call) {
+    const translated_node* last = run_arguments<Arity - 1, OverTerminals>(c, n, tree, args);
+    return OverTerminals ? last->code(c, tree, nullptr) : run_translated(c, *last, tree);
+  } else {
+    run_arguments<Arity, OverTerminals>(c, n, tree, args);
+    return eager_result<Form, Arity>(c, n, tree, args);
+  }
 }
-
-// A declared sequence: its arguments run, its primitive does not.
-template <int Arity, bool OverTerminals>
-gp_value run_sequence(eval_context& c, const translated_node& n, int tree) {
-  call_argument args[Arity];
-  run_arguments<Arity, OverTerminals>(c, n, tree, args);
-  return n.fused.value;
-}
-
-// The routines of eager nodes by [kind of node][arguments all terminals][arity].
-template <template <int, bool> class Routine>
-constexpr node_routine by_arity[2][max_arity + 1] = {
-    {nullptr, Routine<1, false>::run, Routine<2, false>::run, Routine<3, false>::run,
-     Routine<4, false>::run},
-    {nullptr, Routine<1, true>::run, Routine<2, true>::run, Routine<3, true>::run,
-     Routine<4, true>::run}};
-
-template <int Arity, bool OverTerminals>
-struct eager_routine {
-  static constexpr node_routine run = run_eager<Arity, OverTerminals>;
-};
-template <int Arity, bool OverTerminals>
-struct sequence_routine {
-  static constexpr node_routine run = run_sequence<Arity, OverTerminals>;
-};
 
 // A declared conditional: its condition's value picks the branch, which runs
 // as a lazy argument does (from its cells the first time, then translated).
+// When both branches are known to yield the conditional's own value, the
+// branch's call ends the routine (EndsInCall).
+template <bool EndsInCall>
 gp_value run_branch(eval_context& c, const translated_node& n, gp_value condition, int tree) {
-  const translated_node& branch = *(&n + (condition != 0 ? n.fused.then_offset : n.fused.else_offset));
-  run_node(c, c.translations.stamp, branch, tree);
-  return n.fused.value;
+  const translated_node& branch =
+      *(&n + (condition != 0 ? n.fused.then_offset : n.fused.else_offset));
+  if constexpr (EndsInCall) {
+    return run_node(c, c.translations.stamp, branch, tree);
+  } else {
+    run_node(c, c.translations.stamp, branch, tree);
+    return n.fused.value;
+  }
 }
 
 // The condition is a terminal (or the declared sensor): its primitive is
 // `code`.
+template <bool EndsInCall>
 gp_value run_conditional_on_terminal(eval_context& c, const translated_node& n, int tree) {
-  return run_branch(c, n, n.code(c, tree, nullptr), tree);
+  return run_branch<EndsInCall>(c, n, n.code(c, tree, nullptr), tree);
 }
 
 // The condition is argument 0, whose node follows the skip cell.
+template <bool EndsInCall>
 gp_value run_conditional(eval_context& c, const translated_node& n, int tree) {
-  return run_branch(c, n, run_node(c, c.translations.stamp, *(&n + 2), tree), tree);
+  return run_branch<EndsInCall>(c, n, run_node(c, c.translations.stamp, *(&n + 2), tree), tree);
+}
+
+// The condition is an eager node over terminals (a logical form over
+// sensors, say), translated with the conditional: it is run here.
+template <int Form, int Arity, bool EndsInCall>
+gp_value run_conditional_on_eager(eval_context& c, const translated_node& n, int tree) {
+  const translated_node& condition = *(&n + 2);
+  call_argument args[Arity];
+  run_arguments<Arity, true>(c, condition, tree, args);
+  return run_branch<EndsInCall>(c, n, eager_result<Form, Arity>(c, condition, tree, args), tree);
+}
+
+// Routine tables by [form index][arity], for eager nodes over any arguments,
+// over terminals, and for conditionals over an eager node over terminals.
+using routine_row = std::array<node_routine, max_arity + 1>;
+
+template <template <int, int> class Routine, int Form, std::size_t... A>
+constexpr routine_row routine_row_of(std::index_sequence<A...>) {
+  return {nullptr, Routine<Form, static_cast<int>(A) + 1>::run...};
+}
+
+template <template <int, int> class Routine, std::size_t... F>
+constexpr std::array<routine_row, sizeof...(F)> routine_table(std::index_sequence<F...>) {
+  return {routine_row_of<Routine, eager_forms[F]>(std::make_index_sequence<max_arity>{})...};
+}
+
+template <template <int, int> class Routine>
+constexpr auto routines = routine_table<Routine>(std::make_index_sequence<eager_form_count>{});
+
+template <int Form, int Arity>
+struct eager_routine {
+  static constexpr node_routine run = run_eager<Form, Arity, false>;
+};
+template <int Form, int Arity>
+struct eager_over_terminals_routine {
+  static constexpr node_routine run = run_eager<Form, Arity, true>;
+};
+template <int Form, int Arity>
+struct conditional_on_eager_routine {
+  static constexpr node_routine run = run_conditional_on_eager<Form, Arity, false>;
+};
+template <int Form, int Arity>
+struct conditional_on_eager_ending_in_call_routine {
+  static constexpr node_routine run = run_conditional_on_eager<Form, Arity, true>;
+};
+
+// The value a node at a cell of primitive f is known to yield, from its
+// declared form; false when it is not known.
+bool known_value(const function_def& f, gp_value& value) {
+  switch (f.form.kind) {
+    case conditional_form:
+    case sensor_conditional_form:
+    case sequence_form:
+    case action_form:
+      value = f.form.value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool yields(const function_def& f, gp_value value) {
+  gp_value known = 0;
+  return known_value(f, known) && known == value;
+}
+
+// The routine of an eager node of primitive f, whose last argument is of
+// primitive last.
+node_routine eager_routine_of(const function_def& f, const function_def& last,
+                              bool over_terminals) {
+  const bool ends_in_call = f.form.kind == sequence_form && yields(last, f.form.value);
+  const int form = eager_form_index(ends_in_call ? sequence_ending_in_call : f.form.kind);
+  return over_terminals ? routines<eager_over_terminals_routine>[form][f.arity]
+                        : routines<eager_routine>[form][f.arity];
 }
 
 struct translator {
@@ -143,18 +244,18 @@ struct translator {
         break;
       case eager_function: {
         bool over_terminals = true;
+        int last = end;
         for (int a = 0; a < f.arity; ++a) {
           over_terminals = over_terminals && cells[end].node->kind == normal_terminal;
+          last = end;
           end = node(end);
         }
         if (f.arity < 1 || f.arity > max_arity) {
           n.run = run_in_place;
           n.cell = cells + i;
-        } else if (f.form.kind == sequence_form) {
-          n.run = by_arity<sequence_routine>[over_terminals][f.arity];
-          n.fused.value = f.form.value;
         } else {
-          n.run = by_arity<eager_routine>[over_terminals][f.arity];
+          n.run = eager_routine_of(f, *cells[last].node, over_terminals);
+          n.fused.value = f.form.value;
         }
         break;
       }
@@ -211,16 +312,30 @@ struct translator {
     n.fused.value = f.form.value;
     n.fused.then_offset = static_cast<std::int16_t>(first[then_argument] - i);
     n.fused.else_offset = static_cast<std::int16_t>(first[then_argument + 1] - i);
-    if (on_sensor) {
-      n.code = f.form.sensor;
-      n.run = run_conditional_on_terminal;
-    } else if (cells[first[0]].node->kind == normal_terminal) {
-      n.code = cells[first[0]].node->code;
-      n.run = run_conditional_on_terminal;
+    const bool ends_in_call = yields(*cells[first[then_argument]].node, f.form.value) &&
+                              yields(*cells[first[then_argument + 1]].node, f.form.value);
+    if (on_sensor || cells[first[0]].node->kind == normal_terminal) {
+      n.code = on_sensor ? f.form.sensor : cells[first[0]].node->code;
+      n.run = ends_in_call ? run_conditional_on_terminal<true> : run_conditional_on_terminal<false>;
+    } else if (const node_routine on_eager = condition_over_terminals(first[0], ends_in_call)) {
+      n.run = on_eager;
     } else {
-      n.run = run_conditional;
+      n.run = ends_in_call ? run_conditional<true> : run_conditional<false>;
     }
     return end;
+  }
+
+  // When the subtree at cell i is an eager node over terminals: translates
+  // it and returns the routine of a conditional over it; null otherwise.
+  node_routine condition_over_terminals(int i, bool ends_in_call) {
+    const function_def& f = *cells[i].node;
+    if (f.kind != eager_function || f.arity < 1 || f.arity > max_arity) return nullptr;
+    for (int a = 1; a <= f.arity; ++a)
+      if (cells[i + a].node->kind != normal_terminal) return nullptr;
+    node(i);
+    const int form = eager_form_index(f.form.kind);
+    return ends_in_call ? routines<conditional_on_eager_ending_in_call_routine>[form][f.arity]
+                        : routines<conditional_on_eager_routine>[form][f.arity];
   }
 
   // Translates the argument subtrees of f, by the stepping rule, from cell

@@ -214,6 +214,10 @@ const bad_entry bad_entries[] = {
      "function \"f\" declares form 3, which its kind and arity do not have."},
     {"TerminalWithForm", declaring(plain("t", normal_terminal, 0), sequence(0)),
      "function \"t\" declares form 3, which its kind and arity do not have."},
+    {"LogicNotEager", declaring(plain("f", lazy_function, 2), disjunction()),
+     "function \"f\" declares form 5, which its kind and arity do not have."},
+    {"ActionNotTerminal", declaring(plain("f", eager_function, 1), action(0)),
+     "function \"f\" declares form 7, which its kind and arity do not have."},
     {"UnknownForm", declaring(plain("f", eager_function, 1), primitive_form{7, nullptr, 0}),
      "function \"f\" declares form 7, which its kind and arity do not have."},
 };

@@ -46,6 +46,20 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
     c.ind = own;
     return value;
   }
+  // Gives the test application's primitives the forms they have, as the
+  // ant declares them.
+  static void declare_forms() {
+    for (int i = 0; i < function_sets[0].size; ++i) {
+      function_def& f = function_sets[0].entries[i];
+      const std::string name = f.name;
+      if (name == "if") f.form = conditional(0);
+      if (name == "progn2" || name == "progn3") f.form = sequence(0);
+      if (name == "and") f.form = conjunction();
+      if (name == "or") f.form = disjunction();
+      if (name == "not") f.form = negation();
+      if (name == "move" || name == "left" || name == "right") f.form = action(0);
+    }
+  }
   // Made on first use, once the test has built its sets.
   eval_context& context() {
     if (context_ == nullptr) context_ = std::make_unique<eval_context>();
@@ -81,6 +95,9 @@ TEST_P(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
 
 TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
   build_ant_app(false);
+  // Declared as the logical forms they are, or not: the same values.
+  for (bool declared : {false, true}) {
+    if (declared) declare_forms();
   struct {
     const char* text;
     gp_value sensor;
@@ -89,9 +106,10 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
                      {" (or food-ahead (not food-left))", 0, 1},
                      {" (not food-right)", 0, 1},
                      {" (and food-ahead food-ahead)", 1, 1}};
-  for (const auto& c : cases) {
-    sensor_value = c.sensor;
-    EXPECT_EQ(run(parse(c.text, 0)), c.value) << c.text;
+    for (const auto& c : cases) {
+      sensor_value = c.sensor;
+      EXPECT_EQ(run(parse(c.text, 0)), c.value) << c.text << (declared ? ", declared" : "");
+    }
   }
 }
 
@@ -99,12 +117,7 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
 // from the cells the code runs as before. The terminals run alike both ways.
 TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
   build_ant_app(false);
-  for (int i = 0; i < function_sets[0].size; ++i) {
-    function_def& f = function_sets[0].entries[i];
-    const std::string name = f.name;
-    if (name == "if") f.form = conditional(0);
-    if (name == "progn2" || name == "progn3") f.form = sequence(0);
-  }
+  declare_forms();
   const tree t = parse(
       " (progn2 (if food-ahead move left) (progn3 left (if (not food-ahead) (progn2 move move) "
       "right) move))");
