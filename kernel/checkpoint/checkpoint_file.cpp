@@ -2,10 +2,8 @@
 // generator state), parameter, erc, population, application and statistics
 // sections in that order, and what a restart restores in which order.
 //
-// The parameter and erc sections are written and read by the parameter
-// database and the constant pool, the application section by the
-// application's hooks; the population and statistics sections live beside
-// this file.
+// Every section has its writer and reader beside this file; only the
+// application section belongs to the application's hooks.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +11,8 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/checkpoint/erc_section.h"
+#include "kernel/checkpoint/parameter_section.h"
 #include "kernel/checkpoint/population_section.h"
 #include "kernel/checkpoint/statistics_section.h"
 #include "kernel/population/population.h"
@@ -59,7 +59,7 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops) 
   std::fputs("section: parameter\n", file);
   write_parameter_section(file);
   std::fputs("section: erc\n", file);
-  erc_index_table constants = erc_write_section(file);
+  erc_indexes_by_block constants = erc_write_section(file);
   std::fputs("section: population\n", file);
   std::fprintf(file, "subpop-count: %d\n", subpops.subpop_count);
   for (int i = 0; i < subpops.subpop_count; ++i) {
@@ -70,7 +70,7 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops) 
   app_save_state(file);
   std::fputs("section: statistics\n", file);
   write_statistics_section(file, subpops.subpop_count, constants);
-  erc_free_index_table(constants);
+  erc_free_indexes(constants);
 }
 
 // Sections are entered by their header line; the name is what a corruption
@@ -119,43 +119,15 @@ int read_global_section(checkpoint_reader& reader) {
   return generation;
 }
 
-[[noreturn]] void bad_parameter_section(const checkpoint_reader& reader) {
-  fatal_error("error in parameter section of checkpoint file.  (\"%s\")", reader.file_name);
-}
-
-// The parameter database reads the section. Its shape is checked here first,
-// so that a damaged section is reported with the name of the file: the count,
-// then as many entries, each a '#' line with its '+' continuation lines and a
-// " = " between name and value.
-void check_parameter_section(checkpoint_reader& reader) {
-  long start = std::ftell(reader.file);
-  int count = read_keyed_int(reader, "parameter-count:");
-  if (count < 0 || !room_for(reader, count, 5)) bad_parameter_section(reader);
-  for (int i = 0; i < count; ++i) {
-    if (std::getc(reader.file) != '#') bad_parameter_section(reader);
-    vorlo::string entry = read_line(reader);
-    int c = std::getc(reader.file);
-    for (; c == '+'; c = std::getc(reader.file)) {
-      entry += '\n';
-      entry += read_line(reader);
-    }
-    if (c == EOF) bad_parameter_section(reader);
-    std::ungetc(c, reader.file);
-    if (entry.find(" = ") == vorlo::string::npos) bad_parameter_section(reader);
-  }
-  std::fseek(reader.file, start, SEEK_SET);
-}
-
 void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
-  check_parameter_section(reader);
-  read_parameter_section(reader.file);
+  read_parameter_section(reader);
   if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
 // that its owner holds whatever has been read.
-void read_population_section(checkpoint_reader& reader, tree_source& source, subpop_set*& subpops) {
+void read_population_section(checkpoint_reader& reader, tree_text_reader& source, subpop_set*& subpops) {
   enter_section(reader, "population");
   int count = read_keyed_int(reader, "subpop-count:");
   // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
@@ -174,7 +146,7 @@ void read_population_section(checkpoint_reader& reader, tree_source& source, sub
 // The counts in the erc section must be the number of stored trees that
 // refer to each constant; recounting them from the trees just read catches a
 // file whose counts would free a constant still in use, or keep one forever.
-void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constants,
+void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index& constants,
                            const subpop_set& subpops) {
   if (constants.count == 0) return;
   reader.section = "erc";
@@ -202,13 +174,13 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks& constant
 // so a changed value is caught. A constant that no tree refers to has no
 // terminal to render it; only its number, count and value are compared, and
 // it is collected anyway.
-void check_constant_lines(checkpoint_reader& reader, const erc_blocks& constants,
+void check_constant_lines(checkpoint_reader& reader, const erc_blocks_by_index& constants,
                           long section_start) {
   if (constants.count == 0) return;
   checkpoint_reader written{std::tmpfile(), "", "erc", 0};
   if (written.file == nullptr) return;
-  erc_index_table numbering = erc_write_section(written.file);
-  erc_free_index_table(numbering);
+  erc_indexes_by_block numbering = erc_write_section(written.file);
+  erc_free_indexes(numbering);
   std::rewind(written.file);
   long resume_at = std::ftell(reader.file);
   std::fseek(reader.file, section_start, SEEK_SET);
@@ -236,15 +208,15 @@ void check_constant_lines(checkpoint_reader& reader, const erc_blocks& constants
 // far back.
 struct read_holdings {
   checkpoint_reader reader;
-  erc_blocks constants;
-  tree_source source;
+  erc_blocks_by_index constants;
+  tree_text_reader source;
   subpop_set* subpops = nullptr;
   read_holdings() = default;
   read_holdings(const read_holdings&) = delete;
   read_holdings& operator=(const read_holdings&) = delete;
   ~read_holdings() {
-    close_tree_source(source);
-    erc_free_blocks(constants);
+    close_tree_text_reader(source);
+    erc_free_blocks_by_index(constants);
     free_subpop_set(subpops);
     if (reader.file != nullptr) std::fclose(reader.file);
   }
@@ -279,7 +251,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   enter_section(reader, "erc");
   long erc_start = std::ftell(reader.file);
   held.constants = erc_read_section(reader.file, file_name);
-  open_tree_source(held.source, &held.constants);
+  open_tree_text_reader(held.source, &held.constants);
   read_population_section(reader, held.source, held.subpops);
 
   enter_section(reader, "application");
@@ -288,7 +260,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   enter_section(reader, "statistics");
   read_statistics_section(reader, generation, held.subpops->subpop_count, held.source);
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
-  close_tree_source(held.source);
+  close_tree_text_reader(held.source);
 
   check_constant_counts(reader, held.constants, *held.subpops);
   check_constant_lines(reader, held.constants, erc_start);

@@ -9,12 +9,6 @@ namespace vorlo {
 
 namespace {
 
-int hex_digit_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool is_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -26,11 +20,6 @@ long bytes_left(const checkpoint_reader& reader) {
 }
 
 }  // namespace
-
-void write_hex(std::FILE* file, const void* bytes, std::size_t count) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i) std::fprintf(file, "%02x", p[i]);
-}
 
 void write_hex_triple(std::FILE* file, double a, double b, double c) {
   write_hex(file, &a, sizeof a);
@@ -87,36 +76,28 @@ void expect_text(checkpoint_reader& reader, const char* expected) {
 
 vorlo::string read_line(checkpoint_reader& reader) {
   vorlo::string line;
-  for (int c = read_char(reader); c != '\n'; c = read_char(reader))
-    line.push_back(static_cast<char>(c));
+  bool newline = false;
+  if (!read_text_line(reader.file, line, &newline) || !newline) checkpoint_corrupted(reader);
   return line;
 }
 
-std::int64_t read_int64(checkpoint_reader& reader) {
-  int c = read_char(reader);
-  bool negative = c == '-';
-  if (negative) c = read_char(reader);
-  if (c < '0' || c > '9') checkpoint_corrupted(reader);
-  // Accumulated as a negative number, whose range holds INT64_MIN.
+namespace {
+
+std::int64_t read_int_within(checkpoint_reader& reader, std::int64_t low, std::int64_t high) {
   std::int64_t value = 0;
-  while (c >= '0' && c <= '9') {
-    const int digit = c - '0';
-    if (value < (INT64_MIN + digit) / 10) checkpoint_corrupted(reader);
-    value = value * 10 - digit;
-    c = std::getc(reader.file);
-  }
-  if (c != EOF) std::ungetc(c, reader.file);
-  if (!negative) {
-    if (value == INT64_MIN) checkpoint_corrupted(reader);
-    value = -value;
-  }
+  if (read_decimal(reader.file, exact_decimal, low, high, &value) != decimal_status::ok)
+    checkpoint_corrupted(reader);
   return value;
 }
 
+}  // namespace
+
+std::int64_t read_int64(checkpoint_reader& reader) {
+  return read_int_within(reader, INT64_MIN, INT64_MAX);
+}
+
 int read_int(checkpoint_reader& reader) {
-  std::int64_t value = read_int64(reader);
-  if (value > INT_MAX || value < INT_MIN) checkpoint_corrupted(reader);
-  return static_cast<int>(value);
+  return static_cast<int>(read_int_within(reader, INT_MIN, INT_MAX));
 }
 
 int read_keyed_int(checkpoint_reader& reader, const char* key) {
@@ -148,13 +129,7 @@ void check_decimal(const checkpoint_reader& reader, const vorlo::string& text, d
 }
 
 void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count) {
-  auto* p = static_cast<unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i) {
-    int high = hex_digit_value(read_char(reader));
-    int low = hex_digit_value(read_char(reader));
-    if (high < 0 || low < 0) checkpoint_corrupted(reader);
-    p[i] = static_cast<unsigned char>(high * 16 + low);
-  }
+  if (!read_hex(reader.file, bytes, count)) checkpoint_corrupted(reader);
 }
 
 void read_hex_triple(checkpoint_reader& reader, double& a, double& b, double& c) {

@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include "kernel/run/memory.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 
-void write_hex(std::FILE* file, const void* bytes, std::size_t count);
 // Three doubles as three groups of 16 hex digits separated by single blanks,
 // the way fitness figures are stored.
 void write_hex_triple(std::FILE* file, double a, double b, double c);

@@ -51,7 +51,7 @@ void expect_tree_line_end(checkpoint_reader& reader) {
 
 // The tree text from `start` to the line end must be exactly what the writer
 // makes of the tree read: parentheses, blanks and constant numbers included.
-void expect_written_form(checkpoint_reader& reader, tree_source& source, const tree& result,
+void expect_written_form(checkpoint_reader& reader, tree_text_reader& source, const tree& result,
                          long start) {
   std::rewind(source.scratch);
   write_tree_text(result.cells, source.numbering, source.scratch);
@@ -64,7 +64,7 @@ void expect_written_form(checkpoint_reader& reader, tree_source& source, const t
   expect_char(reader, '\n');
 }
 
-void read_tree(checkpoint_reader& reader, int t, tree& result, tree_source& source) {
+void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader& source) {
   int number = read_int(reader);
   expect_char(reader, ' ');
   int cells = read_int(reader);
@@ -88,7 +88,7 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_source& sour
 
 }  // namespace
 
-void write_individual(std::FILE* file, const individual& ind, const erc_index_table& constants) {
+void write_individual(std::FILE* file, const individual& ind, const erc_indexes_by_block& constants) {
   std::fprintf(file, "%d %d ", ind.needs_evaluation, ind.flags);
   if (ind.needs_evaluation == 0) {
     std::fprintf(file, "%lf %lf %lf %d ", ind.raw_fitness, ind.standardized_fitness,
@@ -104,13 +104,13 @@ void write_individual(std::FILE* file, const individual& ind, const erc_index_ta
   }
 }
 
-void write_subpopulation(std::FILE* file, const population& pop, const erc_index_table& constants) {
+void write_subpopulation(std::FILE* file, const population& pop, const erc_indexes_by_block& constants) {
   std::fprintf(file, "size: %d\n", pop.size);
   std::fprintf(file, "next: %d\n", pop.next);
   for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
 }
 
-void open_tree_source(tree_source& source, const erc_blocks* constants) {
+void open_tree_text_reader(tree_text_reader& source, const erc_blocks_by_index* constants) {
   source.constants = constants;
   source.buffer.assign(checkpoint_token_length + 1, '\0');
   source.scratch = std::tmpfile();
@@ -120,17 +120,17 @@ void open_tree_source(tree_source& source, const erc_blocks* constants) {
   source.numbering.entries =
       static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
   for (int k = 0; k < count; ++k) source.numbering.entries[k] = {constants->blocks[k], k};
-  erc_sort_index_table(source.numbering);
+  erc_sort_indexes(source.numbering);
 }
 
-void close_tree_source(tree_source& source) {
+void close_tree_text_reader(tree_text_reader& source) {
   if (source.scratch != nullptr) std::fclose(source.scratch);
   source.scratch = nullptr;
-  erc_free_index_table(source.numbering);
+  erc_free_indexes(source.numbering);
   vorlo::vector<char>().swap(source.buffer);
 }
 
-void read_individual(checkpoint_reader& reader, individual& ind, tree_source& source) {
+void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reader& source) {
   ind.needs_evaluation = read_int(reader);
   expect_char(reader, ' ');
   ind.flags = read_int(reader);
@@ -142,7 +142,7 @@ void read_individual(checkpoint_reader& reader, individual& ind, tree_source& so
   for (int t = 0; t < tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
 }
 
-population* read_subpopulation(checkpoint_reader& reader, tree_source& source) {
+population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& source) {
   int size = read_keyed_int(reader, "size:");
   if (size < 1 || !room_for(reader, size, min_individual_bytes())) checkpoint_corrupted(reader);
   int next = read_keyed_int(reader, "next:");

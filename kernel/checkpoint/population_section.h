@@ -15,24 +15,24 @@ struct individual;
 struct population;
 struct checkpoint_reader;
 
-void write_individual(std::FILE* file, const individual& ind, const erc_index_table& constants);
-void write_subpopulation(std::FILE* file, const population& pop, const erc_index_table& constants);
+void write_individual(std::FILE* file, const individual& ind, const erc_indexes_by_block& constants);
+void write_subpopulation(std::FILE* file, const population& pop, const erc_indexes_by_block& constants);
 
 // What reading trees needs, made once per checkpoint: the constants by index,
 // the same constants numbered by block (to write each tree read back in its
 // text form and compare that with the file, so that nothing in a tree line
 // goes unchecked), a scratch file for that text and the token buffer.
-struct tree_source {
-  const erc_blocks* constants = nullptr;
-  erc_index_table numbering;
+struct tree_text_reader {
+  const erc_blocks_by_index* constants = nullptr;
+  erc_indexes_by_block numbering;
   std::FILE* scratch = nullptr;  // none when no scratch file could be made
   vorlo::vector<char> buffer;
 };
-void open_tree_source(tree_source& source, const erc_blocks* constants);
-void close_tree_source(tree_source& source);
+void open_tree_text_reader(tree_text_reader& source, const erc_blocks_by_index* constants);
+void close_tree_text_reader(tree_text_reader& source);
 
 // Fills `ind`, whose tree array of tree_count empty trees already exists.
-void read_individual(checkpoint_reader& reader, individual& ind, tree_source& source);
-population* read_subpopulation(checkpoint_reader& reader, tree_source& source);
+void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reader& source);
+population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& source);
 
 }  // namespace vorlo

@@ -169,7 +169,7 @@ void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved,
 
 }  // namespace
 
-void write_statistics_section(std::FILE* file, int subpop_count, const erc_index_table& constants) {
+void write_statistics_section(std::FILE* file, int subpop_count, const erc_indexes_by_block& constants) {
   std::fprintf(file, "saved-individual-count: %d\n", saved_list->refcount);
   saved_positions saved;
   for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {
@@ -182,7 +182,7 @@ void write_statistics_section(std::FILE* file, int subpop_count, const erc_index
 }
 
 void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
-                             tree_source& source) {
+                             tree_text_reader& source) {
   int n = read_keyed_int(reader, "saved-individual-count:");
   if (n < 0 || !room_for(reader, n, 7 + 9 * tree_count)) checkpoint_corrupted(reader);
   saved_list_create();

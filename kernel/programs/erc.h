@@ -1,11 +1,10 @@
 // Ephemeral random constants: each constant is stored once in a reference
 // counted block of the run's pool, and trees refer to it from the cell after
 // the terminal's node. Unreferenced blocks stay valid until the sweep at the
-// end of the generation returns them to the free list. The pool also numbers
-// its blocks for the checkpoint's constant section.
+// end of the generation returns them to the free list. The checkpoint's
+// constant section numbers the used list; the two tables below carry those
+// numbers between blocks and trees.
 #pragma once
-
-#include <cstdio>
 
 #include "kernel/programs/function_sets.h"
 
@@ -51,30 +50,33 @@ struct erc_counts {
 };
 erc_counts erc_pool_counts();
 
-// Writing a checkpoint: (index, block) pairs sorted by block address.
+// `count` new blocks at the head of the used list, in array order, for the
+// constants a checkpoint holds; their fields are the checkpoint reader's to
+// fill. Returns the first.
+erc_block* erc_new_loaded_blocks(int count);
+
+// The numbers of the constants in a checkpoint or a tree text, looked up two
+// ways. Block to index: (block, index) pairs sorted by block address, for
+// erc_index_of while trees are written.
 struct erc_index_entry {
   const erc_block* block;
   int index;
 };
-struct erc_index_table {
+struct erc_indexes_by_block {
   erc_index_entry* entries = nullptr;  // owned
   int count = 0;
 };
-// Writes "erc-count: %d\n" and one line per used block; returns the table.
-erc_index_table erc_write_section(std::FILE* file);
 // Orders the entries by block, as erc_index_of's search needs.
-void erc_sort_index_table(erc_index_table& table);
-int erc_index_of(const erc_index_table& table, const erc_block* block);
-void erc_free_index_table(erc_index_table& table);
+void erc_sort_indexes(erc_indexes_by_block& table);
+int erc_index_of(const erc_indexes_by_block& table, const erc_block* block);
+void erc_free_indexes(erc_indexes_by_block& table);
 
-// Reading a checkpoint: the loaded blocks by index.
-struct erc_blocks {
+// Index to block: the constants read back, blocks[i] being number i, for
+// the name:index references of the trees read.
+struct erc_blocks_by_index {
   erc_block** blocks = nullptr;  // count entries, owned
   int count = 0;
 };
-// Reads the section written by erc_write_section into a new chunk of the
-// pool. A malformed section is a fatal error naming `file_name`.
-erc_blocks erc_read_section(std::FILE* file, const char* file_name);
-void erc_free_blocks(erc_blocks& blocks);
+void erc_free_blocks_by_index(erc_blocks_by_index& table);
 
 }  // namespace vorlo

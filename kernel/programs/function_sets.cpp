@@ -382,7 +382,7 @@ void read_tree_limits() {
 }
 
 const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
-                                         const erc_blocks* constants) {
+                                         const erc_blocks_by_index* constants) {
   if (tree < 0 || tree >= tree_count) return nullptr;
   int number = 0;
   for (char* p = token; *p != '\0'; ++p) {

@@ -176,9 +176,9 @@ void read_tree_limits();
 // terminal *constant receives the numbered block of `constants` (null when
 // there is no table or the number is outside it) and the block learns its
 // terminal.
-struct erc_blocks;
+struct erc_blocks_by_index;
 const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
-                                         const erc_blocks* constants);
+                                         const erc_blocks_by_index* constants);
 
 void free_function_sets();
 

@@ -20,7 +20,7 @@ namespace {
 
 struct tree_reader {
   int space;
-  const erc_blocks* constants;
+  const erc_blocks_by_index* constants;
   std::FILE* file;
   const char* file_name;
   int tree;
@@ -148,7 +148,7 @@ void find_tree_start(std::FILE* file) {
 
 }  // namespace
 
-int read_tree_text(int space, const erc_blocks* constants, std::FILE* file, const char* file_name,
+int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file, const char* file_name,
                    int tree, char* buffer, int buffer_length) {
   const tree_reader r{space, constants, file, file_name, tree, buffer, buffer_length, false};
   return read_tree(r, -1);

@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 namespace {
@@ -116,9 +116,8 @@ int parameter_count() { return database.count; }
 const parameter& parameter_at(int index) { return database.entries[index]; }
 
 int text_to_int(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
+  std::int64_t value = 0;
+  read_decimal(text, setting_decimal, INT_MIN, INT_MAX, &value);
   return static_cast<int>(value);
 }
 
@@ -186,92 +185,6 @@ void normalize_boolean_parameter(const char* name, int default_value) {
     }
   }
   add_parameter(name, result ? "1" : "0", copy_name | copy_value);
-}
-
-namespace {
-
-void write_escaped(std::FILE* file, const char* text) {
-  for (const char* c = text; *c != '\0'; ++c) {
-    std::fputc(*c, file);
-    if (*c == '\n') std::fputc('+', file);
-  }
-}
-
-[[noreturn]] void bad_parameter_section() {
-  fatal_error("error in parameter section of checkpoint file.");
-}
-
-// Appends the rest of the current line, newline included; false at the end
-// of the file before any newline.
-bool append_line(std::FILE* file, vorlo::string& text) {
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-    text.push_back(static_cast<char>(c));
-    if (c == '\n') return true;
-  }
-  return false;
-}
-
-// One entry: its first line ('#' already read) and every continuation line
-// that begins with '+'. Returns the character that follows the entry.
-int read_entry(std::FILE* file) {
-  vorlo::string text;
-  if (!append_line(file, text)) bad_parameter_section();
-  int next = std::fgetc(file);
-  while (next == '+') {
-    if (!append_line(file, text)) bad_parameter_section();
-    next = std::fgetc(file);
-  }
-  text.pop_back();
-  std::size_t separator = text.find(" = ");
-  if (separator == vorlo::string::npos) bad_parameter_section();
-  text[separator] = '\0';
-  add_parameter(text.c_str(), text.c_str() + separator + 3, copy_name | copy_value);
-  return next;
-}
-
-}  // namespace
-
-namespace {
-
-// Settings of the machine a run happens to use rather than of the run: they
-// never change a result, and a resumed run takes them from its own command
-// line, so checkpoints leave them out.
-constexpr const char* machine_settings[] = {"eval.threads"};
-
-bool is_machine_setting(const char* name) {
-  for (const char* setting : machine_settings) {
-    if (std::strcmp(name, setting) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void write_parameter_section(std::FILE* file) {
-  int saved = 0;
-  for (int i = 0; i < database.count; ++i)
-    saved += is_machine_setting(database.entries[i].name) ? 0 : 1;
-  std::fprintf(file, "parameter-count: %d\n", saved);
-  for (int i = 0; i < database.count; ++i) {
-    if (is_machine_setting(database.entries[i].name)) continue;
-    std::fputc('#', file);
-    write_escaped(file, database.entries[i].name);
-    std::fputs(" = ", file);
-    write_escaped(file, database.entries[i].value);
-    std::fputc('\n', file);
-  }
-}
-
-void read_parameter_section(std::FILE* file) {
-  int count = 0;
-  if (std::fscanf(file, "%*s%d ", &count) != 1 || count < 0) bad_parameter_section();
-  if (count == 0) return;
-  int next = std::fgetc(file);
-  for (int i = 0; i < count; ++i) {
-    if (next != '#') bad_parameter_section();
-    next = read_entry(file);
-  }
-  if (next != EOF) std::ungetc(next, file);
 }
 
 }  // namespace vorlo

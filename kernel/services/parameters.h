@@ -5,8 +5,6 @@
 // whose names carry the prefix "__define:".
 #pragma once
 
-#include <cstdio>
-
 namespace vorlo {
 
 // Bits of parameter::copy: which texts the database owns.
@@ -66,14 +64,5 @@ int parse_boolean(const char* text);
 // case, or `default_value` when it is absent or (after an error) not a
 // boolean word.
 void normalize_boolean_parameter(const char* name, int default_value);
-
-// The parameter section of a checkpoint: "parameter-count: %d\n", then per
-// entry "#name = value\n" with every newline inside followed by '+'. The
-// settings of the machine rather than of the run ("eval.threads") are left
-// out.
-void write_parameter_section(std::FILE* file);
-// Reads that section back, replacing entries of the same names; pushes back
-// the character that follows it. A malformed section is a fatal error.
-void read_parameter_section(std::FILE* file);
 
 }  // namespace vorlo

@@ -183,7 +183,7 @@ TEST_P(RandomPrograms, OnSantaFeMatchTheReferenceAnt) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    write_tree_text(p->individuals[0].trees[0].cells, erc_index_table{}, out);
+    write_tree_text(p->individuals[0].trees[0].cells, erc_indexes_by_block{}, out);
     std::fclose(out);
     std::string program(text, size);
     std::free(text);

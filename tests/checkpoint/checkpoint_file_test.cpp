@@ -22,6 +22,7 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/checkpoint/checkpoint_io.h"
+#include "kernel/checkpoint/erc_section.h"
 #include "kernel/checkpoint/population_section.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
@@ -206,12 +207,12 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   population* pop = make_subpopulation(0);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  erc_index_table index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(file);
   long start = std::ftell(file);
   write_subpopulation(file, *pop, index);
 
   // The constants resolve to the blocks that were written.
-  erc_blocks constants;
+  erc_blocks_by_index constants;
   constants.count = index.count;
   constants.blocks = static_cast<erc_block**>(mem_alloc(sizeof(erc_block*) * index.count));
   for (int k = 0; k < index.count; ++k) {
@@ -222,10 +223,10 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   reader.file = file;
   reader.file_name = "memory";
   reader.file_size = 1 << 20;
-  tree_source source;
-  open_tree_source(source, &constants);
+  tree_text_reader source;
+  open_tree_text_reader(source, &constants);
   population* back = read_subpopulation(reader, source);
-  close_tree_source(source);
+  close_tree_text_reader(source);
 
   ASSERT_EQ(back->size, pop->size);
   EXPECT_EQ(back->next, pop->next);
@@ -247,7 +248,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   }
   std::fclose(file);
   mem_free(constants.blocks);
-  erc_free_index_table(index);
+  erc_free_indexes(index);
   // The reader leaves the counts to the erc section: add the copy's own.
   for (int j = 0; j < back->size; ++j) {
     for (int t = 0; t < tree_count; ++t) erc_ref_tree(back->individuals[j].trees[t].cells, 1);
@@ -260,7 +261,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
 TEST_F(CheckpointFile, IndividualLayout) {
   population* pop = make_subpopulation(0);
   std::FILE* file = std::tmpfile();
-  erc_index_table index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(file);
   long start = std::ftell(file);
   write_individual(file, pop->individuals[2], index);  // not evaluated
   write_individual(file, pop->individuals[1], index);
@@ -268,7 +269,7 @@ TEST_F(CheckpointFile, IndividualLayout) {
   std::fseek(file, start, SEEK_SET);
   ASSERT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
   std::fclose(file);
-  erc_free_index_table(index);
+  erc_free_indexes(index);
 
   // Two spaces between the node count and the first node; "when" has skip
   // cells, so cells and nodes differ.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/checkpoint/erc_section.h"
+
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {
@@ -99,7 +101,7 @@ TEST_F(Constants, ReferenceCountsFollowTheTrees) {
   erc_block* a = erc_new(k);
   erc_block* b = erc_new(k);
   erc_block* by_index[] = {a, b};
-  const erc_blocks table{by_index, 2};
+  const erc_blocks_by_index table{by_index, 2};
   const tree t = parse(" (add k:0 (ifpos k:1 k:0 n))", 0, &table);
   erc_ref_tree(t.cells, 1);
   EXPECT_EQ(a->refcount, 2);
@@ -131,17 +133,17 @@ TEST_F(Constants, SectionListsTheUsedListAndIndexesBlocks) {
   blocks[1]->erc_value = 0x01020304;
   blocks[4]->erc_value = -1;
   std::FILE* file = std::tmpfile();
-  erc_index_table index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(file);
   const std::string text = file_text(file);
   EXPECT_EQ(text.substr(0, 13), "erc-count: 5\n");
   EXPECT_NE(text.find("\n0 0 ffffffff k #-1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n3 3 04030201 k #16909060\n"), std::string::npos) << text;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(erc_index_of(index, blocks[i]), 4 - i);
-  erc_free_index_table(index);
+  erc_free_indexes(index);
 
   const erc_pool before = current_erc_pool();
   std::rewind(file);
-  erc_blocks loaded = erc_read_section(file, "gp000002.ckp");
+  erc_blocks_by_index loaded = erc_read_section(file, "gp000002.ckp");
   EXPECT_EQ(std::getc(file), EOF);
   std::fclose(file);
   const erc_pool& after = current_erc_pool();
@@ -162,15 +164,15 @@ TEST_F(Constants, SectionListsTheUsedListAndIndexesBlocks) {
   std::FILE* again = std::tmpfile();
   index = erc_write_section(again);
   EXPECT_NE(file_text(again).find("\n0 0 ffffffff - -\n"), std::string::npos);
-  erc_free_index_table(index);
+  erc_free_indexes(index);
   std::fclose(again);
-  erc_free_blocks(loaded);
+  erc_free_blocks_by_index(loaded);
 }
 
 TEST_F(Constants, EmptySectionLeavesThePoolAlone) {
   std::FILE* file = text_file("erc-count: 0\nsection: population\n");
   const erc_pool before = current_erc_pool();
-  erc_blocks loaded = erc_read_section(file, "gp.ckp");
+  erc_blocks_by_index loaded = erc_read_section(file, "gp.ckp");
   EXPECT_EQ(loaded.blocks, nullptr);
   EXPECT_EQ(current_erc_pool().chunk_count, before.chunk_count);
   EXPECT_EQ(current_erc_pool().allocated, before.allocated);

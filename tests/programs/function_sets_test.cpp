@@ -337,7 +337,7 @@ TEST_F(FunctionSets, LookupCutsTheTokenAtTheFirstColonOrParenthesis) {
   build_constant_app();
   erc_block a{}, b{};
   erc_block* by_index[] = {&a, &b};
-  const erc_blocks table{by_index, 2};
+  const erc_blocks_by_index table{by_index, 2};
   char token[] = "k:1))";
   erc_block* constant = nullptr;
   const function_def* f = get_function_by_name(0, token, &constant, &table);

@@ -146,7 +146,7 @@ TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
   a->erc_value = 40;
   b->erc_value = 2;
   erc_block* by_index[] = {a, b};
-  const erc_blocks table{by_index, 2};
+  const erc_blocks_by_index table{by_index, 2};
   n_value = -5;
   EXPECT_EQ(run(parse(" (add k:0 (ifpos n k:0 (add k:1 n)))", 0, &table)), 40 + 2 - 5);
 }

@@ -57,7 +57,7 @@ class ProgramTest : public ::testing::Test {
 
   // The tree of tree number `number` read from its text form; freed with the
   // fixture.
-  tree parse(const std::string& text, int number = 0, const erc_blocks* constants = nullptr) {
+  tree parse(const std::string& text, int number = 0, const erc_blocks_by_index* constants = nullptr) {
     tree t = test_support::tree_from_text(text, number, constants);
     trees_.push_back(t);
     return t;
@@ -66,7 +66,7 @@ class ProgramTest : public ::testing::Test {
   // The tree text form of a tree without constants.
   static std::string text_of(const tree_cell* first) {
     std::FILE* file = std::tmpfile();
-    write_tree_text(first, erc_index_table{}, file);
+    write_tree_text(first, erc_indexes_by_block{}, file);
     std::string text = file_text(file);
     std::fclose(file);
     return text;

@@ -2,6 +2,8 @@
 // their errors.
 #include <gtest/gtest.h>
 
+#include "kernel/checkpoint/erc_section.h"
+
 #include <ostream>
 
 #include "kernel/population/population.h"
@@ -114,15 +116,15 @@ TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   erc_ref_tree(original.cells, 1);
 
   std::FILE* file = std::tmpfile();
-  erc_index_table index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(file);
   write_tree_text(original.cells, index, file);
   std::fputc('\n', file);
-  erc_free_index_table(index);
+  erc_free_indexes(index);
   const std::string text = file_text(file);
   EXPECT_NE(text.find(" k:"), std::string::npos) << text;
 
   std::rewind(file);
-  erc_blocks blocks = erc_read_section(file, "section.txt");
+  erc_blocks_by_index blocks = erc_read_section(file, "section.txt");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
   read_tree_text(0, &blocks, file, "section.txt", 0, buffer, checkpoint_token_length);
@@ -130,7 +132,7 @@ TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   tree copy;
   tree_from_space(0, copy);
   trees_.push_back(copy);
-  erc_free_blocks(blocks);
+  erc_free_blocks_by_index(blocks);
 
   EXPECT_EQ(copy.cell_count, original.cell_count);
   EXPECT_EQ(printed(copy.cells), printed(original.cells));

@@ -1,5 +1,4 @@
-// The parameter database: storage order, assignments, symbols, booleans and
-// the checkpoint section.
+// The parameter database: storage order, assignments, symbols and booleans.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,8 +21,6 @@ class Parameters : public testing::Test {
     return result;
   }
 };
-
-using ParametersDeathTest = Parameters;
 
 TEST_F(Parameters, DeletingMovesTheLastEntryIntoTheGap) {
   add_parameter("a", "1", 0);
@@ -144,71 +141,6 @@ TEST_F(Parameters, TextToInt) {
   EXPECT_EQ(text_to_int("word"), 0);
   EXPECT_EQ(text_to_int("99999999999999"), 2147483647);
   EXPECT_EQ(text_to_int("-99999999999999"), -2147483647 - 1);
-}
-
-std::string section_text() {
-  std::FILE* file = std::tmpfile();
-  write_parameter_section(file);
-  std::rewind(file);
-  std::string text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-  std::fclose(file);
-  return text;
-}
-
-std::FILE* file_with(const std::string& text) {
-  std::FILE* file = std::tmpfile();
-  std::fputs(text.c_str(), file);
-  std::rewind(file);
-  return file;
-}
-
-TEST_F(Parameters, CheckpointSectionLeavesOutTheMachineSettings) {
-  add_parameter("plain", "v", 0);
-  add_parameter("eval.threads", "8", 0);
-  add_parameter("after", "w", 0);
-  EXPECT_EQ(section_text(), "parameter-count: 2\n#plain = v\n#after = w\n");
-}
-
-TEST_F(Parameters, CheckpointSectionRoundTrip) {
-  add_parameter("plain", "v", 0);
-  add_parameter("multi", "line one\nline two = still value", copy_name | copy_value);
-  std::string text = section_text();
-  EXPECT_EQ(text,
-            "parameter-count: 2\n#plain = v\n#multi = line one\n+line two = still value\n");
-  free_parameters();
-  initialize_parameters();
-  add_parameter("plain", "old", 0);
-  add_parameter("kept", "yes", 0);
-  std::FILE* file = file_with(text + "section: erc\n");
-  read_parameter_section(file);
-  EXPECT_EQ(std::fgetc(file), 's');
-  std::fclose(file);
-  EXPECT_STREQ(get_parameter("plain"), "v");
-  EXPECT_STREQ(get_parameter("multi"), "line one\nline two = still value");
-  EXPECT_STREQ(get_parameter("kept"), "yes");
-}
-
-TEST_F(Parameters, CheckpointSectionWithLongEntries) {
-  std::string value(2000, 'z');
-  add_parameter("long", value.c_str(), copy_name | copy_value);
-  std::string text = section_text();
-  free_parameters();
-  initialize_parameters();
-  std::FILE* file = file_with(text);
-  read_parameter_section(file);
-  std::fclose(file);
-  EXPECT_EQ(get_parameter("long"), value);
-}
-
-TEST_F(ParametersDeathTest, DamagedCheckpointSections) {
-  for (const char* text : {"parameter-count: 1\nname = value\n", "parameter-count: 2\n#a = 1\n",
-                           "parameter-count: 1\n#no separator\n", "parameter-count: x\n"}) {
-    std::FILE* file = file_with(text);
-    EXPECT_EXIT(read_parameter_section(file), testing::ExitedWithCode(1), "exiting due to fatal error")
-        << text;
-    std::fclose(file);
-  }
 }
 
 }  // namespace

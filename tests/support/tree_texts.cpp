@@ -7,7 +7,7 @@
 
 namespace vorlo::test_support {
 
-tree tree_from_text(const std::string& text, int number, const erc_blocks* constants) {
+tree tree_from_text(const std::string& text, int number, const erc_blocks_by_index* constants) {
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::rewind(file);
