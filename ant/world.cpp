@@ -4,7 +4,7 @@
 // hooks).
 #include "ant/world.h"
 
-#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 
@@ -59,34 +60,11 @@ void make_neighbour_table() {
       }
 }
 
-// Reads one decimal integer after optional white space and sign, as the
-// standard conversion does. False when there are no digits or the value does
-// not fit an int.
+// One number of the trail's size: white space and a sign may stand before
+// it; false when there are no digits or the value does not fit an int.
 bool read_int(std::FILE* file, int& value) {
-  int c = std::fgetc(file);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    c = std::fgetc(file);
-  }
-  if (c == EOF || !std::isdigit(c)) {
-    if (c != EOF) std::ungetc(c, file);
-    return false;
-  }
-  long long v = 0;
-  bool overflow = false;
-  while (c != EOF && std::isdigit(c)) {
-    v = v * 10 + (c - '0');
-    if (v > 0x7fffffffLL + 1) {
-      overflow = true;
-      v = 0x7fffffffLL + 1;
-    }
-    c = std::fgetc(file);
-  }
-  if (c != EOF) std::ungetc(c, file);
-  if (negative) v = -v;
-  if (overflow || v > 0x7fffffffLL || v < -0x7fffffffLL - 1) return false;
+  std::int64_t v = 0;
+  if (read_decimal(file, required_decimal, INT_MIN, INT_MAX, &v) != decimal_status::ok) return false;
   value = static_cast<int>(v);
   return true;
 }

@@ -3,6 +3,7 @@
 #include "kernel/breeding/mutation.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/breeding/breeding.h"
@@ -13,6 +14,7 @@
 #include "kernel/programs/walkers.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/random.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 
@@ -100,23 +102,14 @@ void read_method(option_reader& reader, const char* value, mutation_context& c) 
 
 // "N" (both bounds N) or "N-M".
 void read_depth(option_reader& reader, const char* value, mutation_context& c) {
-  const char* end = nullptr;
-  int low = 0;
-  int high = 0;
-  bool well_formed = read_leading_int(value, &end, &low);
-  if (well_formed && *end == '\0') {
-    high = low;
-  } else if (well_formed && *end == '-') {
-    well_formed = read_leading_int(end + 1, &end, &high) && *end == '\0';
-  } else {
-    well_formed = false;
-  }
-  if (!well_formed) {
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  if (!read_decimal_range(value, required_decimal, INT_MIN, INT_MAX, &low, &high)) {
     reader.error("malformed depth string \"%s\".", value);
     return;
   }
-  c.depth_min = low;
-  c.depth_max = high;
+  c.depth_min = static_cast<int>(low);
+  c.depth_max = static_cast<int>(high);
 }
 
 void finish_depth_range(option_reader& reader, mutation_context& c) {

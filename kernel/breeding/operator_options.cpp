@@ -1,8 +1,7 @@
 // Option reading shared by the breeding operators.
 #include "kernel/breeding/operator_options.h"
 
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_codec.h"
 #include "kernel/services/text_format.h"
 
 namespace vorlo {
@@ -49,23 +49,13 @@ void option_reader::error(const char* format, ...) {
   errors_ += 1;
 }
 
-bool read_leading_int(const char* text, const char** end, int* result) {
-  char* stop = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &stop, 10);
-  if (stop == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
-  *end = stop;
-  *result = static_cast<int>(value);
-  return true;
-}
-
 namespace {
 
 // A whole decimal number (optional sign, digits, nothing else) that fits an int.
 bool read_whole_number(const char* text, int* result) {
   const char* end = nullptr;
   int value = 0;
-  if (!read_leading_int(text, &end, &value) || *end != '\0') return false;
+  if (!read_leading_int(text, required_decimal, &value, &end) || *end != '\0') return false;
   *result = value;
   return true;
 }
@@ -134,14 +124,15 @@ void read_tree_group(option_reader& reader, point_options& options) {
 // "tree<n>=w". Returns false when the name is not "tree" followed by a number.
 bool read_numbered_tree(option_reader& reader, point_options& options) {
   const char* number = reader.name() + 4;
-  char* end = nullptr;
-  errno = 0;
-  long t = std::strtol(number, &end, 10);
-  if (end == number || !reader.has_value()) return false;
+  const char* end = nullptr;
+  std::int64_t t = 0;
+  const decimal_status status =
+      read_decimal(number, required_decimal, INT64_MIN, INT64_MAX, &t, &end);
+  if (status == decimal_status::no_digits || !reader.has_value()) return false;
   if (*end != '\0') {
     reader.error("unknown option \"%s\".", reader.name());
     reader.consume_pair();
-  } else if (errno == ERANGE || t < 0 || t >= tree_count) {
+  } else if (status == decimal_status::out_of_range || t < 0 || t >= tree_count) {
     reader.error("\"%s\" is out of range.", reader.name());
     reader.consume_name();
   } else {

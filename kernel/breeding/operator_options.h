@@ -110,11 +110,6 @@ bool read_point_option(option_reader& reader, point_options& options);
 // weights that sum to 0 all become 1. Returns the sum of the tree weights.
 double finish_point_options(point_options& options);
 
-// A decimal int at the start of `text` (leading white space and a sign
-// allowed); *end receives where it stops. False when there are no digits or
-// the number does not fit an int.
-bool read_leading_int(const char* text, const char** end, int* result);
-
 // Stores a selection-method text, reporting it when no such method exists
 // (the text is stored all the same) and checking the method's options.
 void read_method_text(option_reader& reader, const char* value, string& text);

@@ -4,10 +4,8 @@
 // half_and_half) the method, then the generator's own draws.
 #include "kernel/population/initial.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "kernel/programs/function_sets.h"
@@ -20,6 +18,7 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 
@@ -72,27 +71,17 @@ void check_depth_within_limit(int t, const tree_init& how) {
                depth_limit_parameter(t).text);
 }
 
-// One integer of a depth range: leading white space and a sign allowed.
-// False when the value does not fit.
-bool depth_number(const char* text, long& value, const char*& end) {
-  char* stop = nullptr;
-  errno = 0;
-  value = std::strtol(text, &stop, 10);
-  end = stop;
-  return errno != ERANGE;
-}
-
-// "min-max" or a single number. Negative depths are refused with the
-// malformed message too: no generator can build a tree of negative depth.
+// "min-max" or a single number, each read by the standard conversion of
+// settings (so a missing number counts as 0). Negative depths are refused
+// with the malformed message too: no generator can build a tree of negative
+// depth.
 void read_depth_range(int t, int& min_depth, int& max_depth) {
   const char* text = per_tree_parameter(t, "depth");
   if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].depth\" must be specified.", t);
-  long low = 0;
-  const char* rest = nullptr;
-  bool fits = depth_number(text, low, rest);
-  long high = low;
-  if (*rest == '-') fits = depth_number(rest + 1, high, rest) && fits;
-  if (*rest != '\0' || !fits || low < 0 || low > high || high >= INT_MAX)
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  if (!read_decimal_range(text, setting_decimal, INT64_MIN, INT64_MAX, &low, &high) || low < 0 ||
+      low > high || high >= INT_MAX)
     signal_error(msg_fatal, "\"init.tree[%d].depth\" is malformed.", t);
   min_depth = static_cast<int>(low);
   max_depth = static_cast<int>(high);

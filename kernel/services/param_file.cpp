@@ -12,6 +12,7 @@
 #include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 namespace {
@@ -27,17 +28,6 @@ struct reader_state {
   bool failed = false;
   vorlo::string assignment;  // the continued assignment being built
 };
-
-// Reads one line without its newline; false at the end of the file. Only the
-// newline ends a line: a carriage return before it stays part of the text, as
-// it does in every other reader of parameter text.
-bool read_line(std::FILE* file, vorlo::string& line) {
-  line.clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = std::fgetc(file)) line.push_back(static_cast<char>(c));
-  return true;
-}
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -137,7 +127,7 @@ void read_parameter_file(const char* path) {
   reader_state state;
   state.path = path;
   vorlo::string line;
-  while (read_line(file.get(), line)) {
+  while (read_text_line(file.get(), line)) {
     state.line_number += 1;
     handle_line(state, line);
   }
