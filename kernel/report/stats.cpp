@@ -60,8 +60,10 @@ void widen_range(int& max, int& min, int high, int low) {
 
 // Folds the figures of `s` into `d`: counts and totals, ranges, and the best
 // and worst fields where `s` is strictly better or worse, so among equals the
-// earlier stays. Returns nonzero when the best was replaced.
-int fold_figures(stats_record& d, const stats_record& s) {
+// earlier stays. Returns nonzero when the best was replaced. Inlined so that
+// folding in one individual's record (every individual of every generation)
+// touches only the fields that record sets, and builds no copy of it.
+[[gnu::always_inline]] inline int fold_figures(stats_record& d, const stats_record& s) {
   d.count += s.count;
   d.nodes_total += s.nodes_total;
   d.depth_total += s.depth_total;
