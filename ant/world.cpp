@@ -162,11 +162,13 @@ void read_trail() {
 void print_grid(int stream, const unsigned char* grid) {
   if (!detail_at_least(50)) return;
   static const char symbols[] = ".#xENWS";
-  string line;
+  constexpr int indent = 5;
+  // One line of the width, filled in place row after row.
+  string line(indent + world.width + 1, ' ');
+  line.back() = '\n';
   for (int r = 0; r < world.height; ++r) {
-    line.assign("     ");
-    for (int c = 0; c < world.width; ++c) line.push_back(symbols[grid[r * world.width + c]]);
-    line.push_back('\n');
+    const unsigned char* row = grid + static_cast<std::size_t>(r) * world.width;
+    for (int c = 0; c < world.width; ++c) line[indent + c] = symbols[row[c]];
     write_text(stream, 50, line.c_str());
   }
 }
