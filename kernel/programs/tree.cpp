@@ -25,11 +25,6 @@ namespace {
 
 constexpr int space_growth = 100;
 
-// The highest `used` that reservations have reached in each space since its
-// last reset. Cells at and beyond it (and beyond `used`) are still 0, so a
-// reset clears only the cells below it rather than the whole capacity.
-int reserved_extent[generation_space_count];
-
 void set_figures(tree& t, const tree_figures& figures) {
   t.node_count = figures.nodes;
   t.function_count = figures.functions;
@@ -61,8 +56,8 @@ void init_generation_spaces() {
     s.cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * s.capacity));
     std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
     s.used = 0;
+    s.reserved = 0;
   }
-  for (int& extent : reserved_extent) extent = 0;
 }
 
 void free_generation_spaces() {
@@ -70,10 +65,11 @@ void free_generation_spaces() {
     mem_free(s.cells);
     s.cells = nullptr;
     s.used = 0;
+    s.reserved = 0;
   }
 }
 
-int next_cell_index(int space) {
+void grow_space(int space) {
   generation_space& s = generation_spaces[space];
   while (s.used >= s.capacity) {
     const int old_capacity = s.capacity;
@@ -82,22 +78,14 @@ int next_cell_index(int space) {
     std::memset(static_cast<void*>(s.cells + old_capacity), 0,
                 sizeof(tree_cell) * (s.capacity - old_capacity));
   }
-  const int index = s.used++;
-  if (s.used > reserved_extent[space]) reserved_extent[space] = s.used;
-  return index;
-}
-
-tree_cell* next_cell(int space) {
-  const int index = next_cell_index(space);
-  return &generation_spaces[space].cells[index];
 }
 
 void reset_space(int space) {
   generation_space& s = generation_spaces[space];
-  const int written = std::min(std::max(s.used, reserved_extent[space]), s.capacity);
+  const int written = std::min(std::max(s.used, s.reserved), s.capacity);
   if (s.cells != nullptr) std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * written);
   s.used = 0;
-  reserved_extent[space] = 0;
+  s.reserved = 0;
 }
 
 void tree_from_space(int space, tree& result) {

@@ -43,6 +43,10 @@ struct generation_space {
   tree_cell* cells = nullptr;  // owned
   int capacity = 0;            // kept after release for the statistics
   int used = 0;
+  // The highest `used` that reservations have reached since the last reset.
+  // Cells at and beyond it (and beyond `used`) are still 0, so a reset clears
+  // only the cells below it rather than the whole capacity.
+  int reserved = 0;
 };
 
 inline constexpr int generation_space_count = 2;
@@ -51,11 +55,24 @@ extern generation_space generation_spaces[generation_space_count];
 void init_generation_spaces();
 void free_generation_spaces();
 
+// Makes room for at least one more cell in a full space.
+void grow_space(int space);
+
+// The position of a new cell, for cells filled later (skip counts). Inline:
+// generation reserves every cell of every tree it builds this way.
+inline int next_cell_index(int space) {
+  generation_space& s = generation_spaces[space];
+  if (s.used >= s.capacity) grow_space(space);
+  const int index = s.used++;
+  if (s.used > s.reserved) s.reserved = s.used;
+  return index;
+}
 // A new cell at position `used`; the reference is valid until the next
 // reservation in the same space.
-tree_cell* next_cell(int space);
-// The position of a new cell, for cells filled later (skip counts).
-int next_cell_index(int space);
+inline tree_cell* next_cell(int space) {
+  const int index = next_cell_index(space);
+  return &generation_spaces[space].cells[index];
+}
 // Stores in the skip cell reserved at `position` the number of cells
 // appended after it, once the argument subtree that follows is complete.
 inline void fill_skip_cell(generation_space& s, int position) {
