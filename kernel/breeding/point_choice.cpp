@@ -85,7 +85,9 @@ void assemble_changed_tree(const subtree_change& c, tree& result) {
               sizeof(tree_cell) * after);
   const node_path& path = c.parent_tree->path;
   for (int i = 0; i < path.count; ++i) cells[path.skip_cells[i]].skip += inserted - removed;
-  if (result.depth < 0) result.depth = tree_depth(cells);
+  // The rest of the parent is no deeper than the parent, and the inserted
+  // subtree stays above it: the walk can end at the parent's depth.
+  if (result.depth < 0) result.depth = tree_depth_up_to(cells, parent.depth);
 }
 
 // Whether the inserted subtree is cell for cell the removed one, so that the

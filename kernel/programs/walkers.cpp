@@ -1,6 +1,7 @@
-// Tree walkers over the flat prefix-order cell arrays; each is one recursive
-// pass with a cursor and allocates nothing. They follow the stepping rule of
-// cell_walk.h, written out so that a walk costs little per node.
+// Tree walkers over the flat prefix-order cell arrays; each is one pass with a
+// cursor, recursive or (the point draws) with a stack of open functions. They
+// follow the stepping rule of cell_walk.h, written out so that a walk costs
+// little per node.
 #include "kernel/programs/walkers.h"
 
 #include <algorithm>
@@ -70,6 +71,23 @@ walked depth_step(const tree_cell* cursor) {
   const tree_cell* end = walk_arguments(f, cursor + 1, [&deepest](const tree_cell* at, const function_def& a) {
     if (a.arity == 0) return after_terminal(a, at);
     const walked w = depth_step(at);
+    deepest = std::max(deepest, w.value);
+    return w.next;
+  });
+  return {deepest + 1, end};
+}
+
+// The depth as depth_step gives it while it stays below `cap`; a function
+// one level above the cap has arguments at the cap, and then the value is
+// the cap and the walk ends (a null cell).
+walked capped_depth_step(const tree_cell* cursor, int cap) {
+  const function_def& f = *cursor->node;
+  if (f.arity == 0) return {0, after_terminal(f, cursor)};
+  if (cap == 1) return {1, nullptr};
+  int deepest = 0;
+  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+    if (a.arity == 0) return after_terminal(a, at);
+    const walked w = capped_depth_step(at, cap - 1);
     deepest = std::max(deepest, w.value);
     return w.next;
   });
@@ -318,6 +336,9 @@ int count_nodes(const tree_cell* first) { return count_step<true, true>(first).v
 int count_functions(const tree_cell* first) { return count_step<true, false>(first).value; }
 int count_terminals(const tree_cell* first) { return count_step<false, true>(first).value; }
 int tree_depth(const tree_cell* first) { return depth_step(first).value; }
+int tree_depth_up_to(const tree_cell* first, int cap) {
+  return capped_depth_step(first, cap).value;
+}
 
 measured_subtree measure_subtree(const tree_cell* first) { return measure_step(first); }
 

@@ -1,5 +1,6 @@
 // Tree walkers: the traversals of the flat prefix-order cell arrays. Each is a
-// single pass without allocation; positions are cell references compared by
+// single pass without allocation (a point draw below more than 64 functions
+// takes one block for its stack); positions are cell references compared by
 // identity.
 #pragma once
 
@@ -11,6 +12,9 @@ int count_nodes(const tree_cell* first);
 int count_functions(const tree_cell* first);  // nodes of nonzero arity
 int count_terminals(const tree_cell* first);  // nodes of arity 0
 int tree_depth(const tree_cell* first);       // 0 for a terminal
+// The smaller of the tree's depth and `cap` (at least 1): the walk ends at
+// the first node it meets at depth `cap`.
+int tree_depth_up_to(const tree_cell* first, int cap);
 
 // Nodes, functions and depth of the subtree at `first` in one walk, and the
 // cell after it.

@@ -151,6 +151,8 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
         const plain_figures g = plain(cell);
         ASSERT_EQ(skip_subtree(cell), g.end);
         ASSERT_EQ(tree_depth(cell), g.depth);
+        for (int cap = 1; cap <= g.depth + 1; ++cap)
+          ASSERT_EQ(tree_depth_up_to(cell, cap), std::min(g.depth, cap)) << "cap " << cap;
         const measured_subtree m = measure_subtree(cell);
         ASSERT_EQ(m.end, g.end);
         ASSERT_EQ(m.figures.nodes, static_cast<int>(g.nodes.size()));
