@@ -10,7 +10,6 @@
 #include "kernel/breeding/crossover.h"
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
-#include "kernel/population/population.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -148,12 +147,12 @@ breed_table* build_breed_table(const char* prefix) {
   return table.release();
 }
 
-void build_breed_tables(subpop_set* set) {
-  set->breed_tables =
-      static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * set->subpop_count));
-  for (int i = 0; i < set->subpop_count; ++i) set->breed_tables[i] = nullptr;
-  for (int i = 0; i < set->subpop_count; ++i)
-    set->breed_tables[i] = build_breed_table(format_text("subpop[%d].", i + 1).c_str());
+void build_breed_tables(breed_table_set& tables, int subpop_count) {
+  tables.tables = static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * subpop_count));
+  tables.count = subpop_count;
+  for (int i = 0; i < subpop_count; ++i) tables.tables[i] = nullptr;
+  for (int i = 0; i < subpop_count; ++i)
+    tables.tables[i] = build_breed_table(format_text("subpop[%d].", i + 1).c_str());
 }
 
 void free_breed_table(breed_table* table) {
@@ -166,11 +165,11 @@ void free_breed_table(breed_table* table) {
   mem_delete(table);
 }
 
-void free_breed_tables(subpop_set* set) {
-  if (set == nullptr || set->breed_tables == nullptr) return;
-  for (int i = 0; i < set->subpop_count; ++i) free_breed_table(set->breed_tables[i]);
-  mem_free(set->breed_tables);
-  set->breed_tables = nullptr;
+void free_breed_tables(breed_table_set& tables) {
+  if (tables.tables == nullptr) return;
+  for (int i = 0; i < tables.count; ++i) free_breed_table(tables.tables[i]);
+  mem_free(tables.tables);
+  tables = breed_table_set{};
 }
 
 }  // namespace vorlo

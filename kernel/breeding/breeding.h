@@ -13,7 +13,6 @@
 namespace vorlo {
 
 struct population;
-struct subpop_set;
 struct breed_phase;
 
 // One entry of the operator table. `parse` reads the option text (everything
@@ -50,10 +49,16 @@ struct breed_table {
   breed_phase* phases = nullptr;
 };
 
-// Builds subpop_set::breed_tables, one table per subpopulation, with the
-// prefix "subpop[i]." (i from 1). Reports every problem of a table before
+// The run's breeding tables: tables[i] breeds subpopulation i.
+struct breed_table_set {
+  int count = 0;
+  breed_table** tables = nullptr;
+};
+
+// Builds one table for each of `subpop_count` subpopulations, table i with
+// the prefix "subpop[i + 1].". Reports every problem of a table before
 // ending the run with a fatal error.
-void build_breed_tables(subpop_set* set);
+void build_breed_tables(breed_table_set& tables, int subpop_count);
 
 // Builds one table from the parameters, looked up with `prefix` first.
 breed_table* build_breed_table(const char* prefix);
@@ -71,7 +76,7 @@ population* breed_generation(population* old_pop, breed_table* table);
 // Releases one table and the contexts of its phases.
 void free_breed_table(breed_table* table);
 
-// Frees every table of the set and clears set->breed_tables.
-void free_breed_tables(subpop_set* set);
+// Frees every table and leaves the set empty.
+void free_breed_tables(breed_table_set& tables);
 
 }  // namespace vorlo

@@ -2,8 +2,8 @@
 //
 // With several subpopulations the user describes migration paths with the
 // "multiple.exchanges" and "exch[%d]." parameters. Start-up (also after a
-// restart, since the plan is not checkpointed) turns them into the array of
-// exchange records kept in the subpop_set and prints the plan; the generation
+// restart, since the plan is not checkpointed) turns them into the run's
+// exchange plan and prints it; the generation
 // loop calls exchange_individuals on its "multiple.exch_gen" schedule, and
 // tear-down frees the plan. Each exchange replaces individuals of one
 // subpopulation, chosen by a selection method, either with copies of whole
@@ -37,19 +37,25 @@ struct exchange {
   int replace_count = 0;            // individuals replaced per migration
 };
 
-// Fills set->exchange_count (-1 with one subpopulation, 0 when
-// "multiple.exchanges" is unset) and set->exchanges from the parameters and
-// writes the plan to the .sys stream. Every problem is reported; any problem
-// ends the run with a fatal error once all exchanges are checked.
-void build_exchange_plan(subpop_set* set);
+// The run's migration paths, in the order a migration step takes them.
+struct exchange_plan {
+  int exchange_count = 0;  // -1 with one subpopulation
+  exchange* exchanges = nullptr;
+};
+
+// Fills the plan for `subpop_count` subpopulations from the parameters
+// (exchange_count -1 with one subpopulation, 0 when "multiple.exchanges" is
+// unset) and writes it to the .sys stream. Every problem is reported; any
+// problem ends the run with a fatal error once all exchanges are checked.
+void build_exchange_plan(exchange_plan& plan, int subpop_count);
 
 // One migration step: every exchange of the plan in order. Within one step an
 // individual is replaced at most once; afterwards no individual carries the
 // taken flag. Individuals assembled tree by tree are evaluated in `context`.
-void exchange_individuals(subpop_set* set, eval_context& context);
+void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context);
 
 // Releases the exchange records and their arrays; the method texts stay with
-// the parameter database. Leaves set->exchanges null.
-void free_exchange_plan(subpop_set* set);
+// the parameter database. Leaves the plan empty.
+void free_exchange_plan(exchange_plan& plan);
 
 }  // namespace vorlo

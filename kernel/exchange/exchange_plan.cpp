@@ -11,7 +11,6 @@
 #include <new>
 
 #include "kernel/exchange/exchange.h"
-#include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/run/memory.h"
 #include "kernel/selection/selection.h"
@@ -219,10 +218,10 @@ void print_tree_sources(const exchange& e) {
   }
 }
 
-void print_plan(const subpop_set& set) {
-  write_message(out_sys, plan_detail, "    %d exchange(s) total.\n", set.exchange_count);
-  for (int i = 0; i < set.exchange_count; ++i) {
-    const exchange& e = set.exchanges[i];
+void print_plan(const exchange_plan& plan) {
+  write_message(out_sys, plan_detail, "    %d exchange(s) total.\n", plan.exchange_count);
+  for (int i = 0; i < plan.exchange_count; ++i) {
+    const exchange& e = plan.exchanges[i];
     write_message(out_sys, plan_detail, "    exchange %d:\n", i + 1);
     write_message(out_sys, plan_detail,
                   "        replace %d individual(s) in subpop %d (selected by %s)\n",
@@ -238,14 +237,14 @@ void print_plan(const subpop_set& set) {
 
 }  // namespace
 
-void build_exchange_plan(subpop_set* set) {
-  set->exchanges = nullptr;
-  if (set->subpop_count <= 1) {
-    set->exchange_count = -1;
+void build_exchange_plan(exchange_plan& plan, int subpop_count) {
+  plan.exchanges = nullptr;
+  if (subpop_count <= 1) {
+    plan.exchange_count = -1;
     return;
   }
   write_message(out_sys, plan_detail, "building subpopulation exchange topology:\n");
-  set->exchange_count = 0;
+  plan.exchange_count = 0;
   const char* count_text = get_parameter("multiple.exchanges");
   if (count_text == nullptr) return;
   const int count = text_to_int(count_text);
@@ -254,28 +253,28 @@ void build_exchange_plan(subpop_set* set) {
     return;
   }
 
-  set->exchange_count = count;
-  if (count > 0) set->exchanges = new_array(set->exchange_count, exchange{});
+  plan.exchange_count = count;
+  if (count > 0) plan.exchanges = new_array(count, exchange{});
   int errors = 0;
-  for (int i = 0; i < set->exchange_count; ++i)
-    errors += exchange_reader(i + 1, set->subpop_count, set->exchanges[i]).read();
+  for (int i = 0; i < count; ++i)
+    errors += exchange_reader(i + 1, subpop_count, plan.exchanges[i]).read();
   if (errors > 0) {
     signal_error(msg_fatal, "Errors occurred while building topology.  Aborting.");
     return;
   }
-  print_plan(*set);
+  print_plan(plan);
 }
 
-void free_exchange_plan(subpop_set* set) {
-  if (set->exchanges == nullptr) return;
-  for (int i = 0; i < set->exchange_count; ++i) {
-    exchange& e = set->exchanges[i];
+void free_exchange_plan(exchange_plan& plan) {
+  if (plan.exchanges == nullptr) return;
+  for (int i = 0; i < plan.exchange_count; ++i) {
+    exchange& e = plan.exchanges[i];
     mem_free(e.from_tree);
     mem_free(e.tree_link);
     mem_free(e.from_select);
   }
-  mem_free(set->exchanges);
-  set->exchanges = nullptr;
+  mem_free(plan.exchanges);
+  plan = exchange_plan{};
 }
 
 }  // namespace vorlo

@@ -202,9 +202,9 @@ void clear_taken_flags(subpop_set* set) {
 
 }  // namespace
 
-void exchange_individuals(subpop_set* set, eval_context& context) {
-  for (int i = 0; i < set->exchange_count; ++i) {
-    const exchange& e = set->exchanges[i];
+void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context) {
+  for (int i = 0; i < plan.exchange_count; ++i) {
+    const exchange& e = plan.exchanges[i];
     destination_picker picker(set->populations[e.to], e.to_select);
     if (e.from >= 0)
       migrate_whole(set, e, i + 1, picker);

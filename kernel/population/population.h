@@ -3,8 +3,8 @@
 //
 // A population is a fixed-size array of individuals; breeding replaces every
 // population by a freshly allocated one each generation. The subpop_set holds
-// the subpopulations together with the exchange plan and the breeding tables,
-// which their own subsystems build and free.
+// the subpopulations only: the exchange plan and the breeding tables that
+// work on them belong to the run.
 //
 // Ephemeral constants: every tree stored in a population holds one reference
 // on each constant block its cells name. Whoever stores trees into a
@@ -15,8 +15,6 @@
 
 namespace vorlo {
 
-struct exchange;
-struct breed_table;
 
 struct population {
   individual* individuals = nullptr;  // size entries, owned
@@ -26,10 +24,7 @@ struct population {
 
 struct subpop_set {
   int subpop_count = 0;
-  int exchange_count = 0;                // set by the exchange plan
-  population** populations = nullptr;    // subpop_count entries, owned
-  exchange* exchanges = nullptr;         // built and freed by the exchange plan
-  breed_table** breed_tables = nullptr;  // built and freed by breeding
+  population** populations = nullptr;  // subpop_count entries, owned
 };
 
 // A new population of n individuals, next 0. Each individual has a trees
@@ -42,13 +37,11 @@ population* allocate_population(int n);
 // the record. Accepts null.
 void free_population(population* p);
 
-// A new set of subpop_count subpopulation slots, all null, with no exchange
-// plan and no breeding tables.
+// A new set of subpop_count subpopulation slots, all null.
 subpop_set* allocate_subpop_set(int subpop_count);
 
 // free_population on every subpopulation, then the populations array and the
-// record. The exchange plan and the breeding tables must be freed before.
-// Accepts null.
+// record. Accepts null.
 void free_subpop_set(subpop_set* set);
 
 // Sum of node_count over the individual's trees.

@@ -24,6 +24,7 @@
 #include "kernel/report/stats.h"
 #include "kernel/run/memory.h"
 #include "kernel/run/progress.h"
+#include "kernel/run/run.h"
 #include "kernel/run/stop_request.h"
 #include "kernel/run/timers.h"
 #include "kernel/services/output.h"
@@ -99,11 +100,11 @@ timer evaluate_generation(evaluator& evaluation, subpop_set* set) {
 
 // Breeds every subpopulation into its next generation; returns the elapsed
 // time.
-timer breed_subpopulations(subpop_set* set) {
+timer breed_subpopulations(subpop_set* set, const breed_table_set& tables) {
   timer start, end, elapsed;
   timer_stamp(start);
   for (int i = 0; i < set->subpop_count; ++i) {
-    set->populations[i] = breed_generation(set->populations[i], set->breed_tables[i]);
+    set->populations[i] = breed_generation(set->populations[i], tables.tables[i]);
   }
   timer_stamp(end);
   timer_elapsed(elapsed, start, end);
@@ -112,9 +113,11 @@ timer breed_subpopulations(subpop_set* set) {
 
 }  // namespace
 
-void run_generations(subpop_set* set, evaluator& evaluation, int start_generation,
-                     int& evaluation_timer, int& breeding_timer, int restarted,
-                     progress_console* progress) {
+void run_generations(run& r, evaluator& evaluation) {
+  subpop_set* set = r.subpops;
+  const int start_generation = r.start_generation;
+  const int restarted = r.restarted;
+  progress_console* progress = r.progress ? &*r.progress : nullptr;
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
@@ -132,7 +135,7 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
     if (!(restarted && g == start_generation)) {
       timer elapsed = evaluate_generation(evaluation, set);
       write_message(out_sys, 40, "    evaluation complete.  (%s)\n", timer_format(elapsed));
-      timer_accumulate(evaluation_timer, elapsed);
+      timer_accumulate(r.evaluation_time, elapsed);
 
       stop = report_generation(g, set, s.stt_interval, run_stats[0].bestn_count);
       if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
@@ -151,13 +154,13 @@ void run_generations(subpop_set* set, evaluator& evaluation, int start_generatio
 
     if (!last && !stopped_on_request) {
       if (set->subpop_count > 1 && g != 0 && g % s.exchange_interval == 0) {
-        exchange_individuals(set, migration_context(evaluation));
+        exchange_individuals(r.exchanges, set, migration_context(evaluation));
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
       }
-      timer elapsed = breed_subpopulations(set);
+      timer elapsed = breed_subpopulations(set, r.breeding);
       app_after_breeding(g, set);
       write_message(out_sys, 30, "    breeding complete.    (%s)\n", timer_format(elapsed));
-      timer_accumulate(breeding_timer, elapsed);
+      timer_accumulate(r.breeding_time, elapsed);
     }
 
     erc_collect();

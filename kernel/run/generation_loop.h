@@ -5,17 +5,16 @@
 
 namespace vorlo {
 
-struct subpop_set;
+struct run;
 struct evaluator;
-class progress_console;
 
-// Runs the generations of the run, evaluating through `evaluation`. The two
-// timers (whole seconds) belong to the caller and receive the accumulated
-// evaluation and breeding time. On a restarted run the start generation,
-// already evaluated and reported before its checkpoint, is neither evaluated
-// nor reported again. `progress`, when given, shows the run on the console.
-void run_generations(subpop_set* set, evaluator& evaluation, int start_generation,
-                     int& evaluation_timer, int& breeding_timer, int restarted,
-                     progress_console* progress = nullptr);
+// Runs the generations of `r` (its subpopulations, exchange plan and
+// breeding tables), evaluating through `evaluation`, from r.start_generation;
+// the run's two timers (whole seconds) receive the accumulated evaluation
+// and breeding time. On a restarted run the start generation, already
+// evaluated and reported before its checkpoint, is neither evaluated nor
+// reported again. The run's progress console, when it has one, shows the
+// run on the console.
+void run_generations(run& r, evaluator& evaluation);
 
 }  // namespace vorlo

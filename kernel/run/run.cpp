@@ -4,8 +4,6 @@
 #include "kernel/run/run.h"
 
 #include "kernel/app_hooks/app_hooks.h"
-#include "kernel/breeding/breeding.h"
-#include "kernel/exchange/exchange.h"
 #include "kernel/population/initial.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -70,9 +68,9 @@ void open_populations(run& r) {
   if (!r.restarted) r.subpops = create_initial_populations();
 }
 
-void complete_start_up(const run& r) {
-  build_exchange_plan(r.subpops);
-  build_breed_tables(r.subpops);
+void complete_start_up(run& r) {
+  build_exchange_plan(r.exchanges, r.subpops->subpop_count);
+  build_breed_tables(r.breeding, r.subpops->subpop_count);
   start_boltzman_temperature();
   write_parameter_record();
 }
@@ -122,10 +120,8 @@ void open_run(run& r, run_stage target) {
 int close_run(run& r) {
   if (!reached(r, run_stage::services)) return 0;
   if (reached(r, run_stage::application)) app_uninitialize();
-  if (reached(r, run_stage::complete)) {
-    free_breed_tables(r.subpops);
-    free_exchange_plan(r.subpops);
-  }
+  free_breed_tables(r.breeding);
+  free_exchange_plan(r.exchanges);
   free_subpop_set(r.subpops);
   r.subpops = nullptr;
   free_parameters();

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "kernel/breeding/breeding.h"
+#include "kernel/exchange/exchange.h"
 #include "kernel/run/progress.h"
 #include "kernel/run/timers.h"
 
@@ -48,6 +50,8 @@ struct run {
   int restarted = 0;  // 1 when the settings came with a checkpoint
   int start_generation = 0;
   subpop_set* subpops = nullptr;
+  exchange_plan exchanges;
+  breed_table_set breeding;
 
   timer start_time = 0;
   timer evaluation_time = 0;  // accumulated by the generation loop

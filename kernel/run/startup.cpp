@@ -240,8 +240,7 @@ int run_main(int argc, char** argv, const evaluation_backend& backend) {
   open_run(r, run_stage::complete);
   {
     evaluator evaluation(backend);
-    run_generations(r.subpops, evaluation, r.start_generation, r.evaluation_time, r.breeding_time,
-                    r.restarted, &*r.progress);
+    run_generations(r, evaluation);
   }
   return close_run(r);
 }

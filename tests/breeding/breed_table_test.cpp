@@ -21,10 +21,9 @@ class breed_table_test : public breeding_fixture {
   // subpopulation.
   outcome build_one_subpop() {
     return run_in_child([] {
-      subpop_set* set = allocate_subpop_set(1);
-      build_breed_tables(set);
-      free_breed_tables(set);
-      free_subpop_set(set);
+      breed_table_set tables;
+      build_breed_tables(tables, 1);
+      free_breed_tables(tables);
     });
   }
 };
@@ -37,18 +36,17 @@ TEST_F(breed_table_test, SubpopulationSettingOverridesSharedOne) {
   set("subpop[2].breed[1].rate", "3");
   set("breed[2].operator", "crossover, select=random");
   set("breed[2].rate", "0.75");
-  subpop_set* set = allocate_subpop_set(3);
-  build_breed_tables(set);
-  ASSERT_NE(set->breed_tables, nullptr);
-  EXPECT_EQ(set->breed_tables[0]->phase_count, 2);
-  EXPECT_EQ(set->breed_tables[1]->phase_count, 1);
-  EXPECT_EQ(set->breed_tables[2]->phase_count, 2);
-  EXPECT_EQ(set->breed_tables[0]->phases[0].rate, 0.25);
-  EXPECT_EQ(set->breed_tables[1]->phases[0].rate, 3.0);
-  EXPECT_EQ(set->breed_tables[2]->phases[1].rate, 0.75);
-  free_breed_tables(set);
-  EXPECT_EQ(set->breed_tables, nullptr);
-  free_subpop_set(set);
+  breed_table_set tables;
+  build_breed_tables(tables, 3);
+  ASSERT_EQ(tables.count, 3);
+  EXPECT_EQ(tables.tables[0]->phase_count, 2);
+  EXPECT_EQ(tables.tables[1]->phase_count, 1);
+  EXPECT_EQ(tables.tables[2]->phase_count, 2);
+  EXPECT_EQ(tables.tables[0]->phases[0].rate, 0.25);
+  EXPECT_EQ(tables.tables[1]->phases[0].rate, 3.0);
+  EXPECT_EQ(tables.tables[2]->phases[1].rate, 0.75);
+  free_breed_tables(tables);
+  EXPECT_EQ(tables.tables, nullptr);
 }
 
 TEST_F(breed_table_test, CountedProblemsAreAllListedBeforeTheRunEnds) {

@@ -34,7 +34,7 @@ void exchange_fixture::SetUp() {
 
 void exchange_fixture::TearDown() {
   if (set_ != nullptr) {
-    free_exchange_plan(set_);
+    free_exchange_plan(plan_);
     free_subpop_set(set_);
     EXPECT_EQ(memory_statistics().in_use, memory_before_) << "memory not released";
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
@@ -48,6 +49,7 @@ class exchange_fixture : public ::testing::Test {
   void expect_no_taken_flags() const;
 
   subpop_set* set_ = nullptr;
+  exchange_plan plan_;
 
  private:
   std::vector<erc_block*> constants_;

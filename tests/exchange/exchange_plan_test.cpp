@@ -22,10 +22,10 @@ class exchange_plan_test : public exchange_fixture {
     for (const auto& [name, value] : parameters) set(name, value);
   }
   std::string build_output() {
-    return captured_output([this] { build_exchange_plan(set_); });
+    return captured_output([this] { build_exchange_plan(plan_, set_->subpop_count); });
   }
   outcome build_in_child() {
-    return run_in_child([this] { build_exchange_plan(set_); });
+    return run_in_child([this] { build_exchange_plan(plan_, set_->subpop_count); });
   }
 };
 
@@ -33,22 +33,22 @@ TEST_F(exchange_plan_test, OneSubpopulationHasNoPlanAndWritesNothing) {
   set("multiple.exchanges", "2");
   make_set({{1, 2}});
   EXPECT_EQ(build_output(), "");
-  EXPECT_EQ(set_->exchange_count, -1);
-  EXPECT_EQ(set_->exchanges, nullptr);
+  EXPECT_EQ(plan_.exchange_count, -1);
+  EXPECT_EQ(plan_.exchanges, nullptr);
 }
 
 TEST_F(exchange_plan_test, UnsetExchangesWritesOnlyTheHeading) {
   make_set({{1}, {1}});
   EXPECT_EQ(build_output(), heading);
-  EXPECT_EQ(set_->exchange_count, 0);
-  EXPECT_EQ(set_->exchanges, nullptr);
+  EXPECT_EQ(plan_.exchange_count, 0);
+  EXPECT_EQ(plan_.exchanges, nullptr);
 }
 
 TEST_F(exchange_plan_test, ZeroExchangesPrintsAnEmptyPlan) {
   set("multiple.exchanges", "0");
   make_set({{1}, {1}});
   EXPECT_EQ(build_output(), heading + "    0 exchange(s) total.\n");
-  EXPECT_EQ(set_->exchange_count, 0);
+  EXPECT_EQ(plan_.exchange_count, 0);
 }
 
 TEST_F(exchange_plan_test, PrintsWholeAndPerTreeExchanges) {
@@ -79,13 +79,13 @@ TEST_F(exchange_plan_test, PrintsWholeAndPerTreeExchanges) {
                 "        tree 1: from same individual as tree 2\n"
                 "        tree 2: from subpop 3 (selected by inverse_fitness)\n");
 
-  ASSERT_EQ(set_->exchange_count, 3);
-  const exchange& whole = set_->exchanges[0];
+  ASSERT_EQ(plan_.exchange_count, 3);
+  const exchange& whole = plan_.exchanges[0];
   EXPECT_EQ(whole.from, 0);
   EXPECT_EQ(whole.to, 1);
   EXPECT_EQ(whole.from_tree, nullptr);
   EXPECT_EQ(whole.tree_link, nullptr);
-  const exchange& per_tree = set_->exchanges[1];
+  const exchange& per_tree = plan_.exchanges[1];
   EXPECT_EQ(per_tree.from, -1);
   EXPECT_EQ(std::vector<int>(per_tree.from_tree, per_tree.from_tree + trees),
             (std::vector<int>{1, -1, -1}));
@@ -108,7 +108,7 @@ TEST_F(exchange_plan_test, TreeTiedToATreeLeftAsItIsStaysToo) {
                 "        tree 0: leaving original tree\n"
                 "        tree 1: leaving original tree\n"
                 "        tree 2: from subpop 2 (selected by random)\n");
-  EXPECT_EQ(set_->exchanges[0].tree_link[0], -1);
+  EXPECT_EQ(plan_.exchanges[0].tree_link[0], -1);
 }
 
 struct bad_plan {

@@ -39,9 +39,9 @@ class migration_test : public exchange_fixture {
     exch(n, "count", count);
   }
   void build_and_migrate() {
-    build_exchange_plan(set_);
+    build_exchange_plan(plan_, set_->subpop_count);
     eval_context context;
-    exchange_individuals(set_, context);
+    exchange_individuals(plan_, set_, context);
   }
 };
 

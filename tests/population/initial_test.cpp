@@ -253,8 +253,6 @@ TEST_F(PopulationTest, SubpopulationsAreFilledInTurn) {
   subpops_ptr s = create();
   ASSERT_EQ(s->subpop_count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->populations[i]->size, 20);
-  EXPECT_EQ(s->exchanges, nullptr);
-  EXPECT_EQ(s->breed_tables, nullptr);
 }
 
 class BadCount : public PopulationTest,

@@ -71,10 +71,6 @@ class LoopTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (set_ != nullptr) {
-      free_breed_tables(set_);
-      free_subpop_set(set_);
-    }
     testing::remove_tree_layout();
     close_run(run_);
   }
@@ -82,8 +78,9 @@ class LoopTest : public ::testing::Test {
   // Subpopulation i holds one chain per depth of depths[i] (ended by -1),
   // none of them evaluated yet.
   void make_set(std::initializer_list<std::initializer_list<int>> depths, int change_every = 0) {
-    set_ = allocate_subpop_set(static_cast<int>(depths.size()));
-    set_->breed_tables =
+    set_ = run_.subpops = allocate_subpop_set(static_cast<int>(depths.size()));
+    run_.breeding.count = static_cast<int>(depths.size());
+    run_.breeding.tables =
         static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * depths.size()));
     context_.change_every = change_every;
     int i = 0;
@@ -100,19 +97,18 @@ class LoopTest : public ::testing::Test {
       table->phases->rate = 1.0;
       table->phases->context = &context_;
       table->phases->operate = copy_operate;
-      set_->breed_tables[i++] = table;
+      run_.breeding.tables[i++] = table;
     }
   }
 
   // Runs the loop with the report files open; returns the .sys text.
   std::string run(int start_generation = 0, int restarted = 0) {
-    int evaluation_time = 0;
-    int breeding_time = 0;
+    run_.start_generation = start_generation;
+    run_.restarted = restarted;
     ::testing::internal::CaptureStdout();
     {
       evaluator evaluation(local_backend);
-      run_generations(set_, evaluation, start_generation, evaluation_time, breeding_time,
-                      restarted);
+      run_generations(run_, evaluation);
     }
     ::testing::internal::GetCapturedStdout();
     flush_output_streams();
@@ -203,7 +199,7 @@ TEST_F(LoopTest, ExchangesOnTheirScheduleButNeverAfterGenerationZeroOrTheLast) {
   add_parameter("max_generations", "8", 3);
   add_parameter("multiple.exch_gen", "4", 3);
   make_set({{0}, {1}, {2}});
-  set_->exchange_count = 0;
+  run_.exchanges.exchange_count = 0;
   const std::string sys = run();
   EXPECT_EQ(count_of(sys, "    subpopulation exchange complete.\n"), 1);
   const auto exchanged = sys.find("    subpopulation exchange complete.\n    breeding complete.");
