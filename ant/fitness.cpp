@@ -4,8 +4,8 @@
 // forever, so such a pass ends the evaluation as well.
 #include <cstring>
 
+#include "ant/ant.h"
 #include "ant/world.h"
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
@@ -24,7 +24,7 @@ void start_walk(ant_walk& walk) {
 
 }  // namespace
 
-void app_evaluate_individual(eval_context& context) {
+void ant_evaluate_individual(eval_context& context) {
   individual* ind = context.ind;
   ant_walk& walk = walk_of(context);
   start_walk(walk);

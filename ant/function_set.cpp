@@ -1,8 +1,8 @@
 // The ant's function set and its one tree, "TREE", of type action.
 #include <cstdlib>
 
+#include "ant/ant.h"
 #include "ant/primitives.h"
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/parameters.h"
 
@@ -22,7 +22,7 @@ bool optional_primitive_wanted(const char* name) {
 
 }  // namespace
 
-int app_build_function_sets() {
+int ant_build_function_sets() {
   // The kernel edits the table it is given, so it gets a working copy: the
   // standing entries, then the optional ones asked for, in table order.
   function_def working[ant_primitive_count];

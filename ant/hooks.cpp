@@ -1,9 +1,10 @@
-// The ant's remaining hooks: its best-of-run report, the names of its
-// parameters, and the hooks in which
-// it has nothing to do (no streams of its own, no work after breeding, no
-// state in checkpoints beyond what set-up rebuilds).
+// The ant's table of hooks and the hooks that belong to no other part of it:
+// its best-of-run report and the names of its parameters. It leaves the
+// hooks it has no use for to the kernel's defaults (no streams of its own,
+// no work after breeding, no state in checkpoints beyond what set-up
+// rebuilds).
+#include "ant/ant.h"
 #include "ant/world.h"
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/report/stats.h"
@@ -11,8 +12,6 @@
 #include "kernel/services/output.h"
 
 namespace vorlo {
-
-int app_create_output_streams() { return 0; }
 
 namespace {
 
@@ -28,7 +27,7 @@ const parameter_name ant_parameters[] = {
 
 }  // namespace
 
-const parameter_name* app_parameter_names(int* count) {
+const parameter_name* ant_parameter_names(int* count) {
   *count = sizeof ant_parameters / sizeof ant_parameters[0];
   return ant_parameters;
 }
@@ -36,7 +35,7 @@ const parameter_name* app_parameter_names(int* count) {
 // Runs the best individual of the run once more, in the replay context,
 // through a record that shares its trees so the saved copy keeps its own
 // fields, and shows its path.
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
+int ant_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
   individual replay = *run[0].bestn[0]->individual_copy;
   eval_context& context = replay_context();
@@ -50,10 +49,20 @@ int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* ru
   return 0;
 }
 
-void app_after_breeding(int, subpop_set*) {}
+const application_hooks ant_application{
+    .build_function_sets = ant_build_function_sets,
+    .initialize = ant_initialize,
+    .open_context = ant_open_context,
+    .close_context = ant_close_context,
+    // The ant's evaluation reads the trail and changes only its walk.
+    .evaluation_keeps_contract = [] { return 1; },
+    .evaluate_individual = ant_evaluate_individual,
+    .end_of_generation = ant_end_of_generation,
+    .uninitialize = ant_uninitialize,
+    .parameter_names = ant_parameter_names,
+};
 
-void app_save_state(std::FILE*) {}
-
-void app_restore_state(std::FILE*) {}
+// vorlo is the kernel with the ant.
+const application_hooks& program_application() { return ant_application; }
 
 }  // namespace vorlo

@@ -1,7 +1,6 @@
 // The trail world: reading the trail file at set-up, printing grids, the
 // walk of each evaluation context, and releasing it all at tear-down (the
-// app_initialize, app_open_context, app_close_context and app_uninitialize
-// hooks).
+// initialize, open_context, close_context and uninitialize hooks).
 #include "ant/world.h"
 
 #include <climits>
@@ -10,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kernel/app_hooks/app_hooks.h"
+#include "ant/ant.h"
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -175,31 +174,28 @@ void print_grid(int stream, const unsigned char* grid) {
 
 eval_context& replay_context() { return *replay; }
 
-int app_initialize(int /*restarted*/) {
+int ant_initialize(int /*restarted*/) {
   read_max_time();
   read_trail();
   replay = mem_new<eval_context>();
-  return app_open_context(*replay);
+  return ant_open_context(*replay);
 }
 
-int app_open_context(eval_context& context) {
+int ant_open_context(eval_context& context) {
   open_context_state<ant_walk>(context);
   walk_of(context).grid = allocate_grid();
   return 0;
 }
 
-void app_close_context(eval_context& context) {
+void ant_close_context(eval_context& context) {
   if (context.app_state == nullptr) return;
   free_block(walk_of(context).grid);
   close_context_state<ant_walk>(context);
 }
 
-// The ant's evaluation reads the trail and changes only its walk.
-int app_evaluation_keeps_contract() { return 1; }
-
-void app_uninitialize() {
+void ant_uninitialize() {
   if (replay != nullptr) {
-    app_close_context(*replay);
+    ant_close_context(*replay);
     mem_delete(replay);
     replay = nullptr;
   }

@@ -24,7 +24,7 @@ enum ant_cell : unsigned char {
 // Headings, counted anticlockwise.
 enum ant_heading : int { heading_east = 0, heading_north = 1, heading_west = 2, heading_south = 3 };
 
-// Set up by app_initialize, read-only while evaluations run. Grids are flat:
+// Set up by ant_initialize, read-only while evaluations run. Grids are flat:
 // the cell in column x of row y is at index y * width + x.
 struct ant_world {
   int width = 0;
@@ -56,7 +56,7 @@ struct ant_walk {
 inline ant_walk& walk_of(eval_context& context) { return context_state<ant_walk>(context); }
 
 // The context the best-of-run report replays its individual in; made by
-// app_initialize, released by app_uninitialize.
+// ant_initialize, released by ant_uninitialize.
 eval_context& replay_context();
 
 // Writes a grid of the world's size row by row, each row as five blanks and

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ant/ant.h"
 #include "ant/world.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/initial.h"
@@ -47,6 +48,7 @@ void start_session() {
   folder = mkdtemp(pattern);
   std::atexit(remove_folder);
 
+  use_application(ant_application);
   static run session_run;
   session_run.quiet = true;
   open_run(session_run, run_stage::services);

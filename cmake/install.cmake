@@ -13,8 +13,11 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The program's entry point as a library of its own, so that an application
-# needs no main of its own.
-add_library(vorlo_main STATIC ${PROJECT_SOURCE_DIR}/kernel/run/main.cpp)
+# needs no main of its own, with the table of app_ functions for the
+# applications that have no table of their own (the linker takes that only
+# when the application leaves program_application undefined).
+add_library(vorlo_main STATIC ${PROJECT_SOURCE_DIR}/kernel/run/main.cpp
+  ${PROJECT_SOURCE_DIR}/kernel/app_hooks/app_functions.cpp)
 target_include_directories(vorlo_main PRIVATE ${PROJECT_SOURCE_DIR})
 
 set(VORLO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorlo)

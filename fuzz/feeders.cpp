@@ -94,12 +94,13 @@ struct file_holder {
 class session {
  public:
   session() {
+    use_application(program_application());
     kernel_run.quiet = !console_echo;
     open_run(kernel_run, run_stage::services);
   }
   ~session() {
     release_run_statistics();
-    app_uninitialize();
+    application().uninitialize();
     close_run(kernel_run);
     set_quiet_mode(console_echo ? 0 : 1);
   }
@@ -107,7 +108,7 @@ class session {
   session& operator=(const session&) = delete;
 
   void build_function_sets() {
-    if (app_build_function_sets() != 0) std::abort();
+    if (application().build_function_sets() != 0) std::abort();
   }
 
   // Where a command line or a checkpoint reader puts what it read.
@@ -206,7 +207,7 @@ void feed_trail(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);
   session s;
   add_parameter("app.trail", path.c_str(), copy_name | copy_value);
-  app_initialize(0);
+  application().initialize(0);
 }
 
 void feed_load_tree(const std::uint8_t* data, std::size_t size) {

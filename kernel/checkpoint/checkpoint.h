@@ -24,10 +24,10 @@ bool checkpoint_write(int generation, const subpop_set* subpops, const char* fil
 
 // Reads a checkpoint at start-up: restores the generator state, the
 // parameters (replacing entries of the same names), the function sets (built
-// through app_build_function_sets from the restored parameters), the
-// constants, the application's data and the run statistics with the saved
-// individuals. Returns the saved generation and gives the caller the new
-// subpop_set in *subpops. Any fault in the file is a fatal error.
+// through the application's build_function_sets from the restored
+// parameters), the constants, the application's data and the run statistics
+// with the saved individuals. Returns the saved generation and gives the
+// caller the new subpop_set in *subpops. Any fault in the file is a fatal error.
 int checkpoint_read(const char* file_name, subpop_set** subpops);
 
 // The settings a checkpoint fixes once it is read: the subpopulation count

@@ -67,7 +67,7 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops) 
     write_subpopulation(file, *subpops.populations[i], constants);
   }
   std::fputs("section: application\n", file);
-  app_save_state(file);
+  application().save_state(file);
   std::fputs("section: statistics\n", file);
   write_statistics_section(file, subpops.subpop_count, constants);
   erc_free_indexes(constants);
@@ -122,7 +122,8 @@ int read_global_section(checkpoint_reader& reader) {
 void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
   read_parameter_section(reader);
-  if (app_build_function_sets() != 0) signal_error(msg_fatal, "app_build_function_sets() failure.");
+  if (application().build_function_sets() != 0)
+    signal_error(msg_fatal, "app_build_function_sets() failure.");
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
@@ -255,7 +256,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   read_population_section(reader, held.source, held.subpops);
 
   enter_section(reader, "application");
-  app_restore_state(reader.file);
+  application().restore_state(reader.file);
 
   enter_section(reader, "statistics");
   read_statistics_section(reader, generation, held.subpops->subpop_count, held.source);

@@ -14,8 +14,8 @@
 // "eval.threads"), then calls the backend's `open`, which may start workers
 // and keep its own record in evaluator::state. `evaluate` runs once per
 // generation, after which every individual of the set must have its fitness
-// and needs_evaluation cleared, exactly as if app_evaluate_individual had
-// run on each in index order. `close` runs once after the last generation,
+// and needs_evaluation cleared, exactly as if the application's
+// evaluate_individual had run on each in index order. `close` runs once after the last generation,
 // before the application's tear-down, and must release everything `open`
 // made. A backend may evaluate part of the work itself with
 // evaluate_local_batch (a worker process does all of its share that way),

@@ -57,7 +57,7 @@ int requested_threads() {
 
 int thread_count_to_use() {
   const int requested = requested_threads();
-  if (requested > 1 && !app_evaluation_keeps_contract()) {
+  if (requested > 1 && !application().evaluation_keeps_contract()) {
     write_message(out_sys, 0,
                   "the application does not keep the evaluation contract: evaluating on one "
                   "thread, not %d.\n",
@@ -87,7 +87,7 @@ void open_local_evaluation(local_evaluation& local) {
   for (int i = 0; i < threads; ++i) {
     new (&local.contexts[i]) eval_context();
     local.thread_count = i + 1;
-    if (app_open_context(local.contexts[i]) != 0)
+    if (application().open_context(local.contexts[i]) != 0)
       signal_error(msg_fatal, "app_open_context() failure.");
   }
   if (threads > 1) local.pool = start_thread_pool(threads - 1);
@@ -97,7 +97,7 @@ void close_local_evaluation(local_evaluation& local) {
   stop_thread_pool(local.pool);
   local.pool = nullptr;
   for (int i = local.thread_count - 1; i >= 0; --i) {
-    app_close_context(local.contexts[i]);
+    application().close_context(local.contexts[i]);
     local.contexts[i].~eval_context();
   }
   mem_free(local.contexts);
@@ -109,7 +109,7 @@ void evaluate_individual(eval_context& context, individual* ind) {
   context.ind = ind;
   context.call_depth = 0;
   start_translating(context.translations, ind);
-  app_evaluate_individual(context);
+  application().evaluate_individual(context);
   stop_translating(context.translations);
 }
 

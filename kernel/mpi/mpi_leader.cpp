@@ -208,7 +208,7 @@ void take_result(leader_state& s, evaluation_rank& r) {
 
 void open_ranks(evaluator& self) {
   const int rank_count = world_size() - 1;
-  if (!app_evaluation_keeps_contract()) {
+  if (!application().evaluation_keeps_contract()) {
     write_message(out_sys, 0,
                   "the application does not keep the evaluation contract: evaluating on rank 0 "
                   "alone, not on %d ranks.\n",

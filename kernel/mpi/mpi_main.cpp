@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/mpi/mpi_evaluation.h"
 #include "kernel/mpi/mpi_link.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   vorlo::start_mpi(&argc, &argv);
   if (vorlo::world_rank() != 0) {
     guarded([] {
+      vorlo::use_application(vorlo::program_application());
       vorlo::serve_evaluations();
       return 0;
     });
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
   vorlo::lead_evaluation_ranks();
   const vorlo::evaluation_backend& backend =
       vorlo::world_size() > 1 ? vorlo::ranks_backend : vorlo::local_backend;
-  const int status = guarded([&] { return vorlo::run_main(argc, argv, backend); });
+  const int status =
+      guarded([&] { return vorlo::run_main(argc, argv, vorlo::program_application(), backend); });
   vorlo::release_evaluation_ranks();
   return status;
 }

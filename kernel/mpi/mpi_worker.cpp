@@ -44,9 +44,9 @@ void end_of_evaluation_rank(int status) {
 void set_up_application(const vorlo::string& setup) {
   initialize_parameters();
   const vorlo::string fingerprint = enter_setup_parameters(setup);
-  if (app_build_function_sets() != 0) fatal_error("app_build_function_sets() failure.");
+  if (application().build_function_sets() != 0) fatal_error("app_build_function_sets() failure.");
   read_tree_limits();
-  if (app_initialize(0) != 0) fatal_error("app_initialize() failure.");
+  if (application().initialize(0) != 0) fatal_error("app_initialize() failure.");
   if (function_set_fingerprint() != fingerprint) {
     fatal_error("the function sets built from the run's parameters differ from the run's own.");
   }
@@ -113,7 +113,7 @@ void serve_evaluations() {
     serve_chunks(w);
     close_local_evaluation(w.local);
   }
-  app_uninitialize();
+  application().uninitialize();
   free_function_sets();
   free_parameters();
 }

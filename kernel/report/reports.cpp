@@ -228,7 +228,8 @@ int report_generation(int generation, subpop_set* set, int stt_interval, int bes
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
   write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, out_bst);
 
-  const int stop = app_end_of_generation(generation, set, new_best, generation_stats, run_stats);
+  const int stop =
+      application().end_of_generation(generation, set, new_best, generation_stats, run_stats);
   close_output_stream(out_bst);
 
   free_stats_records(generation_stats, subpop_count + 1);

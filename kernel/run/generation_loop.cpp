@@ -158,7 +158,7 @@ void run_generations(run& r, evaluator& evaluation) {
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
       }
       timer elapsed = breed_subpopulations(set, r.breeding);
-      app_after_breeding(g, set);
+      application().after_breeding(g, set);
       write_message(out_sys, 30, "    breeding complete.    (%s)\n", timer_format(elapsed));
       timer_accumulate(r.breeding_time, elapsed);
     }

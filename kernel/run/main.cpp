@@ -5,13 +5,14 @@
 #include <exception>
 #include <new>
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/output.h"
 
 int main(int argc, char** argv) {
   try {
-    return vorlo::run_main(argc, argv, vorlo::local_backend);
+    return vorlo::run_main(argc, argv, vorlo::program_application(), vorlo::local_backend);
   } catch (const std::bad_alloc&) {
     vorlo::signal_error(vorlo::msg_fatal, "out of memory.");
   } catch (const std::exception& failure) {

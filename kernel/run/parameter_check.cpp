@@ -15,12 +15,6 @@
 
 namespace vorlo {
 
-// The default for applications that read no parameters of their own.
-__attribute__((weak)) const parameter_name* app_parameter_names(int* count) {
-  *count = 0;
-  return nullptr;
-}
-
 namespace {
 
 // Every name the kernel reads, by subsystem.
@@ -85,7 +79,7 @@ constexpr int hint_distance = 2;
 
 const parameter_name* application_names(int& count) {
   count = 0;
-  const parameter_name* names = app_parameter_names(&count);
+  const parameter_name* names = application().parameter_names(&count);
   if (names == nullptr) count = 0;
   return names;
 }

@@ -4,7 +4,7 @@
 // required setting that is missing is listed before the run ends.
 //
 // The kernel declares its own names here; an application declares its own
-// through the app_parameter_names hook, and the "app.use_NAME" switches of
+// through the parameter_names hook, and the "app.use_NAME" switches of
 // its primitives are known from the function sets it offered.
 #pragma once
 

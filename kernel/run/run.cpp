@@ -33,7 +33,7 @@ void open_services(run& r) {
     timer_clear(r.evaluation_time);
     timer_clear(r.breeding_time);
   }
-  check_hook(app_create_output_streams(), "app_create_output_streams");
+  check_hook(application().create_output_streams(), "app_create_output_streams");
   initialize_output_streams();
   if (r.quiet) set_quiet_mode(1);
   if (r.program) {
@@ -51,7 +51,7 @@ void open_outputs(const run& r) {
 }
 
 void open_programs(run& r) {
-  if (!r.restarted) check_hook(app_build_function_sets(), "app_build_function_sets");
+  if (!r.restarted) check_hook(application().build_function_sets(), "app_build_function_sets");
   if (r.program) {
     check_parameters();
     r.progress.emplace();
@@ -61,7 +61,7 @@ void open_programs(run& r) {
 
 void open_application(const run& r) {
   if (!r.restarted) initialize_random_seed();
-  check_hook(app_initialize(r.restarted), "app_initialize");
+  check_hook(application().initialize(r.restarted), "app_initialize");
 }
 
 void open_populations(run& r) {
@@ -119,7 +119,7 @@ void open_run(run& r, run_stage target) {
 
 int close_run(run& r) {
   if (!reached(r, run_stage::services)) return 0;
-  if (reached(r, run_stage::application)) app_uninitialize();
+  if (reached(r, run_stage::application)) application().uninitialize();
   free_breed_tables(r.breeding);
   free_exchange_plan(r.exchanges);
   free_subpop_set(r.subpops);

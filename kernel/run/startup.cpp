@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/run/generation_loop.h"
@@ -226,7 +227,9 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   return line.restarted;
 }
 
-int run_main(int argc, char** argv, const evaluation_backend& backend) {
+int run_main(int argc, char** argv, const application_hooks& hooks,
+             const evaluation_backend& backend) {
+  use_application(hooks);
   answer_informational_option(argc, argv);
   // From the start, so that a stop request during start-up, the creation of
   // the initial populations or the reading of a checkpoint is kept for the

@@ -5,12 +5,15 @@ namespace vorlo {
 
 struct subpop_set;
 struct evaluation_backend;
+struct application_hooks;
 
-// The whole run: start-up, generation loop, tear-down, with every generation
-// evaluated through `backend` (local_backend for vorlo itself). 0 after a
+// The whole run of the application `hooks`: start-up, generation loop,
+// tear-down, with every generation evaluated through `backend`
+// (local_backend for vorlo itself). 0 after a
 // completed run; fatal errors and the usage text end the process with
 // status 1.
-int run_main(int argc, char** argv, const evaluation_backend& backend);
+int run_main(int argc, char** argv, const application_hooks& hooks,
+             const evaluation_backend& backend);
 
 // Enters the defaults and processes the options in order. Returns 1 when a
 // checkpoint was loaded (it then fills *start_generation and *subpops), else 0.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ant/ant.h"
 #include "ant/world.h"
-#include "kernel/app_hooks/app_hooks.h"
 #include "tests/population/kernel_session.h"
 
 namespace vorlo::testing {
@@ -27,6 +27,7 @@ class AntTest : public ::testing::Test {
   }
   void start_with(settings values) {
     set_parameters(values);
+    use_application(ant_application);
     session_->open(run_stage::application);
   }
   void TearDown() override { session_.reset(); }

@@ -268,7 +268,7 @@ TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
   run.bestn_count = 1;
   run.bestn = bestn;
 
-  EXPECT_EQ(app_end_of_generation(3, nullptr, 1, nullptr, &run), 0);
+  EXPECT_EQ(application().end_of_generation(3, nullptr, 1, nullptr, &run), 0);
 
   reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, 400).run(classic_program);
   std::string report = session().report(".bst");
@@ -279,18 +279,6 @@ TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
   EXPECT_EQ(best.raw_fitness, -1);
   EXPECT_EQ(best.hits, -1);
   EXPECT_EQ(best.needs_evaluation, 7);
-}
-
-TEST_F(AntTest, QuietHooksDoNothing) {
-  start("1 1\n#\n");
-  EXPECT_EQ(app_create_output_streams(), 0);
-  app_after_breeding(0, nullptr);
-  std::FILE* file = std::tmpfile();
-  app_save_state(file);
-  EXPECT_EQ(std::ftell(file), 0);
-  app_restore_state(file);
-  EXPECT_EQ(std::ftell(file), 0);
-  std::fclose(file);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-// The application hooks and function sets of the breeding tests; the hooks
-// not defined here are the idle ones of vorlo_test_idle_hooks.
+// The function sets of the breeding tests.
 #include "tests/breeding/breeding_test_app.h"
 
 #include <vector>
 
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/interpreter.h"
 #include "tests/support/test_primitives.h"
 
@@ -53,24 +51,5 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
 }
 
 }  // namespace breeding_test
-
-int app_create_output_streams() { return 0; }
-int app_build_function_sets() {
-  breeding_test::build_test_function_sets({0});
-  return 0;
-}
-int app_initialize(int) { return 0; }
-
-// Fitness is the individual's size, read from the individual alone.
-int app_evaluation_keeps_contract() { return 1; }
-
-void app_evaluate_individual(eval_context& context) {
-  individual* ind = context.ind;
-  ind->raw_fitness = individual_size(*ind);
-  ind->standardized_fitness = ind->raw_fitness;
-  ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
-  ind->hits = 0;
-  ind->needs_evaluation = 0;
-}
 
 }  // namespace vorlo

@@ -1,4 +1,4 @@
-// A small kernel application for the breeding tests. Function set 0 is typed
+// The function sets of the breeding tests. Function set 0 is typed
 // like the ant's: type 0 ("action") has seq (eager, 2 actions), if (lazy: a
 // condition and 2 actions), the terminals a and b and the constant k; type 1
 // ("condition") has not and the terminals p and q. Function set 1 has add and

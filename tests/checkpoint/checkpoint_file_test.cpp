@@ -173,8 +173,9 @@ class CheckpointFile : public ::testing::Test {
   static void SetUpTestSuite() {
     static run suite_run;
     if (suite_run.stage != run_stage::closed) return;
+    use_application(testing::test_application);
     open_run(suite_run, run_stage::services);
-    app_build_function_sets();
+    application().build_function_sets();
     read_tree_limits();
     seed_random(run_random, 7);
   }

@@ -39,33 +39,18 @@ const function_def table[] = {
     {nullptr, new_constant, constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
 };
 
-}  // namespace
-
-}  // namespace vorlo::testing
-
-namespace vorlo {
-
-int app_create_output_streams() { return 0; }
-
-int app_build_function_sets() {
-  function_def entries[std::size(testing::table)];
-  for (std::size_t i = 0; i < std::size(testing::table); ++i) entries[i] = testing::table[i];
+int build_function_sets() {
+  function_def entries[std::size(table)];
+  for (std::size_t i = 0; i < std::size(table); ++i) entries[i] = table[i];
   function_set set;
   set.entries = entries;
   set.size = static_cast<int>(std::size(entries));
   const tree_request trees[] = {{0, 0, "MAIN"}, {0, 0, "AUX"}};
-  return build_function_sets(&set, 1, trees, 2);
+  return vorlo::build_function_sets(&set, 1, trees, 2);
 }
 
-int app_initialize(int) { return 0; }
-
 // The two trees together should make 7777.
-int app_open_context(eval_context&) { return 0; }
-void app_close_context(eval_context&) {}
-// Every evaluation counts itself in the application's checkpointed state.
-int app_evaluation_keeps_contract() { return 0; }
-
-void app_evaluate_individual(eval_context& context) {
+void evaluate(eval_context& context) {
   individual* ind = context.ind;
   gp_value sum = evaluate_tree(context, ind->trees[0].cells, 0) +
                  evaluate_tree(context, ind->trees[1].cells, 1);
@@ -75,26 +60,40 @@ void app_evaluate_individual(eval_context& context) {
   ind->adjusted_fitness = 1.0 / (1.0 + error);
   ind->hits = individual_size(*ind);
   ind->needs_evaluation = 0;
-  ++testing::app_state_value;
+  ++app_state_value;
 }
 
 // The application's own state shows in the run log, so a resumed run that
 // lost it would not repeat the uninterrupted run's lines.
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) {
-  write_message(out_sys, 20, "    evaluations so far: %d\n", testing::app_state_value);
+int end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) {
+  write_message(out_sys, 20, "    evaluations so far: %d\n", app_state_value);
   return 0;
 }
-void app_after_breeding(int, subpop_set*) {}
 
-void app_save_state(std::FILE* file) {
-  std::fprintf(file, "app-state: %d\n", testing::app_state_value);
+void save_state(std::FILE* file) { std::fprintf(file, "app-state: %d\n", app_state_value); }
+
+void restore_state(std::FILE* file) {
+  if (std::fscanf(file, "app-state: %d\n", &app_state_value) != 1) app_state_value = -1;
 }
 
-void app_restore_state(std::FILE* file) {
-  if (std::fscanf(file, "app-state: %d\n", &testing::app_state_value) != 1)
-    testing::app_state_value = -1;
-}
+}  // namespace
 
-void app_uninitialize() {}
+// Every evaluation counts itself in the application's checkpointed state, so
+// the application leaves the evaluation contract unclaimed.
+const application_hooks test_application{
+    .build_function_sets = build_function_sets,
+    .evaluate_individual = evaluate,
+    .end_of_generation = end_of_generation,
+    .save_state = save_state,
+    .restore_state = restore_state,
+};
+
+}  // namespace vorlo::testing
+
+namespace vorlo {
+
+// The programs built with it (vorlo_constants and its kin) run this
+// application.
+const application_hooks& program_application() { return testing::test_application; }
 
 }  // namespace vorlo

@@ -5,11 +5,14 @@
 // holds one line of its own state, the number of evaluations so far.
 #pragma once
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/function_sets.h"
 
 namespace vorlo::testing {
 
-// Written and read by app_save_state / app_restore_state.
+// Written and read by the save_state and restore_state hooks.
 extern int app_state_value;
+
+extern const application_hooks test_application;
 
 }  // namespace vorlo::testing

@@ -27,6 +27,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new services
 }  // namespace
 
 void exchange_fixture::SetUp() {
+  use_application(test_application);
   initialize_parameters();
   build_test_function_sets(trees);
   seed_random(run_random, 1);

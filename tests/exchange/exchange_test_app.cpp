@@ -1,5 +1,5 @@
-// The application hooks of the exchange tests' kernel application; the hooks
-// not defined here are the idle ones of vorlo_test_idle_hooks.
+// The exchange tests' kernel application: its function set, its fitness and
+// its table of hooks.
 #include "tests/exchange/exchange_test_app.h"
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -66,26 +66,30 @@ double test_fitness(const individual& ind) {
 
 int evaluation_count() { return evaluations; }
 
-}  // namespace exchange_test
+namespace {
 
-int app_create_output_streams() { return 0; }
-int app_build_function_sets() {
-  exchange_test::build_test_function_sets(2);
-  return 0;
-}
-int app_initialize(int) { return 0; }
-
-// Every evaluation counts itself in one shared counter.
-int app_evaluation_keeps_contract() { return 0; }
-
-void app_evaluate_individual(eval_context& context) {
+void evaluate(eval_context& context) {
   individual* ind = context.ind;
-  ++exchange_test::evaluations;
-  ind->raw_fitness = exchange_test::test_fitness(*ind);
+  ++evaluations;
+  ind->raw_fitness = test_fitness(*ind);
   ind->standardized_fitness = ind->raw_fitness;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
   ind->hits = individual_size(*ind);
   ind->needs_evaluation = 0;
 }
 
+}  // namespace
+
+// Every evaluation counts itself in one shared counter, so the application
+// leaves the evaluation contract unclaimed.
+const application_hooks test_application{
+    .build_function_sets =
+        [] {
+          build_test_function_sets(2);
+          return 0;
+        },
+    .evaluate_individual = evaluate,
+};
+
+}  // namespace exchange_test
 }  // namespace vorlo

@@ -4,6 +4,7 @@
 // assembled individual's evaluation can be checked.
 #pragma once
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 
@@ -20,7 +21,10 @@ const function_def* k_constant();    // "k", an ERC terminal
 // Sum over trees t of (t + 1) x (constant values + x terminals in tree t).
 double test_fitness(const individual& ind);
 
-// Number of app_evaluate_individual calls so far.
+// Number of evaluations so far.
 int evaluation_count();
+
+// Builds two trees and evaluates with test_fitness.
+extern const application_hooks test_application;
 
 }  // namespace vorlo::exchange_test

@@ -10,6 +10,11 @@
 // - SHIFT (tree 3) is constants and "one".
 // No tree reaches itself, so every evaluation ends after a bounded number of
 // calls; an argument passed by subtree may itself call other trees.
+//
+// It is written as app_ functions, each hook defined even where it does
+// nothing, the way applications were written before the table of hooks: the
+// kernel's shim (kernel/app_hooks/app_functions.h) makes its table, so its
+// runs prove that such an application still builds and runs unchanged.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -20,6 +20,27 @@ const function_def leaf_node{nothing,         nullptr, nullptr, 0, "leaf",
 char tree_name[] = "TREE";
 tree_spec layout[1];
 
+void evaluate(eval_context& context) {
+  ++evaluations;
+  evaluator(*context.ind);
+  context.ind->needs_evaluation = 0;
+}
+
+int end_of_generation(int generation, subpop_set*, int new_best, stats_record*, stats_record*) {
+  ++end_of_generation_calls;
+  last_new_best = new_best;
+  return generation == stop_at_generation ? 1 : 0;
+}
+
+// Every evaluation counts itself in one shared counter, so the application
+// leaves the evaluation contract unclaimed.
+const application_hooks test_application{
+    .build_function_sets = [] { return 0; },
+    .evaluate_individual = evaluate,
+    .end_of_generation = end_of_generation,
+    .after_breeding = [](int, subpop_set*) { ++after_breeding_calls; },
+};
+
 void default_evaluator(individual& ind) {
   const int nodes = individual_size(ind);
   ind.hits = nodes;
@@ -48,6 +69,7 @@ int stop_at_generation = -1;
 int last_new_best = -1;
 
 void install_tree_layout() {
+  use_application(test_application);
   layout[0].name = tree_name;
   tree_specs = layout;
   tree_count = 1;
@@ -79,34 +101,3 @@ population* make_population(const member* members, int count) {
 }
 
 }  // namespace vorlo::testing
-
-namespace vorlo {
-
-int app_create_output_streams() { return 0; }
-int app_build_function_sets() { return 0; }
-int app_initialize(int) { return 0; }
-void app_uninitialize() {}
-void app_save_state(std::FILE*) {}
-void app_restore_state(std::FILE*) {}
-
-int app_open_context(eval_context&) { return 0; }
-void app_close_context(eval_context&) {}
-// Every evaluation counts itself in one shared counter.
-int app_evaluation_keeps_contract() { return 0; }
-
-void app_evaluate_individual(eval_context& context) {
-  individual* ind = context.ind;
-  ++testing::evaluations;
-  testing::evaluator(*ind);
-  ind->needs_evaluation = 0;
-}
-
-int app_end_of_generation(int generation, subpop_set*, int new_best, stats_record*, stats_record*) {
-  ++testing::end_of_generation_calls;
-  testing::last_new_best = new_best;
-  return generation == testing::stop_at_generation ? 1 : 0;
-}
-
-void app_after_breeding(int, subpop_set*) { ++testing::after_breeding_calls; }
-
-}  // namespace vorlo

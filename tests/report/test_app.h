@@ -8,19 +8,19 @@
 
 namespace vorlo::testing {
 
-// Called by app_evaluate_individual; the default gives adjusted fitness
+// Called by the application's evaluate_individual; the default gives adjusted fitness
 // 1 / (1 + nodes) and hits = nodes.
 extern void (*evaluator)(individual& ind);
-// Counts of the hook calls, and the answer of app_end_of_generation.
+// Counts of the hook calls, and the answer of end_of_generation.
 extern int evaluations;
 extern int end_of_generation_calls;
 extern int after_breeding_calls;
 extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
-// Installs the one-tree layout (tree "TREE") in a run brought up to its
-// services, and takes it out again before the run closes (the layout is
-// not the run's to free).
+// Makes this the run's application and installs the one-tree layout (tree
+// "TREE") in a run brought up to its services, and takes the layout out
+// again before the run closes (the layout is not the run's to free).
 void install_tree_layout();
 void remove_tree_layout();
 

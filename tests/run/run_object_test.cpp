@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ant/ant.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/run/memory.h"
 #include "kernel/run/run.h"
@@ -45,6 +46,7 @@ TEST_P(RunStages, ClosingGivesBackEverythingTheRunTook) {
                          "max_generations = 2\ninit.method = half_and_half\ninit.depth = 2-6\n"
                          "init.random_attempts = 100\nmultiple.subpops = 1\n");
   const std::int64_t in_use = memory_statistics().in_use;
+  use_application(ant_application);
   run r;
   r.quiet = true;
   open_run(r, run_stage::services);
@@ -113,7 +115,7 @@ TEST_F(TwoRuns, OneAfterTheOtherInOneProcessReportAsInTwoProcesses) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(run_main(static_cast<int>(words.size()), argv.data(), local_backend), 0)
+    EXPECT_EQ(run_main(static_cast<int>(words.size()), argv.data(), ant_application, local_backend), 0)
         << settings.name;
   }
   ASSERT_EQ(chdir(here), 0);

@@ -1,0 +1,28 @@
+// The ant as the kernel sees it: its table of hooks (hooks.cpp), and the
+// hooks in it, each defined beside the part of the ant it concerns.
+#pragma once
+
+#include "kernel/app_hooks/app_hooks.h"
+
+namespace vorlo {
+
+extern const application_hooks ant_application;
+
+// function_set.cpp
+int ant_build_function_sets();
+
+// world.cpp
+int ant_initialize(int restarted);
+int ant_open_context(eval_context& context);
+void ant_close_context(eval_context& context);
+void ant_uninitialize();
+
+// fitness.cpp
+void ant_evaluate_individual(eval_context& context);
+
+// hooks.cpp
+int ant_end_of_generation(int generation, subpop_set* subpops, int new_best,
+                          stats_record* generation_stats, stats_record* run_stats);
+const parameter_name* ant_parameter_names(int* count);
+
+}  // namespace vorlo
