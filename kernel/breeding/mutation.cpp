@@ -90,12 +90,9 @@ void mutate(population* old_pop, population* new_pop, void* context) {
 }
 
 void read_method(option_reader& reader, const char* value, mutation_context& c) {
-  if (std::strcmp(value, "half_and_half") == 0)
-    c.generation_method = generate_half_and_half;
-  else if (std::strcmp(value, "grow") == 0)
-    c.generation_method = generate_by_grow;
-  else if (std::strcmp(value, "full") == 0)
-    c.generation_method = generate_by_full;
+  generation_method method = generate_half_and_half;
+  if (find_generation_method(value, &method))
+    c.generation_method = method;
   else
     reader.error("\"%s\" is not a known generation method.", value);
 }

@@ -7,18 +7,13 @@
 #pragma once
 
 #include "kernel/breeding/operator_options.h"
+#include "kernel/programs/generate.h"
 #include "kernel/run/memory.h"
 
 namespace vorlo {
 
 struct breed_phase;
 struct selector;
-
-enum mutation_generation_method : int {
-  generate_by_full = 1,
-  generate_by_grow = 2,
-  generate_half_and_half = 3,
-};
 
 struct mutation_context {
   point_options options;           // keep_trying, num_times, internal, external, tree weights

@@ -90,17 +90,9 @@ void read_depth_range(int t, int& min_depth, int& max_depth) {
 init_method read_method(int t) {
   const char* text = per_tree_parameter(t, "method");
   if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].method\" must be set.", t);
-  static const struct {
-    const char* name;
-    init_method method;
-  } methods[] = {
-      {"half_and_half", init_half_and_half},
-      {"full", init_full},
-      {"grow", init_grow},
-      {"load", init_load},
-  };
-  for (const auto& m : methods)
-    if (std::strcmp(text, m.name) == 0) return m.method;
+  if (std::strcmp(text, "load") == 0) return init_load;
+  generation_method method = generate_half_and_half;
+  if (find_generation_method(text, &method)) return static_cast<init_method>(method);
   signal_error(msg_fatal, "\"init.tree[%d].method\": \"%s\" is not a known generation method.", t,
                text);
   return init_half_and_half;

@@ -8,14 +8,16 @@
 #include <cstdio>
 
 #include "kernel/population/population.h"
+#include "kernel/programs/generate.h"
 
 namespace vorlo {
 
+// The generation methods, and "load".
 enum init_method : int {
-  init_full = 1,
-  init_grow = 2,
-  init_half_and_half = 3,
-  init_load = 4,
+  init_full = generate_by_full,
+  init_grow = generate_by_grow,
+  init_half_and_half = generate_half_and_half,
+  init_load,
 };
 
 // Reads the per-tree settings and creates multiple.subpops subpopulations of

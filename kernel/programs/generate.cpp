@@ -6,6 +6,8 @@
 // every cell it appended.
 #include "kernel/programs/generate.h"
 
+#include <cstring>
+
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/run/memory.h"
@@ -99,6 +101,24 @@ int generate_grow(int space, int depth, int set, int type) {
       x >= static_cast<double>(functions) / static_cast<double>(functions + terminals))
     return choose_terminal(space, s, type);
   return choose_function(space, depth, set, type, generate_grow);
+}
+
+bool find_generation_method(const char* name, generation_method* method) {
+  static const struct {
+    const char* name;
+    generation_method method;
+  } methods[] = {
+      {"half_and_half", generate_half_and_half},
+      {"full", generate_by_full},
+      {"grow", generate_by_grow},
+  };
+  for (const auto& m : methods) {
+    if (std::strcmp(name, m.name) == 0) {
+      *method = m.method;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace vorlo

@@ -10,4 +10,14 @@ namespace vorlo {
 int generate_full(int space, int depth, int function_set, int type);
 int generate_grow(int space, int depth, int function_set, int type);
 
+// The generation methods as the settings name them ("full", "grow",
+// "half_and_half"), for initial populations and mutation alike.
+enum generation_method : int {
+  generate_by_full = 1,
+  generate_by_grow = 2,
+  generate_half_and_half = 3,
+};
+// The method called `name`; false for any other text.
+bool find_generation_method(const char* name, generation_method* method);
+
 }  // namespace vorlo
