@@ -5,7 +5,6 @@
 // before one fatal error ends the run, so the user sees them all at once.
 // Per-tree "as_" links are resolved here to the tree that actually has a
 // source, so that migration only ever follows one step.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,26 +15,15 @@
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 namespace {
 
 constexpr int plan_detail = 30;
 
-// A formatted parameter name; exchange and tree numbers keep it short.
-struct parameter_key {
-  char text[80];
-};
-
-parameter_key make_key(const char* format, ...) __attribute__((format(printf, 1, 2)));
-parameter_key make_key(const char* format, ...) {
-  parameter_key key;
-  std::va_list args;
-  va_start(args, format);
-  std::vsnprintf(key.text, sizeof key.text, format, args);
-  va_end(args);
-  return key;
-}
+// A parameter name formatted with its exchange (and tree) number.
+using parameter_key = string;
 
 template <class T>
 T* new_array(int count, T initial) {
@@ -54,8 +42,8 @@ class exchange_reader {
     read_destination();
     read_destination_method();
     read_count();
-    const parameter_key from = make_key("exch[%d].from", n_);
-    if (const char* value = get_parameter(from.text))
+    const parameter_key from = format_text("exch[%d].from", n_);
+    if (const char* value = get_parameter(from.c_str()))
       read_whole_source(from, value);
     else
       read_tree_sources();
@@ -70,11 +58,11 @@ class exchange_reader {
     ++errors_;
   }
 
-  void must_be_set(const parameter_key& key) { report("\"%s\" must be set.", key.text); }
-  void out_of_range(const parameter_key& key) { report("\"%s\" is out of range.", key.text); }
+  void must_be_set(const parameter_key& key) { report("\"%s\" must be set.", key.c_str()); }
+  void out_of_range(const parameter_key& key) { report("\"%s\" is out of range.", key.c_str()); }
 
   const char* required(const parameter_key& key) {
-    const char* value = get_parameter(key.text);
+    const char* value = get_parameter(key.c_str());
     if (value == nullptr) must_be_set(key);
     return value;
   }
@@ -97,33 +85,33 @@ class exchange_reader {
   // exchange.
   const char* known_method(const parameter_key& key, const char* method) {
     if (!is_selection_method(method))
-      report("\"%s\": \"%s\" is not a selection method.", key.text, method);
+      report("\"%s\": \"%s\" is not a selection method.", key.c_str(), method);
     else
-      errors_ += check_selection_options(method, key.text);
+      errors_ += check_selection_options(method, key.c_str());
     return method;
   }
 
   void read_destination() {
-    const parameter_key key = make_key("exch[%d].to", n_);
+    const parameter_key key = format_text("exch[%d].to", n_);
     const char* value = required(key);
     if (value == nullptr) return;
     e_.to = subpop_number(value);
     // Unlike the other range messages, this one carries a line break of its own.
-    if (e_.to < 0) report("\"%s\" is out of range.\n", key.text);
+    if (e_.to < 0) report("\"%s\" is out of range.\n", key.c_str());
   }
 
   void read_destination_method() {
-    const parameter_key key = make_key("exch[%d].toselect", n_);
+    const parameter_key key = format_text("exch[%d].toselect", n_);
     if (const char* value = required(key)) e_.to_select = known_method(key, value);
   }
 
   void read_count() {
-    const parameter_key key = make_key("exch[%d].count", n_);
+    const parameter_key key = format_text("exch[%d].count", n_);
     const char* value = required(key);
     if (value == nullptr) return;
     const int count = text_to_int(value);
     if (count < 0)
-      report("\"%s\" must be nonnegative.", key.text);
+      report("\"%s\" must be nonnegative.", key.c_str());
     else
       e_.replace_count = count;
   }
@@ -131,7 +119,7 @@ class exchange_reader {
   void read_whole_source(const parameter_key& key, const char* value) {
     e_.from = source_subpop(key, value);
     e_.from_select = new_array<const char*>(1, nullptr);
-    const parameter_key method_key = make_key("exch[%d].fromselect", n_);
+    const parameter_key method_key = format_text("exch[%d].fromselect", n_);
     if (const char* method = required(method_key))
       e_.from_select[0] = known_method(method_key, method);
   }
@@ -141,16 +129,16 @@ class exchange_reader {
     e_.from_tree = new_array(tree_count, -1);
     e_.tree_link = new_array(tree_count, -1);
     e_.from_select = new_array<const char*>(tree_count, nullptr);
-    const char* default_method = get_parameter(make_key("exch[%d].fromselect", n_).text);
+    const char* default_method = get_parameter(format_text("exch[%d].fromselect", n_).c_str());
     for (int t = 0; t < tree_count; ++t) read_tree_source(t, default_method);
     resolve_links();
   }
 
   void read_tree_source(int t, const char* default_method) {
-    const parameter_key source_key = make_key("exch[%d].from.tree[%d]", n_, t);
-    const parameter_key method_key = make_key("exch[%d].fromselect.tree[%d]", n_, t);
-    const char* source = get_parameter(source_key.text);
-    const char* method = get_parameter(method_key.text);
+    const parameter_key source_key = format_text("exch[%d].from.tree[%d]", n_, t);
+    const parameter_key method_key = format_text("exch[%d].fromselect.tree[%d]", n_, t);
+    const char* source = get_parameter(source_key.c_str());
+    const char* method = get_parameter(method_key.c_str());
     if (source == nullptr && method == nullptr) return;
     if (source == nullptr) {
       read_tree_link(t, method_key, method);
@@ -167,7 +155,7 @@ class exchange_reader {
 
   void read_tree_link(int t, const parameter_key& key, const char* method) {
     if (std::strncmp(method, "as_", 3) != 0) {
-      report("\"%s\" must be \"as_#\".", key.text);
+      report("\"%s\" must be \"as_#\".", key.c_str());
       return;
     }
     const int linked = text_to_int(method + 3);

@@ -19,39 +19,33 @@
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "kernel/services/text_codec.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
 namespace {
 
-// A parameter name for messages; tree numbers keep it short.
-struct parameter_name {
-  char text[64];
-};
-
 // Reads "init.tree[%d].<key>", else "init.<key>"; `found` receives the name
 // read last.
-const char* per_tree_parameter(int t, const char* key, parameter_name& found) {
-  std::snprintf(found.text, sizeof found.text, "init.tree[%d].%s", t, key);
-  const char* value = get_parameter(found.text);
+const char* per_tree_parameter(int t, const char* key, string& found) {
+  found = format_text("init.tree[%d].%s", t, key);
+  const char* value = get_parameter(found.c_str());
   if (value != nullptr) return value;
-  std::snprintf(found.text, sizeof found.text, "init.%s", key);
-  return get_parameter(found.text);
+  found = format_text("init.%s", key);
+  return get_parameter(found.c_str());
 }
 
 const char* per_tree_parameter(int t, const char* key) {
-  parameter_name found;
+  string found;
   return per_tree_parameter(t, key, found);
 }
 
 // The parameter that set tree t's depth limit: its own, or "max_depth" when
 // that one is smaller or the tree has none.
-parameter_name depth_limit_parameter(int t) {
-  parameter_name name;
-  std::snprintf(name.text, sizeof name.text, "tree[%d].max_depth", t);
-  const char* own = get_parameter(name.text);
-  if (own == nullptr || text_to_int(own) != tree_specs[t].max_depth)
-    std::snprintf(name.text, sizeof name.text, "max_depth");
+string depth_limit_parameter(int t) {
+  string name = format_text("tree[%d].max_depth", t);
+  const char* own = get_parameter(name.c_str());
+  if (own == nullptr || text_to_int(own) != tree_specs[t].max_depth) name = "max_depth";
   return name;
 }
 
@@ -62,13 +56,13 @@ parameter_name depth_limit_parameter(int t) {
 void check_depth_within_limit(int t, const tree_init& how) {
   const int limit = tree_specs[t].max_depth;
   if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
-  parameter_name depth;
+  string depth;
   per_tree_parameter(t, "depth", depth);
   signal_error(msg_fatal,
                "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
                "sets; no tree of that depth could be kept.",
-               t, tree_specs[t].name, depth.text, how.min_depth, limit,
-               depth_limit_parameter(t).text);
+               t, tree_specs[t].name, depth.c_str(), how.min_depth, limit,
+               depth_limit_parameter(t).c_str());
 }
 
 // "min-max" or a single number, each read by the standard conversion of
@@ -101,9 +95,7 @@ init_method read_method(int t) {
 // Opens the replacement file of every tree that names one.
 void open_replacement_files(vector<tree_init>& plan) {
   for (int t = 0; t < tree_count; ++t) {
-    char name[64];
-    std::snprintf(name, sizeof name, "tree-replace[%d]", t);
-    const char* file_name = get_parameter(name);
+    const char* file_name = get_parameter(format_text("tree-replace[%d]", t).c_str());
     if (file_name == nullptr) continue;
     plan[t].file_name = file_name;
     // Devices are not files of trees: the search for a tree's "(" would never

@@ -15,6 +15,7 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
@@ -366,12 +367,9 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
 }
 
 void read_tree_limits() {
-  char name[64];
   for (int t = 0; t < tree_count; ++t) {
-    std::snprintf(name, sizeof name, "tree[%d].max_nodes", t);
-    tree_specs[t].max_nodes = decimal_parameter(name, -1);
-    std::snprintf(name, sizeof name, "tree[%d].max_depth", t);
-    tree_specs[t].max_depth = decimal_parameter(name, -1);
+    tree_specs[t].max_nodes = decimal_parameter(format_text("tree[%d].max_nodes", t).c_str(), -1);
+    tree_specs[t].max_depth = decimal_parameter(format_text("tree[%d].max_depth", t).c_str(), -1);
   }
   individual_max_nodes = decimal_parameter("max_nodes", -1);
   const int max_depth = decimal_parameter("max_depth", -1);

@@ -12,6 +12,7 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
@@ -252,11 +253,7 @@ class required_check {
 
   static string subpop_name(int k, const char* name) { return format_subpop(k) + name; }
 
-  static string format_subpop(int k) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "subpop[%d].", k);
-    return prefix;
-  }
+  static string format_subpop(int k) { return format_text("subpop[%d].", k); }
 
   void require(const char* name) {
     if (get_parameter(name) != nullptr) return;
@@ -298,9 +295,8 @@ class required_check {
       if (phases > max_checked_phases) continue;
       for (int n = 1; n <= phases; ++n) {
         for (const char* key : {"operator", "rate"}) {
-          char name[64];
-          std::snprintf(name, sizeof name, "breed[%d].%s", n, key);
-          if (setting_for(k, name) == nullptr) missing_.push_back(prefix + name);
+          const string name = format_text("breed[%d].%s", n, key);
+          if (setting_for(k, name.c_str()) == nullptr) missing_.push_back(prefix + name);
         }
       }
     }

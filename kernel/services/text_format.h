@@ -1,6 +1,6 @@
-// Formatting into the program's own strings, for the parameter names the
-// breeding tables look up and the messages that the option readers of the
-// breeding operators and the selection methods report.
+// Formatting into the program's own strings: the one way parameter names
+// with numbers in them ("tree[%d].max_depth", "exch[%d].to") are made, and
+// the messages the option readers report.
 #pragma once
 
 #include <cstdarg>
