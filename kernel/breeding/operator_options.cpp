@@ -12,12 +12,11 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_codec.h"
-#include "kernel/services/text_format.h"
 
 namespace vorlo {
 
 option_reader::option_reader(const char* operator_name, const char* text, const char* parameter)
-    : operator_name_(operator_name), parameter_(parameter) {
+    : parameter_(parameter), errors_(string(operator_name) + ": ") {
   count_ = split_options(text == nullptr ? "" : text, &tokens_);
   if (count_ < 0) {
     count_ = 0;
@@ -37,16 +36,14 @@ void option_reader::reject_unknown() {
 }
 
 void option_reader::check_method_options(const char* method_text) {
-  errors_ += check_selection_options(method_text, parameter_);
+  errors_.add(check_selection_options(method_text, parameter_));
 }
 
 void option_reader::error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  string message = vformat(format, args);
+  errors_.vreport(format, args);
   va_end(args);
-  signal_error(msg_error, "%s: %s", operator_name_, message.c_str());
-  errors_ += 1;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "kernel/breeding/breeding.h"
 #include "kernel/run/memory.h"
 #include "kernel/selection/selection.h"
+#include "kernel/services/error_tally.h"
 
 namespace vorlo {
 
@@ -43,19 +44,18 @@ class option_reader {
   // Reports "<operator>: " + the formatted message as a counted error.
   void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  int errors() const { return errors_; }
+  int errors() const { return errors_.count(); }
 
   // Checks the options of a selection-method text read from the options
   // (see check_selection_options), counting its problems.
   void check_method_options(const char* method_text);
 
  private:
-  const char* operator_name_;
   const char* parameter_;
   char** tokens_ = nullptr;
   int count_ = 0;
   int position_ = 0;
-  int errors_ = 0;
+  error_tally errors_;
 };
 
 // Gives `phase` a new Context and the operator's operations; the context is

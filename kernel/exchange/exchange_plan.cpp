@@ -13,6 +13,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/run/memory.h"
 #include "kernel/selection/selection.h"
+#include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_format.h"
@@ -47,19 +48,16 @@ class exchange_reader {
       read_whole_source(from, value);
     else
       read_tree_sources();
-    return errors_;
+    return errors_.count();
   }
 
  private:
-  // Reports one problem and counts it; the formats are all literals of this file.
-  template <class... Args>
-  void report(const char* format, Args... args) {
-    signal_error(msg_error, format, args...);
-    ++errors_;
+  void must_be_set(const parameter_key& key) {
+    errors_.report("\"%s\" must be set.", key.c_str());
   }
-
-  void must_be_set(const parameter_key& key) { report("\"%s\" must be set.", key.c_str()); }
-  void out_of_range(const parameter_key& key) { report("\"%s\" is out of range.", key.c_str()); }
+  void out_of_range(const parameter_key& key) {
+    errors_.report("\"%s\" is out of range.", key.c_str());
+  }
 
   const char* required(const parameter_key& key) {
     const char* value = get_parameter(key.c_str());
@@ -85,9 +83,9 @@ class exchange_reader {
   // exchange.
   const char* known_method(const parameter_key& key, const char* method) {
     if (!is_selection_method(method))
-      report("\"%s\": \"%s\" is not a selection method.", key.c_str(), method);
+      errors_.report("\"%s\": \"%s\" is not a selection method.", key.c_str(), method);
     else
-      errors_ += check_selection_options(method, key.c_str());
+      errors_.add(check_selection_options(method, key.c_str()));
     return method;
   }
 
@@ -97,7 +95,7 @@ class exchange_reader {
     if (value == nullptr) return;
     e_.to = subpop_number(value);
     // Unlike the other range messages, this one carries a line break of its own.
-    if (e_.to < 0) report("\"%s\" is out of range.\n", key.c_str());
+    if (e_.to < 0) errors_.report("\"%s\" is out of range.\n", key.c_str());
   }
 
   void read_destination_method() {
@@ -111,7 +109,7 @@ class exchange_reader {
     if (value == nullptr) return;
     const int count = text_to_int(value);
     if (count < 0)
-      report("\"%s\" must be nonnegative.", key.c_str());
+      errors_.report("\"%s\" must be nonnegative.", key.c_str());
     else
       e_.replace_count = count;
   }
@@ -155,7 +153,7 @@ class exchange_reader {
 
   void read_tree_link(int t, const parameter_key& key, const char* method) {
     if (std::strncmp(method, "as_", 3) != 0) {
-      report("\"%s\" must be \"as_#\".", key.c_str());
+      errors_.report("\"%s\" must be \"as_#\".", key.c_str());
       return;
     }
     const int linked = text_to_int(method + 3);
@@ -180,7 +178,7 @@ class exchange_reader {
         circular = last == t || ++steps > tree_count;
       }
       if (circular) {
-        report("Circular reference resolving \"exch[%d].fromselect.tree[%d]\".", n_, t);
+        errors_.report("Circular reference resolving \"exch[%d].fromselect.tree[%d]\".", n_, t);
         return;
       }
       e_.tree_link[t] = e_.from_tree[last] == -1 ? -1 : last;
@@ -190,7 +188,7 @@ class exchange_reader {
   int n_;
   int subpops_;
   exchange& e_;
-  int errors_ = 0;
+  error_tally errors_;
 };
 
 void print_tree_sources(const exchange& e) {

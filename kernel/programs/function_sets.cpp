@@ -13,6 +13,7 @@
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/run/memory.h"
+#include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_format.h"
@@ -100,20 +101,16 @@ bool form_fits(const function_def& f) {
 // counted errors. Also counts argument terminals into the set's
 // argument_count.
 int validate_entry(const function_def& f, function_set& set) {
-  int errors = 0;
-  auto error = [&errors](const char* message) {
-    signal_error(msg_error, "%s", message);
-    ++errors;
-  };
+  error_tally errors;
   const bool has_ephemeral = f.ephem_gen != nullptr || f.ephem_str != nullptr;
   switch (f.kind) {
     case eager_function:
     case lazy_function:
-      if (has_ephemeral) error("function has non-NULL ephem_gen and/or ephem_str field(s).");
-      if (f.code == nullptr) error("ordinary function has NULL code field.");
+      if (has_ephemeral)
+        errors.report("function has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.code == nullptr) errors.report("ordinary function has NULL code field.");
       if (f.arity < 1) {
-        signal_error(msg_error, "ordinary function has arity of %d.", f.arity);
-        ++errors;
+        errors.report("ordinary function has arity of %d.", f.arity);
       }
       if (f.evaltree != -1)
         signal_error(msg_warning,
@@ -122,8 +119,9 @@ int validate_entry(const function_def& f, function_set& set) {
       break;
     case eager_eval:
     case lazy_eval:
-      if (has_ephemeral) error("function has non-NULL ephem_gen and/or ephem_str field(s).");
-      if (f.code != nullptr) error("eval function function has non-NULL code field.");
+      if (has_ephemeral)
+        errors.report("function has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.code != nullptr) errors.report("eval function function has non-NULL code field.");
       if (f.arity != -1)
         signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.",
                      f.arity);
@@ -133,33 +131,35 @@ int validate_entry(const function_def& f, function_set& set) {
     case normal_terminal:
     case erc_terminal:
     case argument_terminal:
-      if (f.arity != 0) error("terminal has nonzero arity.");
+      if (f.arity != 0) errors.report("terminal has nonzero arity.");
       break;
     default:
       break;
   }
   switch (f.kind) {
     case normal_terminal:
-      if (f.code == nullptr) error("normal terminal has NULL code field.");
-      if (has_ephemeral) error("normal terminal has non-NULL ephem_gen and/or ephem_str field(s).");
+      if (f.code == nullptr) errors.report("normal terminal has NULL code field.");
+      if (has_ephemeral)
+        errors.report("normal terminal has non-NULL ephem_gen and/or ephem_str field(s).");
       if (f.evaltree != -1)
         signal_error(msg_warning, "normal terminal has evaltree field of %d; this will be ignored.",
                      f.evaltree);
       break;
     case erc_terminal:
-      if (f.code != nullptr) error("ERC terminal has non-NULL code field.");
+      if (f.code != nullptr) errors.report("ERC terminal has non-NULL code field.");
       if (f.ephem_gen == nullptr || f.ephem_str == nullptr)
-        error("ERC terminal has NULL ephem_hen and/or ephem_str field(s).");
+        errors.report("ERC terminal has NULL ephem_hen and/or ephem_str field(s).");
       if (f.evaltree != -1)
         signal_error(msg_warning, "ERC terminal has evaltree field of %d; this will be ignored.",
                      f.evaltree);
       break;
     case argument_terminal:
       ++set.argument_count;
-      if (f.code != nullptr) error("argument terminal has non-NULL code field.");
+      if (f.code != nullptr) errors.report("argument terminal has non-NULL code field.");
       if (has_ephemeral)
-        error("argument terminal has non-NULL ephem_hen and/or ephem_str field(s).");
-      if (f.evaltree < 0) error("argument terminal should have nonnegative evaltree field.");
+        errors.report("argument terminal has non-NULL ephem_hen and/or ephem_str field(s).");
+      if (f.evaltree < 0)
+        errors.report("argument terminal should have nonnegative evaltree field.");
       break;
     default:
       break;
@@ -167,34 +167,29 @@ int validate_entry(const function_def& f, function_set& set) {
   // Bounds the rest of the kernel relies on (argument arrays, typed arrays,
   // token buffers).
   if (std::strlen(f.name) > max_name_length) {
-    signal_error(msg_error, "function name \"%.40s...\" is longer than %d characters.", f.name,
-                 static_cast<int>(max_name_length));
-    ++errors;
+    errors.report("function name \"%.40s...\" is longer than %d characters.", f.name,
+                  static_cast<int>(max_name_length));
   }
   // An eval function's arity field is ignored and a terminal's nonzero arity
   // is reported above; only ordinary functions keep the arity they are given.
   if ((f.kind == eager_function || f.kind == lazy_function) && f.arity > max_arity) {
-    signal_error(msg_error, "function \"%s\" has arity %d; at most %d arguments are supported.",
-                 f.name, f.arity, max_arity);
-    ++errors;
+    errors.report("function \"%s\" has arity %d; at most %d arguments are supported.", f.name,
+                  f.arity, max_arity);
   }
   if (!is_valid_type(f.return_type)) {
-    signal_error(msg_error, "function \"%s\" has return type %d; types are 0 and 1.", f.name,
-                 f.return_type);
-    ++errors;
+    errors.report("function \"%s\" has return type %d; types are 0 and 1.", f.name,
+                  f.return_type);
   }
   if (!form_fits(f)) {
-    signal_error(msg_error, "function \"%s\" declares form %d, which its kind and arity do not have.",
-                 f.name, f.form.kind);
-    ++errors;
+    errors.report("function \"%s\" declares form %d, which its kind and arity do not have.",
+                  f.name, f.form.kind);
   }
   for (int i = 0; !is_eval_kind(f.kind) && i < f.arity && i < max_arity; ++i) {
     if (is_valid_type(f.arg_types[i])) continue;
-    signal_error(msg_error, "function \"%s\" has argument %d of type %d; types are 0 and 1.",
-                 f.name, i, f.arg_types[i]);
-    ++errors;
+    errors.report("function \"%s\" has argument %d of type %d; types are 0 and 1.", f.name, i,
+                  f.arg_types[i]);
   }
-  return errors;
+  return errors.count();
 }
 
 void append_typed(function_set& set, const function_def& entry) {
@@ -213,25 +208,24 @@ int build_set(int number, const function_set& given) {
   set.entries = allocate_entries(given.size);
   for (function_def*& typed : set.typed_entries) typed = allocate_entries(given.size);
   write_message(out_sys, progress_level, "    set %d:", number);
-  int errors = 0;
+  error_tally errors;
   // typed_function_count holds the fill level of each typed array until the
   // counts are taken after all sets are built.
   for (int i = 0; i < given.size; ++i) {
     const function_def& app = given.entries[i];
     if (app.kind < eager_function || app.kind > lazy_eval) {
-      signal_error(msg_error, "unknown function type %d.", app.kind);
-      ++errors;
+      errors.report("unknown function type %d.", app.kind);
       continue;
     }
     function_def& entry = set.entries[set.size];
     entry = built_entry(app, set.size);
     ++set.size;
-    errors += validate_entry(entry, set);
+    errors.add(validate_entry(entry, set));
     write_message(out_sys, progress_level, " %s", entry.name);
     append_typed(set, entry);
   }
   write_text(out_sys, progress_level, "\n");
-  return errors;
+  return errors.count();
 }
 
 bool any_constant_terminal() {

@@ -14,11 +14,12 @@ namespace vorlo {
 void option_problems::report(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  string message = vformat(format, args);
+  if (ends_run_) {
+    const string message = vformat(format, args);
+    fatal_error("%s", message.c_str());
+  }
+  errors_.vreport(format, args);
   va_end(args);
-  count_ += 1;
-  if (parameter_ == nullptr) fatal_error("%s", message.c_str());
-  signal_error(msg_error, "\"%s\": %s", parameter_, message.c_str());
 }
 
 method_option_tokens::method_option_tokens(const char* method_name, const char* text,

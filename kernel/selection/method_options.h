@@ -9,6 +9,9 @@
 // found then (a text that was never checked) ends the run at once.
 #pragma once
 
+#include "kernel/services/error_tally.h"
+#include "kernel/services/text_format.h"
+
 namespace vorlo {
 
 // Where the problems found in a method text go.
@@ -16,15 +19,18 @@ class option_problems {
  public:
   // Each problem ends the run.
   option_problems() = default;
-  // Each problem is an error beginning with "\"<parameter>\": ", counted.
-  explicit option_problems(const char* parameter) : parameter_(parameter) {}
+  // Each problem is an error beginning with "\"<parameter>\": ", counted
+  // (without a parameter, each ends the run).
+  explicit option_problems(const char* parameter)
+      : ends_run_(parameter == nullptr),
+        errors_(parameter != nullptr ? format_text("\"%s\": ", parameter) : string()) {}
 
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  int count() const { return count_; }
+  int count() const { return errors_.count(); }
 
  private:
-  const char* parameter_ = nullptr;
-  int count_ = 0;
+  bool ends_run_ = true;
+  error_tally errors_;
 };
 
 // The tokens of a method text, released when this goes out of scope. A text
