@@ -6,18 +6,11 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/services/output.h"
-#include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {
 
 namespace {
-
-// Start-up stores "probabilistic_operators" as "0" or "1"; on by default.
-bool probabilistic_operators() {
-  const char* value = get_parameter("probabilistic_operators");
-  return value == nullptr || text_to_int(value) != 0;
-}
 
 double total_rate(const breed_table& table) {
   double total = 0.0;
@@ -59,7 +52,7 @@ void reference_all_constants(const population& pop) {
 }  // namespace
 
 population* breed_generation(population* old_pop, breed_table* table) {
-  bool probabilistic = probabilistic_operators();
+  const bool probabilistic = table->probabilistic;
   population* new_pop = allocate_population(old_pop->size);
   double total = total_rate(*table);
   start_phases(*table, old_pop);

@@ -56,6 +56,12 @@ breed_table* allocate_breed_table(int phase_count) {
   return table;
 }
 
+// Start-up stores "probabilistic_operators" as "0" or "1"; on by default.
+bool probabilistic_operators() {
+  const char* value = get_parameter("probabilistic_operators");
+  return value == nullptr || text_to_int(value) != 0;
+}
+
 const breed_operator* find_breed_operator(const string& name) {
   for (const breed_operator* op = breed_operators; op->name != nullptr; ++op)
     if (name == op->name) return op;
@@ -134,6 +140,7 @@ breed_table* build_breed_table(const char* prefix) {
 
   // Released if the run ends while the table is read.
   std::unique_ptr<breed_table, breed_table_deleter> table(allocate_breed_table(phase_count));
+  table->probabilistic = probabilistic_operators();
   int errors = 0;
   for (int k = 1; k <= phase_count; ++k) {
     breed_phase& phase = table->phases[k - 1];

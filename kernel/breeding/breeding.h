@@ -47,6 +47,9 @@ struct breed_phase {
 struct breed_table {
   int phase_count = 0;
   breed_phase* phases = nullptr;
+  // "probabilistic_operators": each slot's phase drawn at random, else taken
+  // from the fraction of slots already filled.
+  bool probabilistic = true;
 };
 
 // The run's breeding tables: tables[i] breeds subpopulation i.

@@ -50,7 +50,7 @@ class breed_generation_test : public breeding_fixture {
   // Breeds a population of `size` through logging phases with these rates
   // and pair settings; returns the calls made.
   std::vector<call> breed_logged(int size, const std::vector<double>& rates,
-                                 const std::vector<bool>& pairs) {
+                                 const std::vector<bool>& pairs, bool probabilistic = false) {
     writes_pairs = pairs;
     std::vector<breed_phase> phases(rates.size());
     for (std::size_t k = 0; k < rates.size(); ++k) {
@@ -60,7 +60,7 @@ class breed_generation_test : public breeding_fixture {
       phases[k].end = log_end;
       phases[k].operate = copy_first;
     }
-    breed_table table{static_cast<int>(phases.size()), phases.data()};
+    breed_table table{static_cast<int>(phases.size()), phases.data(), probabilistic};
     population* old_pop = make_population(std::vector<individual_text>(size, {{"k"}}));
     population* new_pop = breed_generation(old_pop, &table);
     EXPECT_EQ(new_pop->next, size);
@@ -71,7 +71,6 @@ class breed_generation_test : public breeding_fixture {
 };
 
 TEST_F(breed_generation_test, WithoutProbabilisticOperatorsPhasesTakeTheirShareInOrder) {
-  set("probabilistic_operators", "0");
   std::vector<call> made = breed_logged(500, {0.9, 0.1}, {true, false});
   ASSERT_EQ(made.size(), 226u + 48u);
   for (int i = 0; i < 226; ++i) {
@@ -85,7 +84,6 @@ TEST_F(breed_generation_test, WithoutProbabilisticOperatorsPhasesTakeTheirShareI
 }
 
 TEST_F(breed_generation_test, RatesNeedNotAddUpToOne) {
-  set("probabilistic_operators", "0");
   std::vector<call> scaled = breed_logged(101, {3, 1}, {false, false});
   calls.clear();
   std::vector<call> shares = breed_logged(101, {0.75, 0.25}, {false, false});
@@ -96,7 +94,6 @@ TEST_F(breed_generation_test, RatesNeedNotAddUpToOne) {
 }
 
 TEST_F(breed_generation_test, ZeroRatePhaseStillTakesTheFirstSlotAndIsStartedAndEnded) {
-  set("probabilistic_operators", "0");
   std::vector<call> made = breed_logged(10, {0, 1, 0}, {false, false, false});
   ASSERT_EQ(made.size(), 10u);
   EXPECT_EQ(made[0].phase, 1);
@@ -106,16 +103,14 @@ TEST_F(breed_generation_test, ZeroRatePhaseStillTakesTheFirstSlotAndIsStartedAnd
 }
 
 TEST_F(breed_generation_test, OddPopulationOfPairsEndsWithOneChild) {
-  set("probabilistic_operators", "0");
   std::vector<call> made = breed_logged(7, {1}, {true});
   ASSERT_EQ(made.size(), 4u);
   EXPECT_EQ(made.back().next, 6);
 }
 
 TEST_F(breed_generation_test, ProbabilisticChoiceDrawsOnePerCall) {
-  set("probabilistic_operators", "1");
   std::vector<double> rates = {0.2, 0.5, 0.3};
-  std::vector<call> made = breed_logged(50, rates, {true, false, false});
+  std::vector<call> made = breed_logged(50, rates, {true, false, false}, true);
   seed_random(run_random, 1);
   int next = 0;
   for (const call& c : made) {
@@ -128,14 +123,13 @@ TEST_F(breed_generation_test, ProbabilisticChoiceDrawsOnePerCall) {
 }
 
 TEST_F(breed_generation_test, PhaseThatAddsNobodyEndsTheRunInsteadOfHanging) {
-  set("probabilistic_operators", "0");
   breed_phase phases[2];
   phases[0].rate = 1;
   phases[0].operate = copy_first;
   phases[0].context = reinterpret_cast<void*>(std::intptr_t{1});
   phases[1].rate = 1;  // no operate
   writes_pairs = {false};
-  breed_table table{2, phases};
+  breed_table table{2, phases, false};
   outcome result = run_in_child([&] {
     population* old_pop = make_population({{{"a"}}, {{"b"}}, {{"a"}}});
     breed_generation(old_pop, &table);

@@ -49,6 +49,21 @@ TEST_F(breed_table_test, SubpopulationSettingOverridesSharedOne) {
   EXPECT_EQ(tables.tables, nullptr);
 }
 
+// Breeding goes by the setting as the table read it, not as it is later.
+TEST_F(breed_table_test, ProbabilisticOperatorsAreReadWithTheTable) {
+  const struct {
+    const char* value;
+    bool probabilistic;
+  } cases[] = {{nullptr, true}, {"1", true}, {"0", false}};
+  for (const auto& c : cases) {
+    if (c.value != nullptr) set("probabilistic_operators", c.value);
+    breed_table* table = make_table({"reproduction, select=best"});
+    set("probabilistic_operators", c.probabilistic ? "0" : "1");
+    EXPECT_EQ(table->probabilistic, c.probabilistic) << (c.value ? c.value : "unset");
+    free_breed_table(table);
+  }
+}
+
 TEST_F(breed_table_test, CountedProblemsAreAllListedBeforeTheRunEnds) {
   set("breed_phases", "4");
   set("breed[1].operator", "reproduction, select=best");

@@ -59,8 +59,7 @@ class LoopTest : public ::testing::Test {
                                  {"output.detail", "90"},
                                  {"output.bestn", "1"},
                                  {"output.digits", "4"},
-                                 {"checkpoint.filename", "gp%06d.ckp"},
-                                 {"probabilistic_operators", "0"}};
+                                 {"checkpoint.filename", "gp%06d.ckp"}};
     for (auto& d : defaults) add_parameter(d[0], d[1], 3);
     for (const char* name : {"checkpoint.interval", "multiple.exch_gen", "max_generations"})
       delete_parameter(name);
@@ -92,6 +91,7 @@ class LoopTest : public ::testing::Test {
       for (int j = 0; j < n; ++j) set_->populations[i]->individuals[j].needs_evaluation = 1;
       auto* table = static_cast<breed_table*>(mem_alloc(sizeof(breed_table)));
       table->phase_count = 1;
+      table->probabilistic = false;
       table->phases = static_cast<breed_phase*>(mem_alloc(sizeof(breed_phase)));
       *table->phases = breed_phase{};
       table->phases->rate = 1.0;
