@@ -84,7 +84,7 @@ void bm_evaluation_share(benchmark::State& state) {
     // No time at all means the stopwatch was not linked in: the hook's
     // signature (and so its linker name in bench/CMakeLists.txt) changed.
     if (evaluation <= 0.0) {
-      state.SkipWithError("vorlo_timed timed no evaluation; check the hook names");
+      state.SkipWithError("vorlo_timed timed no evaluation");
       return;
     }
     share = evaluation / r.seconds;

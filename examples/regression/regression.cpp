@@ -95,45 +95,33 @@ double run_program(eval_context& context, const fitness_case& c) {
 // The context the best-of-run report runs its program in.
 eval_context* report_context = nullptr;
 
-}  // namespace
-}  // namespace regression
-
-namespace vorlo {
-
-using namespace regression;
-
-int app_create_output_streams() { return 0; }
-
-int app_build_function_sets() {
+int build_function_sets() {
   // The kernel edits the table it is given, so it gets a working copy.
-  function_def working[std::size(primitives)];
+  vorlo::function_def working[std::size(primitives)];
   for (std::size_t i = 0; i < std::size(primitives); ++i) working[i] = primitives[i];
-  function_set set;
+  vorlo::function_set set;
   set.entries = working;
   set.size = static_cast<int>(std::size(working));
-  const tree_request tree{0, type_real, "EXPR"};
-  return build_function_sets(&set, 1, &tree, 1);
+  const vorlo::tree_request tree{0, type_real, "EXPR"};
+  return vorlo::build_function_sets(&set, 1, &tree, 1);
 }
+
+int open_context(eval_context& context) { return vorlo::open_context_state<case_input>(context); }
+void close_context(eval_context& context) { vorlo::close_context_state<case_input>(context); }
 
 // The cases are fixed, so a resumed run rebuilds them here and checkpoints
 // need no application data.
-int app_initialize(int) {
+int initialize(int) {
   for (int i = 0; i < point_count; ++i) {
     const gp_value x = to_fixed(-1.0 + 2.0 * i / (point_count - 1));
     cases[i] = {x, target_of(to_real(x))};
   }
-  report_context = mem_new<eval_context>();
-  return app_open_context(*report_context);
+  report_context = vorlo::mem_new<eval_context>();
+  return open_context(*report_context);
 }
 
-int app_open_context(eval_context& context) { return open_context_state<case_input>(context); }
-void app_close_context(eval_context& context) { close_context_state<case_input>(context); }
-
-// An evaluation reads the fixed cases and writes only its context's input.
-int app_evaluation_keeps_contract() { return 1; }
-
-void app_evaluate_individual(eval_context& context) {
-  individual* ind = context.ind;
+void evaluate_individual(eval_context& context) {
+  vorlo::individual* ind = context.ind;
   double error_sum = 0.0;
   int hits = 0;
   for (const fitness_case& c : cases) {
@@ -150,31 +138,45 @@ void app_evaluate_individual(eval_context& context) {
 
 // Shows the best program of the run point by point, and stops the run once
 // it hits every point.
-int app_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
+int end_of_generation(int, vorlo::subpop_set*, int, vorlo::stats_record*,
+                      vorlo::stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
-  individual& best = *run[0].bestn[0]->individual_copy;
+  vorlo::individual& best = *run[0].bestn[0]->individual_copy;
   report_context->ind = &best;
-  write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL, POINT BY POINT:\n");
-  write_text(out_bst, 50, "           x       target      program        error\n");
+  vorlo::write_text(vorlo::out_bst, 50, "BEST OF RUN INDIVIDUAL, POINT BY POINT:\n");
+  vorlo::write_text(vorlo::out_bst, 50, "           x       target      program        error\n");
   for (const fitness_case& c : cases) {
     const double value = run_program(*report_context, c);
-    write_message(out_bst, 50, "%12.5f %12.5f %12.5f %12.5f\n", to_real(c.x), c.target, value,
-                  std::fabs(value - c.target));
+    vorlo::write_message(vorlo::out_bst, 50, "%12.5f %12.5f %12.5f %12.5f\n", to_real(c.x),
+                         c.target, value, std::fabs(value - c.target));
   }
   return best.hits == point_count ? 1 : 0;
 }
 
-void app_after_breeding(int, subpop_set*) {}
-
-void app_save_state(std::FILE*) {}
-
-void app_restore_state(std::FILE*) {}
-
-void app_uninitialize() {
+void uninitialize() {
   if (report_context == nullptr) return;
-  app_close_context(*report_context);
-  mem_delete(report_context);
+  close_context(*report_context);
+  vorlo::mem_delete(report_context);
   report_context = nullptr;
 }
 
-}  // namespace vorlo
+}  // namespace
+
+// The hooks the regression has; the others keep the kernel's defaults (no
+// streams of its own, nothing after breeding, nothing in checkpoints).
+const vorlo::application_hooks hooks{
+    .build_function_sets = build_function_sets,
+    .initialize = initialize,
+    .open_context = open_context,
+    .close_context = close_context,
+    // An evaluation reads the fixed cases and writes only its context's input.
+    .evaluation_keeps_contract = [] { return 1; },
+    .evaluate_individual = evaluate_individual,
+    .end_of_generation = end_of_generation,
+    .uninitialize = uninitialize,
+};
+
+}  // namespace regression
+
+// The program's application, which the kernel's main hands to the run.
+const vorlo::application_hooks& vorlo::program_application() { return regression::hooks; }
