@@ -96,6 +96,7 @@ class session {
   session() {
     use_application(program_application());
     kernel_run.quiet = !console_echo;
+    kernel_run.report_files = false;
     open_run(kernel_run, run_stage::services);
   }
   ~session() {
@@ -106,10 +107,6 @@ class session {
   }
   session(const session&) = delete;
   session& operator=(const session&) = delete;
-
-  void build_function_sets() {
-    if (application().build_function_sets() != 0) std::abort();
-  }
 
   // Where a command line or a checkpoint reader puts what it read.
   run kernel_run;
@@ -147,7 +144,7 @@ template <class Read>
 void read_trees(const std::uint8_t* data, std::size_t size, int count, Read read) {
   std::string path = input_file(data, size);
   session s;
-  s.build_function_sets();
+  open_run(s.kernel_run, run_stage::programs);
   file_holder file(std::fopen(path.c_str(), "rb"));
   for (int i = 0; i < count; ++i) {
     reset_space(0);

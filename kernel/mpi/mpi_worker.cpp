@@ -12,13 +12,11 @@
 #include <csignal>
 #include <cstdio>
 
-#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/mpi/mpi_evaluation.h"
 #include "kernel/mpi/mpi_link.h"
-#include "kernel/programs/function_sets.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
-#include "kernel/services/parameters.h"
 
 namespace vorlo {
 
@@ -41,12 +39,10 @@ void end_of_evaluation_rank(int status) {
   for (;;) pause();
 }
 
-void set_up_application(const vorlo::string& setup) {
-  initialize_parameters();
+// A fresh run's start-up without report files, from rank 0's parameters.
+void set_up_application(run& r, const vorlo::string& setup) {
   const vorlo::string fingerprint = enter_setup_parameters(setup);
-  if (application().build_function_sets() != 0) fatal_error("app_build_function_sets() failure.");
-  read_tree_limits();
-  if (application().initialize(0) != 0) fatal_error("app_initialize() failure.");
+  open_run(r, run_stage::application);
   if (function_set_fingerprint() != fingerprint) {
     fatal_error("the function sets built from the run's parameters differ from the run's own.");
   }
@@ -101,10 +97,15 @@ void serve_evaluations() {
   std::signal(SIGTERM, SIG_IGN);
   relay_messages_only(keep_message);
   set_process_end_handler(end_of_evaluation_rank);
-  initialize_output_streams();
+  run r;
+  r.report_files = false;
+  open_run(r, run_stage::services);
   const vorlo::string setup = receive_setup();
-  if (setup.empty()) return;
-  set_up_application(setup);
+  if (setup.empty()) {
+    close_run(r);
+    return;
+  }
+  set_up_application(r, setup);
   {
     evaluation_work w;
     open_local_evaluation(w.local);
@@ -113,9 +114,7 @@ void serve_evaluations() {
     serve_chunks(w);
     close_local_evaluation(w.local);
   }
-  application().uninitialize();
-  free_function_sets();
-  free_parameters();
+  close_run(r);
 }
 
 }  // namespace vorlo

@@ -46,6 +46,7 @@ void open_services(run& r) {
 }
 
 void open_outputs(const run& r) {
+  if (!r.report_files) return;
   if (r.restarted) continue_output_streams();
   open_output_streams();
 }

@@ -23,7 +23,7 @@ enum class run_stage {
   // database, the constant pool and the generation spaces. The settings are
   // entered here (a command line, a checkpoint, a test's own).
   services,
-  // The output streams on their report files.
+  // The output streams on their report files (unless the run has none).
   outputs,
   // The function sets (unless a checkpoint brought them) and the tree
   // limits; a program run checks its settings first.
@@ -45,6 +45,10 @@ struct run {
   // The console echo off from the start, as the tests, the benchmarks and
   // the fuzz feeders want it.
   bool quiet = false;
+  // Off: the output streams keep their text in memory and never open their
+  // files (an evaluation rank, which writes nothing; tests that need no
+  // report files).
+  bool report_files = true;
 
   run_stage stage = run_stage::closed;
   int restarted = 0;  // 1 when the settings came with a checkpoint

@@ -174,9 +174,8 @@ class CheckpointFile : public ::testing::Test {
     static run suite_run;
     if (suite_run.stage != run_stage::closed) return;
     use_application(testing::test_application);
-    open_run(suite_run, run_stage::services);
-    application().build_function_sets();
-    read_tree_limits();
+    suite_run.report_files = false;
+    open_run(suite_run, run_stage::programs);
     seed_random(run_random, 7);
   }
 
