@@ -205,18 +205,15 @@ void check_constant_lines(checkpoint_reader& reader, const erc_blocks_by_index& 
 
 // What checkpoint_read holds while it reads. A fatal error normally ends the
 // process, but a build that unwinds instead (the fuzz targets) must get the
-// file, the constants table, the tree source and the subpopulations read so
-// far back.
+// file, the constants table and the subpopulations read so far back.
 struct read_holdings {
   checkpoint_reader reader;
   erc_blocks_by_index constants;
-  tree_text_reader source;
   subpop_set* subpops = nullptr;
   read_holdings() = default;
   read_holdings(const read_holdings&) = delete;
   read_holdings& operator=(const read_holdings&) = delete;
   ~read_holdings() {
-    close_tree_text_reader(source);
     erc_free_blocks_by_index(constants);
     free_subpop_set(subpops);
     if (reader.file != nullptr) std::fclose(reader.file);
@@ -252,16 +249,18 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   enter_section(reader, "erc");
   long erc_start = std::ftell(reader.file);
   held.constants = erc_read_section(reader.file, file_name);
-  open_tree_text_reader(held.source, &held.constants);
-  read_population_section(reader, held.source, held.subpops);
+  {
+    // Trees stand in the population and statistics sections.
+    tree_text_reader trees(&held.constants);
+    read_population_section(reader, trees, held.subpops);
 
-  enter_section(reader, "application");
-  application().restore_state(reader.file);
+    enter_section(reader, "application");
+    application().restore_state(reader.file);
 
-  enter_section(reader, "statistics");
-  read_statistics_section(reader, generation, held.subpops->subpop_count, held.source);
+    enter_section(reader, "statistics");
+    read_statistics_section(reader, generation, held.subpops->subpop_count, trees);
+  }
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
-  close_tree_text_reader(held.source);
 
   check_constant_counts(reader, held.constants, *held.subpops);
   check_constant_lines(reader, held.constants, erc_start);

@@ -110,24 +110,19 @@ void write_subpopulation(std::FILE* file, const population& pop, const erc_index
   for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
 }
 
-void open_tree_text_reader(tree_text_reader& source, const erc_blocks_by_index* constants) {
-  source.constants = constants;
-  source.buffer.assign(checkpoint_token_length + 1, '\0');
-  source.scratch = std::tmpfile();
-  int count = constants != nullptr ? constants->count : 0;
+tree_text_reader::tree_text_reader(const erc_blocks_by_index* blocks)
+    : constants(blocks), scratch(std::tmpfile()), buffer(checkpoint_token_length + 1, '\0') {
+  const int count = blocks != nullptr ? blocks->count : 0;
   if (count == 0) return;
-  source.numbering.count = count;
-  source.numbering.entries =
-      static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
-  for (int k = 0; k < count; ++k) source.numbering.entries[k] = {constants->blocks[k], k};
-  erc_sort_indexes(source.numbering);
+  numbering.count = count;
+  numbering.entries = static_cast<erc_index_entry*>(mem_alloc(sizeof(erc_index_entry) * count));
+  for (int k = 0; k < count; ++k) numbering.entries[k] = {blocks->blocks[k], k};
+  erc_sort_indexes(numbering);
 }
 
-void close_tree_text_reader(tree_text_reader& source) {
-  if (source.scratch != nullptr) std::fclose(source.scratch);
-  source.scratch = nullptr;
-  erc_free_indexes(source.numbering);
-  vorlo::vector<char>().swap(source.buffer);
+tree_text_reader::~tree_text_reader() {
+  if (scratch != nullptr) std::fclose(scratch);
+  erc_free_indexes(numbering);
 }
 
 void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reader& source) {

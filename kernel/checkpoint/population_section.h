@@ -23,13 +23,16 @@ void write_subpopulation(std::FILE* file, const population& pop, const erc_index
 // text form and compare that with the file, so that nothing in a tree line
 // goes unchecked), a scratch file for that text and the token buffer.
 struct tree_text_reader {
-  const erc_blocks_by_index* constants = nullptr;
+  explicit tree_text_reader(const erc_blocks_by_index* constants);
+  ~tree_text_reader();
+  tree_text_reader(const tree_text_reader&) = delete;
+  tree_text_reader& operator=(const tree_text_reader&) = delete;
+
+  const erc_blocks_by_index* constants;
   erc_indexes_by_block numbering;
-  std::FILE* scratch = nullptr;  // none when no scratch file could be made
+  std::FILE* scratch;  // none when no scratch file could be made
   vorlo::vector<char> buffer;
 };
-void open_tree_text_reader(tree_text_reader& source, const erc_blocks_by_index* constants);
-void close_tree_text_reader(tree_text_reader& source);
 
 // Fills `ind`, whose tree array of tree_count empty trees already exists.
 void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reader& source);

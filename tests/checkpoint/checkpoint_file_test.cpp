@@ -223,10 +223,11 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   reader.file = file;
   reader.file_name = "memory";
   reader.file_size = 1 << 20;
-  tree_text_reader source;
-  open_tree_text_reader(source, &constants);
-  population* back = read_subpopulation(reader, source);
-  close_tree_text_reader(source);
+  population* back = nullptr;
+  {
+    tree_text_reader source(&constants);
+    back = read_subpopulation(reader, source);
+  }
 
   ASSERT_EQ(back->size, pop->size);
   EXPECT_EQ(back->next, pop->next);
