@@ -1,6 +1,4 @@
 // The ant's function set and its one tree, "TREE", of type action.
-#include <cstdlib>
-
 #include "ant/ant.h"
 #include "ant/primitives.h"
 #include "kernel/run/memory.h"
@@ -17,7 +15,7 @@ bool optional_primitive_wanted(const char* name) {
   const string parameter = string("app.use_") + name;
   if (get_parameter(parameter.c_str()) == nullptr) return false;
   normalize_boolean_parameter(parameter.c_str(), 0);
-  return std::atoi(get_parameter(parameter.c_str())) != 0;
+  return text_to_int(get_parameter(parameter.c_str())) != 0;
 }
 
 }  // namespace
