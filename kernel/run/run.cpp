@@ -3,6 +3,9 @@
 // taken only part of the way up comes down as cleanly as a whole one.
 #include "kernel/run/run.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/initial.h"
 #include "kernel/population/population.h"
@@ -45,7 +48,7 @@ void open_services(run& r) {
   init_generation_spaces();
 }
 
-void open_outputs(const run& r) {
+void open_outputs(run& r) {
   if (!r.report_files) return;
   if (r.restarted) continue_output_streams();
   open_output_streams();
@@ -60,7 +63,7 @@ void open_programs(run& r) {
   read_tree_limits();
 }
 
-void open_application(const run& r) {
+void open_application(run& r) {
   if (!r.restarted) initialize_random_seed();
   check_hook(application().initialize(r.restarted), "app_initialize");
 }
@@ -76,30 +79,12 @@ void complete_start_up(run& r) {
   write_parameter_record();
 }
 
-void open_stage(run& r, run_stage stage) {
-  switch (stage) {
-    case run_stage::closed:
-      break;
-    case run_stage::services:
-      open_services(r);
-      break;
-    case run_stage::outputs:
-      open_outputs(r);
-      break;
-    case run_stage::programs:
-      open_programs(r);
-      break;
-    case run_stage::application:
-      open_application(r);
-      break;
-    case run_stage::populations:
-      open_populations(r);
-      break;
-    case run_stage::complete:
-      complete_start_up(r);
-      break;
-  }
-}
+// The step up to each stage, indexed by run_stage.
+void (*const stage_steps[])(run&) = {
+    nullptr,          open_services,    open_outputs,      open_programs,
+    open_application, open_populations, complete_start_up,
+};
+static_assert(std::size(stage_steps) == static_cast<std::size_t>(run_stage::complete) + 1);
 
 void print_closing_statistics(const run& r) {
   timer end_time, overall_time;
@@ -112,9 +97,9 @@ void print_closing_statistics(const run& r) {
 
 void open_run(run& r, run_stage target) {
   while (r.stage < target) {
-    const run_stage next = static_cast<run_stage>(static_cast<int>(r.stage) + 1);
-    open_stage(r, next);
-    r.stage = next;
+    const int next = static_cast<int>(r.stage) + 1;
+    stage_steps[next](r);
+    r.stage = static_cast<run_stage>(next);
   }
 }
 
