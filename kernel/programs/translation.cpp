@@ -80,10 +80,18 @@ constexpr int eager_forms[] = {no_form,          sequence_form,    sequence_endi
                                conjunction_form, disjunction_form, negation_form};
 constexpr int eager_form_count = static_cast<int>(std::size(eager_forms));
 
+// The index in eager_forms of each form kind (from sequence_ending_in_call
+// on), made once: translating looks it up for every eager node.
+constexpr int form_kind_count = action_form + 1;
+constexpr std::array<int, form_kind_count + 1> eager_form_indexes = [] {
+  std::array<int, form_kind_count + 1> indexes{};
+  for (int i = 0; i < eager_form_count; ++i) indexes[eager_forms[i] + 1] = i;
+  return indexes;
+}();
+
 constexpr int eager_form_index(int form) {
-  for (int i = 0; i < eager_form_count; ++i)
-    if (eager_forms[i] == form) return i;
-  return 0;
+  return form >= sequence_ending_in_call && form < form_kind_count ? eager_form_indexes[form + 1]
+                                                                  : 0;
 }
 
 // What an eager node yields once its arguments have run: its primitive's
@@ -279,7 +287,7 @@ struct translator {
 
   // The cell of each argument of the lazy node at cell i, after its skip
   // cell; returns the cell after the node's subtree.
-  int argument_cells(const function_def& f, int i, int* first) const {
+  [[gnu::noinline]] int argument_cells(const function_def& f, int i, int* first) const {
     int end = i + 1;
     for (int a = 0; a < f.arity; ++a) {
       first[a] = end + 1;
@@ -289,7 +297,7 @@ struct translator {
   }
 
   // A lazy node at cell i: its primitive gets the argument positions.
-  int lazy(const function_def& f, int i) {
+  [[gnu::noinline]] int lazy(const function_def& f, int i) {
     int first[max_arity];
     const int end = argument_cells(f, i, first);
     call_argument* arguments = next_arguments;
@@ -303,7 +311,7 @@ struct translator {
   // A declared conditional at cell i (its arity checked when its set was
   // built); returns the cell after it. Its arguments are not translated
   // here: they run as lazy arguments do.
-  int conditional(const function_def& f, int i) {
+  [[gnu::noinline]] int conditional(const function_def& f, int i) {
     translated_node& n = nodes[i];
     int first[max_arity];
     const int end = argument_cells(f, i, first);
@@ -327,7 +335,7 @@ struct translator {
 
   // When the subtree at cell i is an eager node over terminals: translates
   // it and returns the routine of a conditional over it; null otherwise.
-  node_routine condition_over_terminals(int i, bool ends_in_call) {
+  [[gnu::noinline]] node_routine condition_over_terminals(int i, bool ends_in_call) {
     const function_def& f = *cells[i].node;
     if (f.kind != eager_function || f.arity < 1 || f.arity > max_arity) return nullptr;
     for (int a = 1; a <= f.arity; ++a)
