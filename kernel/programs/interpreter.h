@@ -7,6 +7,24 @@
 // application's own state. The function sets and tree records stay read-only
 // while programs run, so evaluations in different contexts may run at the
 // same time on different threads.
+//
+// Who calls in here, and when:
+// - eval_context is made and released on the run's main thread only (it
+//   takes its blocks from the counting allocator), once the function sets
+//   are built and before they are freed: by the local evaluation for each
+//   evaluation thread, and by applications for contexts of their own (the
+//   ant's best-of-run replay).
+// - evaluate_tree runs on whichever thread owns the context: a pool thread
+//   during a generation's evaluation, or the main thread (evaluation on one
+//   thread, migration's assembled individuals, the application's reports).
+//   One thread at a time per context; any number of contexts at once. It is
+//   called by the application's fitness routine with the first cell of a
+//   tree of context.ind, and by lazy primitives with positions they were
+//   given, always while that individual's trees stay unchanged (the
+//   evaluation phase of a generation, or an application hook on the main
+//   thread, never during breeding or migration).
+// - Nothing here writes outside the context: no allocation, no output, no
+//   random draws.
 #pragma once
 
 #include "kernel/programs/translation.h"

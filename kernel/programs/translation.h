@@ -11,6 +11,11 @@
 // evaluate_tree, which finds their translated nodes by their offset. Eval
 // functions and argument terminals run as the interpreter runs them.
 //
+// Primitives that declare a form (primitive_form, function_sets.h) run as
+// that form in translated trees, without their code: conditionals pick and
+// run their branch, sequences and logical functions run their arguments and
+// give their value; the code still runs wherever a tree runs from its cells.
+//
 // Ownership and threads: every evaluation context has a store of its own,
 // allocated with the context on the main thread and never grown, so
 // translating allocates nothing and needs no lock. Translations are made only
@@ -18,6 +23,16 @@
 // around each evaluation of an individual: the trees cannot change in that
 // time, and nothing is kept from one evaluation to the next. A tree that does
 // not fit the store's room runs from its cells.
+//
+// Who calls in here, and when: open_translations and close_translations on
+// the main thread, with the context they belong to (the counting
+// allocator); start_translating, stop_translating and everything that runs
+// nodes on the thread that owns the context at that moment, between the
+// building of the function sets and their release, while the individual's
+// trees do not change (evaluate_individual brackets one evaluation with
+// them; tests may too). The store is the context's alone: two threads never
+// share one, and nothing here is process-wide except the routine tables,
+// which are constants.
 #pragma once
 
 #include <cstdint>
