@@ -4,8 +4,6 @@
 // with a table of its own needs none of the app_ functions.
 #include "kernel/app_hooks/app_functions.h"
 
-#include "kernel/app_hooks/app_hooks.h"
-
 namespace vorlo {
 
 // The default for applications that read no parameters of their own.

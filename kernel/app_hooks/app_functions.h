@@ -8,14 +8,9 @@
 
 #include <cstdio>
 
-namespace vorlo {
+#include "kernel/app_hooks/app_hooks.h"
 
-struct individual;
-struct subpop_set;
-struct stats_record;
-struct eval_context;
-struct parameter_name;
-struct application_hooks;
+namespace vorlo {
 
 int app_create_output_streams();
 int app_build_function_sets();
