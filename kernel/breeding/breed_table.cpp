@@ -11,6 +11,7 @@
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
 #include "kernel/run/memory.h"
+#include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_format.h"
@@ -68,13 +69,12 @@ const breed_operator* find_breed_operator(const string& name) {
   return nullptr;
 }
 
-// Reads "breed[k].operator" into phase k, adding the errors reported to
+// Reads "breed[k].operator" into phase k, counting the errors reported in
 // `errors`; false when the phase names no operator.
-bool read_phase_operator(const char* prefix, int k, breed_phase& phase, int& errors) {
+bool read_phase_operator(const char* prefix, int k, breed_phase& phase, error_tally& errors) {
   found_parameter found = find_breed_parameter(prefix, format_text("breed[%d].operator", k));
   if (found.value == nullptr) {
-    signal_error(msg_error, "no value specifed for \"%sbreed[%d].operator\".", prefix, k);
-    errors += 1;
+    errors.report("no value specifed for \"%sbreed[%d].operator\".", prefix, k);
     return false;
   }
   // The name runs to the first comma or newline; the options follow it.
@@ -90,30 +90,29 @@ bool read_phase_operator(const char* prefix, int k, breed_phase& phase, int& err
     signal_error(msg_fatal, "%s: \"%s\" is not a known operator.", found.name.c_str(), value);
     return false;
   }
-  errors += op->parse(options, &phase, found.name.c_str());
+  errors.add(op->parse(options, &phase, found.name.c_str()));
   return true;
 }
 
-// Reads "breed[k].rate" into phase k; returns the errors counted.
-int read_phase_rate(const char* prefix, int k, breed_phase& phase) {
+// Reads "breed[k].rate" into phase k, counting its error in `errors`.
+void read_phase_rate(const char* prefix, int k, breed_phase& phase, error_tally& errors) {
   const char* value = breed_parameter(prefix, "breed[%d].rate", k);
   if (value == nullptr) {
-    signal_error(msg_error, "no value specified for \"%sbreed[%d].rate\".", prefix, k);
-    return 1;
+    errors.report("no value specified for \"%sbreed[%d].rate\".", prefix, k);
+    return;
   }
   double rate = std::strtod(value, nullptr);
   if (rate < 0.0) {
     signal_error(msg_fatal, "\"%sbreed[%d].rate\" must be nonnegative.", prefix, k);
-    return 1;
+    return;
   }
   if (!std::isfinite(rate)) {
-    signal_error(msg_error, "\"%sbreed[%d].rate\" must be a finite number.", prefix, k);
-    return 1;
+    errors.report("\"%sbreed[%d].rate\" must be a finite number.", prefix, k);
+    return;
   }
   if (rate == 0.0)
     signal_error(msg_warning, "\"%sbreed[%d].rate\" is zero; is this correct?", prefix, k);
   phase.rate = rate;
-  return 0;
 }
 
 }  // namespace
@@ -141,12 +140,12 @@ breed_table* build_breed_table(const char* prefix) {
   // Released if the run ends while the table is read.
   std::unique_ptr<breed_table, breed_table_deleter> table(allocate_breed_table(phase_count));
   table->probabilistic = probabilistic_operators();
-  int errors = 0;
+  error_tally errors;
   for (int k = 1; k <= phase_count; ++k) {
     breed_phase& phase = table->phases[k - 1];
-    if (read_phase_operator(prefix, k, phase, errors)) errors += read_phase_rate(prefix, k, phase);
+    if (read_phase_operator(prefix, k, phase, errors)) read_phase_rate(prefix, k, phase, errors);
   }
-  if (errors > 0) {
+  if (errors.count() > 0) {
     table.reset();
     signal_error(msg_fatal, "Errors have occurred, aborting.");
     return nullptr;
