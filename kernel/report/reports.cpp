@@ -19,11 +19,10 @@ namespace vorlo {
 
 namespace {
 
-// "output.digits", read at the start of every run (see read_report_digits).
+// The bounds of "output.digits" (see read_report_digits).
 constexpr int max_fitness_digits = 100;
 // A negative precision is no precision, so "%.*lf" prints the default six.
 constexpr int default_fitness_digits = 6;
-int fitness_digits = 4;
 
 double mean(std::int64_t total, std::int64_t count) {
   return static_cast<double>(total) / static_cast<double>(count);
@@ -58,18 +57,18 @@ void write_gen_block(const char* heading, const stats_record& g, const stats_rec
   write_size_lines(r);
 }
 
-void write_mean_hits_line(const stats_record& r) {
+// `d` is the run's "output.digits" in this function and those below.
+void write_mean_hits_line(const stats_record& r, int d) {
   write_message(out_prg, report_detail,
                 "            mean:   hits: %.3lf (%d-%d); standardized fitness: %.*lf\n",
-                mean(r.hits_total, r.count), r.hits_min, r.hits_max, report_digits(),
+                mean(r.hits_total, r.count), r.hits_min, r.hits_max, d,
                 mean(r.fitness_total, r.count));
 }
 
-void write_prg_block(const char* heading, const stats_record& g, const stats_record& r) {
-  const int d = report_digits();
+void write_prg_block(const char* heading, const stats_record& g, const stats_record& r, int d) {
   write_message(out_prg, report_detail, "%s", heading);
   write_message(out_prg, report_detail, "        generation stats:\n");
-  write_mean_hits_line(g);
+  write_mean_hits_line(g, d);
   write_message(out_prg, report_detail,
                 "            best:   hits: %d; standardized fitness: %.*lf\n", g.hits_best, d,
                 g.fitness_best);
@@ -78,7 +77,7 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
                 g.fitness_worst);
   write_message(out_prg, report_detail, "        run stats:     (%lld trees)\n",
                 static_cast<long long>(r.count));
-  write_mean_hits_line(r);
+  write_mean_hits_line(r, d);
   write_message(out_prg, report_detail,
                 "            best:   hits: %d; standardized fitness: %.*lf; generation: %d\n",
                 r.hits_best, d, r.fitness_best, r.best_generation);
@@ -88,8 +87,7 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
 }
 
 // Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
-void write_table_fields(const stats_record& r) {
-  const int d = report_digits();
+void write_table_fields(const stats_record& r, int d) {
   write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d,
                 r.fitness_best, d, r.fitness_worst);
   write_message(out_stt, table_detail, "%.3lf %.3lf %d %d %d %d ", mean(r.nodes_total, r.count),
@@ -97,10 +95,11 @@ void write_table_fields(const stats_record& r) {
                 r.depth_worst);
 }
 
-void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r) {
+void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r,
+                      int d) {
   write_message(out_stt, table_detail, "%d %d ", generation, scope);
-  write_table_fields(g);
-  write_table_fields(r);
+  write_table_fields(g, d);
+  write_table_fields(r, d);
   write_message(out_stt, table_detail, "\n");
 }
 
@@ -125,8 +124,7 @@ void write_top_heading(int stream, int bestn_count) {
   }
 }
 
-void write_top_entry(int stream, int rank, const individual& s) {
-  const int d = report_digits();
+void write_top_entry(int stream, int rank, const individual& s, int d) {
   write_message(stream, top_individuals_detail, "\n\n-- #%d --\n", rank);
   write_message(stream, top_individuals_detail, "                    hits: %d\n", s.hits);
   write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d,
@@ -143,7 +141,7 @@ void print_program(int stream, const individual& s) {
 }
 
 // `bst` is out_bst, or no_stream when only the .his part is wanted.
-void write_best_of_run(int generation, bool several_subpops, int bestn_count, int bst) {
+void write_best_of_run(int generation, bool several_subpops, int bestn_count, int bst, int d) {
   const stats_record& best = run_stats[0];
   reopen_output_stream(bst);
   write_message(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
@@ -157,8 +155,8 @@ void write_best_of_run(int generation, bool several_subpops, int bestn_count, in
   for (int k = 0; k < bestn_count; ++k) {
     if (best.bestn[k] == nullptr) continue;
     const individual& s = *best.bestn[k]->individual_copy;
-    write_top_entry(bst, k + 1, s);
-    write_top_entry(out_his, k + 1, s);
+    write_top_entry(bst, k + 1, s, d);
+    write_top_entry(out_his, k + 1, s, d);
     if (detail_at_least(top_individuals_detail)) {
       print_program(bst, s);
       print_program(out_his, s);
@@ -183,11 +181,12 @@ stats_record* compute_generation_stats(int generation, subpop_set* set, int best
 // Every text of the generation's report but the application's, from its
 // records and the run's as they stand after it.
 void write_generation_texts(int generation, const subpop_set* set,
-                            const stats_record* generation_stats, int stt_interval, int bestn_count,
-                            int bst) {
+                            const stats_record* generation_stats, const report_settings& settings,
+                            int bestn_count, int bst) {
   const int subpop_count = set->subpop_count;
   const bool several_subpops = subpop_count > 1;
-  const bool table_due = generation % stt_interval == 0;
+  const bool table_due = generation % settings.stt_interval == 0;
+  const int d = settings.digits;
   write_message(out_gen, report_detail, "=== GENERATION %d ===\n", generation);
   write_message(out_prg, report_detail, "=== GENERATION %d ===\n", generation);
   if (several_subpops) {
@@ -196,37 +195,37 @@ void write_generation_texts(int generation, const subpop_set* set,
       char heading[48];
       std::snprintf(heading, sizeof heading, "    subpopulation %d:\n", i + 1);
       write_gen_block(heading, g, run_stats[i + 1], false);
-      write_prg_block(heading, g, run_stats[i + 1]);
-      if (table_due) write_table_line(generation, i + 1, g, run_stats[i + 1]);
+      write_prg_block(heading, g, run_stats[i + 1], d);
+      if (table_due) write_table_line(generation, i + 1, g, run_stats[i + 1], d);
     }
   }
   write_gen_block("    total population:\n", generation_stats[0], run_stats[0], true);
-  write_prg_block("    total population:\n", generation_stats[0], run_stats[0]);
+  write_prg_block("    total population:\n", generation_stats[0], run_stats[0], d);
   if (table_due && detail_at_least(table_detail))
-    write_table_line(generation, 0, generation_stats[0], run_stats[0]);
-  write_best_of_run(generation, several_subpops, bestn_count, bst);
+    write_table_line(generation, 0, generation_stats[0], run_stats[0], d);
+  write_best_of_run(generation, several_subpops, bestn_count, bst, d);
 }
 
 }  // namespace
 
-void read_report_digits() {
+int read_report_digits() {
   const char* text = get_parameter("output.digits");
-  fitness_digits = text == nullptr ? 4 : text_to_int(text);
-  if (fitness_digits < 0) fitness_digits = default_fitness_digits;
+  int digits = text == nullptr ? 4 : text_to_int(text);
+  if (digits < 0) digits = default_fitness_digits;
   // Beyond this every fitness field would run to gigabytes of digits.
-  if (fitness_digits > max_fitness_digits)
+  if (digits > max_fitness_digits)
     signal_error(msg_fatal, "\"output.digits\" must be at most %d.", max_fitness_digits);
+  return digits;
 }
 
-int report_digits() { return fitness_digits; }
-
-int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count) {
+int report_generation(int generation, subpop_set* set, const report_settings& settings,
+                      int bestn_count) {
   const int subpop_count = set->subpop_count;
   stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
   for (int i = 0; i < subpop_count; ++i)
     stats_accumulate(&run_stats[i + 1], &generation_stats[i + 1]);
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
-  write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, out_bst);
+  write_generation_texts(generation, set, generation_stats, settings, bestn_count, out_bst);
 
   const int stop =
       application().end_of_generation(generation, set, new_best, generation_stats, run_stats);
@@ -237,10 +236,10 @@ int report_generation(int generation, subpop_set* set, int stt_interval, int bes
   return stop;
 }
 
-void replay_generation_report(int generation, subpop_set* set, int stt_interval) {
+void replay_generation_report(int generation, subpop_set* set, const report_settings& settings) {
   const int bestn_count = run_stats[0].bestn_count;
   stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
-  write_generation_texts(generation, set, generation_stats, stt_interval, bestn_count, no_stream);
+  write_generation_texts(generation, set, generation_stats, settings, bestn_count, no_stream);
   free_stats_records(generation_stats, set->subpop_count + 1);
   saved_sweep();
 }

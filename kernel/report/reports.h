@@ -8,23 +8,27 @@ namespace vorlo {
 
 struct subpop_set;
 
-// The decimals of every fitness figure, "output.digits" (a negative value
-// gives 6), read and checked at the start of every run's generation loop,
-// before the first generation, so that a value the reports cannot use ends
-// the run before anything is evaluated.
-void read_report_digits();
-int report_digits();
+// The settings of a run's reports, read at the start of its generation loop.
+struct report_settings {
+  int stt_interval = 1;  // "output.stt_interval": the generations with .stt lines
+  int digits = 4;        // "output.digits": the decimals of every fitness figure
+};
+
+// "output.digits" as the reports use it (a negative value gives 6); a value
+// they cannot use is a fatal error, met before anything is evaluated.
+int read_report_digits();
 
 // Computes the generation's statistics, folds them into run_stats, writes the
-// reports and asks the application whether to stop. `stt_interval` selects the
-// generations that get .stt lines; `bestn_count` is run_stats[0].bestn_count.
-// Returns nonzero when the run is to stop after this generation.
-int report_generation(int generation, subpop_set* set, int stt_interval, int bestn_count);
+// reports and asks the application whether to stop. `bestn_count` is
+// run_stats[0].bestn_count. Returns nonzero when the run is to stop after
+// this generation.
+int report_generation(int generation, subpop_set* set, const report_settings& settings,
+                      int bestn_count);
 
 // Writes again what report_generation wrote for `generation` to .gen, .prg,
 // .stt and .his, from the population and the run statistics as that report
 // left them (a checkpoint of that generation): no statistics change, no
 // hook is called and nothing goes to .bst.
-void replay_generation_report(int generation, subpop_set* set, int stt_interval);
+void replay_generation_report(int generation, subpop_set* set, const report_settings& settings);
 
 }  // namespace vorlo

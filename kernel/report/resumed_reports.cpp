@@ -160,7 +160,8 @@ void continue_at(int id, const string& path, const file_reading& r, long end, in
 }
 
 // The generation's report as each report file got it.
-void replay_into(int generation, subpop_set* set, int stt_interval, string* reports) {
+void replay_into(int generation, subpop_set* set, const report_settings& settings,
+                 string* reports) {
   std::FILE* scratch[std::size(report_files)] = {};
   bool ready = true;
   for (std::size_t i = 0; i < std::size(report_files); ++i) {
@@ -170,7 +171,7 @@ void replay_into(int generation, subpop_set* set, int stt_interval, string* repo
   if (ready) {
     for (std::size_t i = 0; i < std::size(report_files); ++i)
       redirect_output_stream(report_files[i].id, scratch[i]);
-    replay_generation_report(generation, set, stt_interval);
+    replay_generation_report(generation, set, settings);
     for (const report_file& kind : report_files) redirect_output_stream(kind.id, nullptr);
   }
   for (std::size_t i = 0; i < std::size(report_files); ++i) {
@@ -184,12 +185,12 @@ void replay_into(int generation, subpop_set* set, int stt_interval, string* repo
 
 }  // namespace
 
-void continue_report_files(int generation, subpop_set* set, int stt_interval) {
+void continue_report_files(int generation, subpop_set* set, const report_settings& settings) {
   for (const report_file& kind : report_files)
     if (!output_stream_held(kind.id)) return;
   constexpr std::size_t count = std::size(report_files);
   string reports[count];
-  replay_into(generation, set, stt_interval, reports);
+  replay_into(generation, set, settings, reports);
   file_reading readings[count];
   bool recognized = false;
   for (std::size_t i = 0; i < count; ++i) {

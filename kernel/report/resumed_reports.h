@@ -18,9 +18,10 @@
 namespace vorlo {
 
 struct subpop_set;
+struct report_settings;
 
 // At the start of a resumed run's generation loop, before anything is
 // written to the report files; `generation` is the checkpoint's.
-void continue_report_files(int generation, subpop_set* set, int stt_interval);
+void continue_report_files(int generation, subpop_set* set, const report_settings& settings);
 
 }  // namespace vorlo

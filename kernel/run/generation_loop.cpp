@@ -39,7 +39,7 @@ struct loop_settings {
   int exchange_interval = 0;     // read only with several subpopulations
   int checkpoint_interval = -1;  // negative: no checkpoints
   const char* checkpoint_template = "gp%06d.ckp";
-  int stt_interval = 1;
+  report_settings reports;
 };
 
 // A setting that must exist and be at least 1.
@@ -57,11 +57,11 @@ loop_settings read_loop_settings(int subpop_count) {
   if (subpop_count > 1) s.exchange_interval = positive_setting("multiple.exch_gen");
   if (const char* text = get_parameter("checkpoint.interval")) s.checkpoint_interval = text_to_int(text);
   if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
-  s.stt_interval = positive_setting("output.stt_interval");
+  s.reports.stt_interval = positive_setting("output.stt_interval");
   // Checked in every run: a stop request writes a checkpoint even when the
   // schedule writes none.
   checkpoint_check_name_template(s.checkpoint_template, s.max_generations);
-  read_report_digits();
+  s.reports.digits = read_report_digits();
   return s;
 }
 
@@ -121,7 +121,7 @@ void run_generations(run& r, evaluator& evaluation) {
   if (!restarted) stats_init_run(set->subpop_count);
   check_bestn_fits(set);
   const loop_settings s = read_loop_settings(set->subpop_count);
-  if (restarted) continue_report_files(start_generation, set, s.stt_interval);
+  if (restarted) continue_report_files(start_generation, set, s.reports);
   if (progress != nullptr) progress->loop_started(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
@@ -137,7 +137,7 @@ void run_generations(run& r, evaluator& evaluation) {
       write_message(out_sys, 40, "    evaluation complete.  (%s)\n", timer_format(elapsed));
       timer_accumulate(r.evaluation_time, elapsed);
 
-      stop = report_generation(g, set, s.stt_interval, run_stats[0].bestn_count);
+      stop = report_generation(g, set, s.reports, run_stats[0].bestn_count);
       if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
       flush_output_streams();
       if (progress != nullptr) progress->generation_done(g, set);
