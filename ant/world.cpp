@@ -99,7 +99,7 @@ void read_max_time() {
   const char* text = get_parameter("app.maxtime");
   if (text == nullptr) return;
   world.max_time = text_to_int(text);
-  if (world.max_time < 1) signal_error(msg_fatal, "\"app.maxtime\" must be positive.");
+  if (world.max_time < 1) fatal_error("\"app.maxtime\" must be positive.");
 }
 
 string folder_text(const std::filesystem::path& folder) {
@@ -120,14 +120,14 @@ std::FILE* open_trail(const char* name) {
   const char* source = parameter_source("app.trail");
   const std::filesystem::path trail(name);
   if (source == nullptr || trail.is_absolute()) {
-    signal_error(msg_fatal, "can't open \"%s\" (\"app.trail\", looked for in %s).", name,
+    fatal_error("can't open \"%s\" (\"app.trail\", looked for in %s).", name,
                  folder_text({}).c_str());
   }
   const std::filesystem::path beside = std::filesystem::path(source).parent_path();
   const string path((beside / trail).c_str());
   file = std::fopen(path.c_str(), "r");
   if (file == nullptr) {
-    signal_error(msg_fatal, "can't open \"%s\" (\"app.trail\", looked for in %s and in %s).", name,
+    fatal_error("can't open \"%s\" (\"app.trail\", looked for in %s and in %s).", name,
                  folder_text({}).c_str(), folder_text(beside).c_str());
   }
   add_parameter("app.trail", path.c_str(), copy_name | copy_value);
@@ -136,14 +136,14 @@ std::FILE* open_trail(const char* name) {
 
 void read_trail() {
   const char* name = get_parameter("app.trail");
-  if (name == nullptr) signal_error(msg_fatal, "\"app.trail\" not specified.");
+  if (name == nullptr) fatal_error("\"app.trail\" not specified.");
   std::FILE* file = open_trail(name);
   int width = 0;
   int height = 0;
   if (!read_int(file, width) || !read_int(file, height) || width < 1 || height < 1 ||
       static_cast<long long>(width) * height > max_trail_cells) {
     std::fclose(file);
-    signal_error(msg_fatal, "bad trail size.");
+    fatal_error("bad trail size.");
   }
   world.width = width;
   world.height = height;

@@ -1,9 +1,7 @@
 // The feeders: each brings up the part of a run that its reader needs, hands
 // it one input and tears everything down again in the run's own order. A
-// fatal error inside a reader either ends the process (the program's
-// behaviour, which the reliability tests check in a child process) or, in
-// fuzz builds, unwinds through here, so every resource the feeder takes is
-// held by an object that releases it.
+// fatal error inside a reader unwinds through here to the caller's boundary,
+// so every resource the feeder takes is held by an object that releases it.
 #include "fuzz/feeders.h"
 
 #include <unistd.h>

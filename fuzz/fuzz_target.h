@@ -1,5 +1,5 @@
-// The body shared by every fuzz target: one input through one feeder, with
-// fatal errors unwinding back here. Afterwards the session must have given
+// The body shared by every fuzz target: one input through one feeder within
+// the run's boundary, where a fatal error ends it as it ends a run. Afterwards the session must have given
 // back every counted byte and every file it opened; anything left over is
 // reported as a crash so that the fuzzer keeps the input.
 #pragma once
@@ -11,7 +11,7 @@
 
 #include "fuzz/feeders.h"
 #include "kernel/run/memory.h"
-#include "kernel/services/output.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo::fuzz {
 
@@ -25,14 +25,12 @@ inline int open_descriptor_count() {
 }
 
 inline int run_one_input(feeder feed, const std::uint8_t* data, std::size_t size) {
-  set_unwind_on_exit(true);
   const int descriptors = open_descriptor_count();
   const std::int64_t in_use = memory_statistics().in_use;
-  try {
+  within_run_boundary([&] {
     feed(data, size);
-  } catch (const process_exit&) {
-    // A fatal error ended this input, as it would end the program.
-  }
+    return 0;
+  });
   const std::int64_t left = memory_statistics().in_use - in_use;
   if (left != 0) {
     std::fprintf(stderr, "input left %lld counted bytes not freed\n", static_cast<long long>(left));

@@ -45,7 +45,7 @@ void fill(Hook& entry, Hook fallback) {
 
 template <class Hook>
 void require(Hook entry, const char* name) {
-  if (entry == nullptr) signal_error(msg_fatal, "the application has no %s hook.", name);
+  if (entry == nullptr) fatal_error("the application has no %s hook.", name);
 }
 
 }  // namespace

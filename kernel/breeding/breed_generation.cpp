@@ -65,10 +65,7 @@ population* breed_generation(population* old_pop, breed_table* table) {
     int before = new_pop->next;
     if (phase.operate != nullptr) phase.operate(old_pop, new_pop, phase.context);
     // A phase that adds nobody would never let the population fill.
-    if (new_pop->next <= before) {
-      signal_error(msg_fatal, "breeding phase %d added no individual.", k + 1);
-      break;
-    }
+    if (new_pop->next <= before) fatal_error("breeding phase %d added no individual.", k + 1);
   }
 
   end_phases(*table);

@@ -86,10 +86,7 @@ bool read_phase_operator(const char* prefix, int k, breed_phase& phase, error_ta
     if (!std::isspace(static_cast<unsigned char>(value[i]))) name += value[i];
 
   const breed_operator* op = find_breed_operator(name);
-  if (op == nullptr) {
-    signal_error(msg_fatal, "%s: \"%s\" is not a known operator.", found.name.c_str(), value);
-    return false;
-  }
+  if (op == nullptr) fatal_error("%s: \"%s\" is not a known operator.", found.name.c_str(), value);
   errors.add(op->parse(options, &phase, found.name.c_str()));
   return true;
 }
@@ -102,10 +99,7 @@ void read_phase_rate(const char* prefix, int k, breed_phase& phase, error_tally&
     return;
   }
   double rate = std::strtod(value, nullptr);
-  if (rate < 0.0) {
-    signal_error(msg_fatal, "\"%sbreed[%d].rate\" must be nonnegative.", prefix, k);
-    return;
-  }
+  if (rate < 0.0) fatal_error("\"%sbreed[%d].rate\" must be nonnegative.", prefix, k);
   if (!std::isfinite(rate)) {
     errors.report("\"%sbreed[%d].rate\" must be a finite number.", prefix, k);
     return;
@@ -127,15 +121,9 @@ const char* breed_parameter(const char* prefix, const char* format, ...) {
 
 breed_table* build_breed_table(const char* prefix) {
   const char* value = breed_parameter(prefix, "breed_phases");
-  if (value == nullptr) {
-    signal_error(msg_fatal, "no value specified for \"%sbreed_phases\".", prefix);
-    return nullptr;
-  }
+  if (value == nullptr) fatal_error("no value specified for \"%sbreed_phases\".", prefix);
   int phase_count = text_to_int(value);
-  if (phase_count <= 0) {
-    signal_error(msg_fatal, "\"%sbreed_phases\" must be greater than zero.", prefix);
-    return nullptr;
-  }
+  if (phase_count <= 0) fatal_error("\"%sbreed_phases\" must be greater than zero.", prefix);
 
   // Released if the run ends while the table is read.
   std::unique_ptr<breed_table, breed_table_deleter> table(allocate_breed_table(phase_count));
@@ -145,11 +133,7 @@ breed_table* build_breed_table(const char* prefix) {
     breed_phase& phase = table->phases[k - 1];
     if (read_phase_operator(prefix, k, phase, errors)) read_phase_rate(prefix, k, phase, errors);
   }
-  if (errors.count() > 0) {
-    table.reset();
-    signal_error(msg_fatal, "Errors have occurred, aborting.");
-    return nullptr;
-  }
+  if (errors.count() > 0) fatal_error("Errors have occurred, aborting.");
   return table.release();
 }
 

@@ -104,7 +104,7 @@ bool inserts_the_same_cells(const subtree_change& c) {
 void copy_changed_tree(const subtree_change& c, tree& result, const char* botched_message) {
   int replaced = 0;
   copy_with_replacement(0, c.parent_tree->record->cells, &c.point, &c.replacement, 1, &replaced);
-  if (replaced != 1) signal_error(msg_fatal, "%s", botched_message);
+  if (replaced != 1) fatal_error("%s", botched_message);
   tree_from_space(0, result);
 }
 
@@ -121,7 +121,7 @@ void write_child(population* new_pop, const individual& parent, int tree_number,
     std::less<const tree_cell*> before;
     if (before(change->point, source.cells) ||
         !before(change->point, source.cells + source.cell_count))
-      signal_error(msg_fatal, "%s", botched_message);
+      fatal_error("%s", botched_message);
     if (inserts_the_same_cells(*change))
       copy_tree(child.trees[tree_number], source);
     else if (change->parent_tree->path.complete)

@@ -93,7 +93,7 @@ void read_header(checkpoint_reader& reader) {
   }
   line[length] = '\0';
   if (std::strcmp(line, magic_line) != 0) {
-    signal_error(msg_fatal, "\"%s\" is not a vorlo v1.0 checkpoint file.", reader.file_name);
+    fatal_error("\"%s\" is not a vorlo v1.0 checkpoint file.", reader.file_name);
   }
   reader.section = "header";
   expect_text(reader, id_line);
@@ -123,7 +123,7 @@ void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
   read_parameter_section(reader);
   if (application().build_function_sets() != 0)
-    signal_error(msg_fatal, "app_build_function_sets() failure.");
+    fatal_error("app_build_function_sets() failure.");
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
@@ -203,9 +203,9 @@ void check_constant_lines(checkpoint_reader& reader, const erc_blocks_by_index& 
   std::fseek(reader.file, resume_at, SEEK_SET);
 }
 
-// What checkpoint_read holds while it reads. A fatal error normally ends the
-// process, but a build that unwinds instead (the fuzz targets) must get the
-// file, the constants table and the subpopulations read so far back.
+// What checkpoint_read holds while it reads, given back when a fatal error
+// unwinds through it: the file, the constants table and the subpopulations
+// read so far.
 struct read_holdings {
   checkpoint_reader reader;
   erc_blocks_by_index constants;
@@ -239,7 +239,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
   read_holdings held;
   checkpoint_reader& reader = held.reader;
   if (open_checkpoint_input(reader, file_name) == nullptr) {
-    signal_error(msg_fatal, "couldn't read checkpoint \"%s\".", file_name);
+    fatal_error("couldn't read checkpoint \"%s\".", file_name);
   }
   write_message(out_sys, 30, "reading from checkpoint \"%s\".\n", file_name);
   read_header(reader);

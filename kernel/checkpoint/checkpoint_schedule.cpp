@@ -91,20 +91,18 @@ void checkpoint_check_name_template(const char* name_template, int last_generati
     bool fits = true;
     int end = conversion_end(name_template, i, is_integer, fits);
     if (end < 0 || (is_integer && ++integer_conversions > 1)) {
-      signal_error(msg_fatal,
-                   "\"checkpoint.filename\" must hold at most one integer conversion (such as "
+      fatal_error("\"checkpoint.filename\" must hold at most one integer conversion (such as "
                    "%%06d) and no other: \"%s\".",
                    name_template);
     }
     if (!fits) {
-      signal_error(msg_fatal,
-                   "\"checkpoint.filename\" = \"%s\" cannot name a file: its field of %.*s is "
+      fatal_error("\"checkpoint.filename\" = \"%s\" cannot name a file: its field of %.*s is "
                    "wider than the %d characters a path may have.",
                    name_template, end - i, name_template + i, PATH_MAX - 1);
     }
     i = end;
   }
-  if (name_template[0] == '\0') signal_error(msg_fatal, "\"checkpoint.filename\" is empty.");
+  if (name_template[0] == '\0') fatal_error("\"checkpoint.filename\" is empty.");
   check_expansion(name_template, 0);
   check_expansion(name_template, last_generation);
 }

@@ -101,8 +101,8 @@ erc_blocks_by_index erc_read_section(std::FILE* file, const char* file_name) {
   if (count == 0) return result;
 
   erc_block* chunk = erc_new_loaded_blocks(count);
-  // The table is built in a vector so that a fatal error that unwinds (fuzz
-  // builds) leaves nothing behind.
+  // The table is built in a vector so that a fatal error leaves nothing
+  // behind.
   vorlo::vector<erc_block*> blocks(static_cast<std::size_t>(count), nullptr);
   for (int i = 0; i < count; ++i) {
     if (!read_text_line(file, line)) corrupt_section(file_name);

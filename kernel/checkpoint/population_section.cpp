@@ -142,7 +142,7 @@ population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& sour
   if (size < 1 || !room_for(reader, size, min_individual_bytes())) checkpoint_corrupted(reader);
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
-  // Held so that a fatal error that unwinds (fuzz builds) frees what was read.
+  // Held so that a fatal error frees what was read.
   std::unique_ptr<population, void (*)(population*)> pop(allocate_population(size),
                                                          free_population);
   pop->next = next;

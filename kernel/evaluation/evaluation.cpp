@@ -54,9 +54,16 @@ void list_unevaluated(subpop_set* set, work_list& list) {
 
 const evaluation_backend local_backend = {"local", open_local, evaluate_local, close_local};
 
+// A fatal error while it opens leaves no destructor to run: what the local
+// evaluation made so far is released here.
 evaluator::evaluator(const evaluation_backend& chosen) : backend(&chosen) {
-  open_local_evaluation(local);
-  backend->open(*this);
+  try {
+    open_local_evaluation(local);
+    backend->open(*this);
+  } catch (...) {
+    close_local_evaluation(local);
+    throw;
+  }
 }
 
 evaluator::~evaluator() {

@@ -47,9 +47,7 @@ int requested_threads() {
   if (text == nullptr) return 1;
   int count = 0;
   if (!read_count(text, count)) {
-    signal_error(
-        msg_fatal,
-        "\"%s\" must be 0 (one thread per hardware thread) or a number of threads from 1 to %d.",
+    fatal_error("\"%s\" must be 0 (one thread per hardware thread) or a number of threads from 1 to %d.",
         threads_parameter, max_threads);
   }
   return count == 0 ? hardware_threads() : count;
@@ -88,7 +86,7 @@ void open_local_evaluation(local_evaluation& local) {
     new (&local.contexts[i]) eval_context();
     local.thread_count = i + 1;
     if (application().open_context(local.contexts[i]) != 0)
-      signal_error(msg_fatal, "app_open_context() failure.");
+      fatal_error("app_open_context() failure.");
   }
   if (threads > 1) local.pool = start_thread_pool(threads - 1);
 }

@@ -9,6 +9,13 @@
 // the condition variable: a generation's breeding and reports take about a
 // millisecond, and a thread that stayed awake starts on the next batch at
 // once instead of waiting to be scheduled again.
+//
+// A task that fails (a fatal error in an evaluation) ends its chunk and
+// closes the batch to further claims; the chunks already claimed run to
+// their end, and the caller raises, as its own, the failure of the lowest
+// index. Chunks are claimed in index order and every index below a failure
+// is run, so that is the failure a serial run would have met first, however
+// the chunks fell to the threads.
 #include "kernel/evaluation/thread_pool.h"
 
 #include <pthread.h>
@@ -19,10 +26,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 
 #include "kernel/run/memory.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo {
 
@@ -43,6 +52,9 @@ struct thread_pool {
   std::mutex lock;
   std::condition_variable wake;
   int sleepers = 0;  // under lock
+  // The failure of the current batch with the lowest index, under lock.
+  std::exception_ptr failure;
+  int failed_index = 0;
   vector<std::thread> threads;
 };
 
@@ -66,9 +78,43 @@ std::uint64_t claim_word(std::uint32_t batch, int index) {
   return static_cast<std::uint64_t>(batch) << 32 | static_cast<std::uint32_t>(index);
 }
 
+// Takes every index of the batch not yet claimed, counting them done unrun.
+void close_claims(thread_pool& pool, std::uint32_t batch, int count) {
+  std::uint64_t word = pool.claim.load(std::memory_order_acquire);
+  while (word >> 32 == batch) {
+    const int first = static_cast<int>(word & 0xffffffffu);
+    if (first >= count) return;
+    if (pool.claim.compare_exchange_weak(word, claim_word(batch, count), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+      pool.done.fetch_add(count - first, std::memory_order_release);
+      return;
+    }
+  }
+}
+
+void keep_failure(thread_pool& pool, int index) {
+  std::lock_guard<std::mutex> hold(pool.lock);
+  if (pool.failure != nullptr && pool.failed_index < index) return;
+  pool.failure = std::current_exception();
+  pool.failed_index = index;
+}
+
+// Runs task(job, slot, i) from `first` up to `last`; returns where it
+// stopped: `last`, or the index that failed (its failure kept).
+int run_chunk(thread_pool& pool, pool_task task, void* job, int slot, int first, int last) {
+  int i = first;
+  try {
+    for (; i < last; ++i) task(job, slot, i);
+  } catch (...) {
+    keep_failure(pool, i);
+  }
+  return i;
+}
+
 // Runs chunks of batch `batch` until none is left. The batch's description
 // is read only once the claim word shows the batch, so it is that batch's.
 void take_chunks(thread_pool& pool, std::uint32_t batch, int slot) {
+  const fatal_errors_deferred deferred;
   std::uint64_t word = pool.claim.load(std::memory_order_acquire);
   if (word >> 32 != batch) return;
   const pool_task task = pool.task.load(std::memory_order_acquire);
@@ -81,8 +127,10 @@ void take_chunks(thread_pool& pool, std::uint32_t batch, int slot) {
     const int last = std::min(first + chunk, count);
     if (pool.claim.compare_exchange_weak(word, claim_word(batch, last), std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
-      for (int i = first; i < last; ++i) task(job, slot, i);
+      const bool failed = run_chunk(pool, task, job, slot, first, last) != last;
+      if (failed) close_claims(pool, batch, count);
       pool.done.fetch_add(last - first, std::memory_order_release);
+      if (failed) return;
       word = pool.claim.load(std::memory_order_acquire);
     }
     if (word >> 32 != batch) return;
@@ -169,6 +217,12 @@ void run_on_pool(thread_pool* pool, pool_task task, void* job, int count) {
   publish(*pool, false);
   take_chunks(*pool, batch, 0);
   while (pool->done.load(std::memory_order_acquire) != count) std::this_thread::yield();
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    failure.swap(pool->failure);
+  }
+  if (failure != nullptr) raise_on_this_thread(failure);
 }
 
 }  // namespace vorlo

@@ -20,7 +20,11 @@ thread_pool* start_thread_pool(int workers);
 void stop_thread_pool(thread_pool* pool);
 
 // Runs task(job, slot, i) for every i from 0 to count - 1 on the caller and
-// the pool's threads; returns when all have run.
+// the pool's threads; returns when all have run. Tasks run with fatal errors
+// deferred (run_end.h): when tasks fail, the indices not yet begun are
+// skipped and, once the running ones are done, the failure of the lowest
+// index is raised on the caller as its own. The pool can take the next
+// batch after that, or be stopped.
 void run_on_pool(thread_pool* pool, pool_task task, void* job, int count);
 
 }  // namespace vorlo

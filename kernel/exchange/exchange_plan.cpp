@@ -234,20 +234,14 @@ void build_exchange_plan(exchange_plan& plan, int subpop_count) {
   const char* count_text = get_parameter("multiple.exchanges");
   if (count_text == nullptr) return;
   const int count = text_to_int(count_text);
-  if (count < 0) {
-    signal_error(msg_fatal, "\"exchanges\" must be nonnegative.");
-    return;
-  }
+  if (count < 0) fatal_error("\"exchanges\" must be nonnegative.");
 
   plan.exchange_count = count;
   if (count > 0) plan.exchanges = new_array(count, exchange{});
   int errors = 0;
   for (int i = 0; i < count; ++i)
     errors += exchange_reader(i + 1, subpop_count, plan.exchanges[i]).read();
-  if (errors > 0) {
-    signal_error(msg_fatal, "Errors occurred while building topology.  Aborting.");
-    return;
-  }
+  if (errors > 0) fatal_error("Errors occurred while building topology.  Aborting.");
   print_plan(plan);
 }
 

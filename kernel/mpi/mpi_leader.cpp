@@ -30,6 +30,7 @@
 #include "kernel/mpi/mpi_link.h"
 #include "kernel/run/stop_request.h"
 #include "kernel/services/output.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo {
 
@@ -105,7 +106,7 @@ bool process_ended(long pid) {
 void fail_if_a_rank_ended(const leader_state& s) {
   for (const evaluation_rank& r : s.ranks) {
     if (r.on_this_host && process_ended(r.pid)) {
-      signal_error(msg_fatal, "evaluation rank %d (process %ld) has ended; the run cannot go on.",
+      fatal_error("evaluation rank %d (process %ld) has ended; the run cannot go on.",
                    r.rank, r.pid);
     }
   }
@@ -122,8 +123,7 @@ void check_ranks_alive(void* data) {
     std::snprintf(number, sizeof number, holding.empty() ? "%d" : ", %d", r.rank);
     holding += number;
   }
-  signal_error(msg_fatal,
-               "evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
+  fatal_error("evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
                "when one of them fails.",
                holding.empty() ? "(none)" : holding.c_str(), stop_request_signal());
 }
@@ -260,10 +260,11 @@ void stop_ranks(leader_state& s) {
   phase = ranks_phase::gone;
 }
 
+// After a fatal error the end of the process has already ended the ranks.
 void close_ranks(evaluator& self) {
   auto* s = static_cast<leader_state*>(self.state);
   if (s == nullptr) return;
-  stop_ranks(*s);
+  if (phase == ranks_phase::serving) stop_ranks(*s);
   active = nullptr;
   mem_delete(s);
   self.state = nullptr;

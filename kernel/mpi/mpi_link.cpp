@@ -65,7 +65,7 @@ void check_mpi(int result, const char* action, int rank) {
   int length = 0;
   if (MPI_Error_string(result, reason, &length) != MPI_SUCCESS) length = 0;
   reason[length] = '\0';
-  signal_error(msg_fatal, "MPI: %s rank %d failed: %s", action, rank, reason);
+  fatal_error("MPI: %s rank %d failed: %s", action, rank, reason);
 }
 
 MPI_Status wait_for_message(int source, waiting how, void (*on_wait)(void*), void* data) {

@@ -17,6 +17,7 @@
 #include "kernel/mpi/mpi_link.h"
 #include "kernel/run/run.h"
 #include "kernel/services/output.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo {
 

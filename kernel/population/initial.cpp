@@ -58,8 +58,7 @@ void check_depth_within_limit(int t, const tree_init& how) {
   if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
   string depth;
   per_tree_parameter(t, "depth", depth);
-  signal_error(msg_fatal,
-               "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
+  fatal_error("tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
                "sets; no tree of that depth could be kept.",
                t, tree_specs[t].name, depth.c_str(), how.min_depth, limit,
                depth_limit_parameter(t).c_str());
@@ -71,25 +70,24 @@ void check_depth_within_limit(int t, const tree_init& how) {
 // depth.
 void read_depth_range(int t, int& min_depth, int& max_depth) {
   const char* text = per_tree_parameter(t, "depth");
-  if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].depth\" must be specified.", t);
+  if (text == nullptr) fatal_error("\"init.tree[%d].depth\" must be specified.", t);
   std::int64_t low = 0;
   std::int64_t high = 0;
   if (!read_decimal_range(text, setting_decimal, INT64_MIN, INT64_MAX, &low, &high) || low < 0 ||
       low > high || high >= INT_MAX)
-    signal_error(msg_fatal, "\"init.tree[%d].depth\" is malformed.", t);
+    fatal_error("\"init.tree[%d].depth\" is malformed.", t);
   min_depth = static_cast<int>(low);
   max_depth = static_cast<int>(high);
 }
 
 init_method read_method(int t) {
   const char* text = per_tree_parameter(t, "method");
-  if (text == nullptr) signal_error(msg_fatal, "\"init.tree[%d].method\" must be set.", t);
+  if (text == nullptr) fatal_error("\"init.tree[%d].method\" must be set.", t);
   if (std::strcmp(text, "load") == 0) return init_load;
   generation_method method = generate_half_and_half;
   if (find_generation_method(text, &method)) return static_cast<init_method>(method);
-  signal_error(msg_fatal, "\"init.tree[%d].method\": \"%s\" is not a known generation method.", t,
+  fatal_error("\"init.tree[%d].method\": \"%s\" is not a known generation method.", t,
                text);
-  return init_half_and_half;
 }
 
 // Opens the replacement file of every tree that names one.
@@ -101,7 +99,7 @@ void open_replacement_files(vector<tree_init>& plan) {
     // Devices are not files of trees: the search for a tree's "(" would never
     // reach the end of one such as /dev/zero.
     plan[t].file = kind_of_input(file_name) != input_kind::device ? std::fopen(file_name, "r") : nullptr;
-    if (plan[t].file == nullptr) signal_error(msg_fatal, "Unable to open file %s\n", file_name);
+    if (plan[t].file == nullptr) fatal_error("Unable to open file %s\n", file_name);
   }
 }
 
@@ -117,7 +115,7 @@ vector<tree_init> read_tree_plan() {
     read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
     plan[t].method = read_method(t);
     if (plan[t].method == init_load && plan[t].file == nullptr)
-      signal_error(msg_fatal, "tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.",
+      fatal_error("tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.",
                    t, t);
     check_depth_within_limit(t, plan[t]);
   }
@@ -130,7 +128,7 @@ int positive_count(const char* name) {
   const char* text = get_parameter(name);
   if (text == nullptr) text = "";
   int n = text_to_int(text);
-  if (n <= 0) signal_error(msg_fatal, "\"%s\" is not a valid value for \"%s\".", text, name);
+  if (n <= 0) fatal_error("\"%s\" is not a valid value for \"%s\".", text, name);
   return n;
 }
 
@@ -223,7 +221,7 @@ subpop_set* create_initial_populations() {
   // int; a larger run could never be held in memory anyway.
   if (get_parameter("pop_size") != nullptr &&
       static_cast<long long>(count) * positive_count("pop_size") > INT_MAX)
-    signal_error(msg_fatal, "\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.",
+    fatal_error("\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.",
                  INT_MAX);
   subpop_set* set = allocate_subpop_set(count);
   vector<tree_init> plan = read_tree_plan();
@@ -235,7 +233,7 @@ subpop_set* create_initial_populations() {
 
 population* create_population(const tree_init* plan) {
   if (get_parameter("pop_size") == nullptr)
-    signal_error(msg_fatal, "no value specified for \"pop_size\".");
+    fatal_error("no value specified for \"pop_size\".");
   population* p = allocate_population(positive_count("pop_size"));
   fill_population(p, plan);
   return p;
@@ -244,7 +242,7 @@ population* create_population(const tree_init* plan) {
 void fill_population(population* p, const tree_init* plan) {
   const char* attempts_text = get_parameter("init.random_attempts");
   int attempts = text_to_int(attempts_text != nullptr ? attempts_text : "");
-  if (attempts <= 0) signal_error(msg_fatal, "\"init.random_attempts\" must be positive.");
+  if (attempts <= 0) fatal_error("\"init.random_attempts\" must be positive.");
   const bool ignore_limits = get_parameter("init.ignore_limits") != nullptr;
   int generated = 0;
   int remaining = attempts;
@@ -256,7 +254,7 @@ void fill_population(population* p, const tree_init* plan) {
     int total_nodes = 0;
     for (int t = 0; t < tree_count;) {
       if (remaining <= 0)
-        signal_error(msg_fatal, "The last %d trees generated have been bad.  Giving up.", attempts);
+        fatal_error("The last %d trees generated have been bad.  Giving up.", attempts);
       --remaining;
       ++generated;
       tree_figures figures{};

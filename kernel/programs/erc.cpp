@@ -50,7 +50,7 @@ void ref_step(const tree_cell*& cursor, int delta) {
   const function_def& f = *cursor->node;
   if (has_constant_cell(f)) {
     erc_block* constant = cursor[1].constant;
-    if (constant == nullptr) signal_error(msg_fatal, "aarg: this can't happen.");
+    if (constant == nullptr) fatal_error("aarg: this can't happen.");
     constant->refcount += delta;
   }
   step_node(cursor, [delta](const tree_cell*& argument) {
@@ -155,7 +155,7 @@ int erc_index_of(const erc_indexes_by_block& table, const erc_block* block) {
       lo = mid;
   }
   if (table.count == 0 || table.entries[lo].block != block)
-    signal_error(msg_fatal, "a tree refers to a constant that is not in the constant pool.");
+    fatal_error("a tree refers to a constant that is not in the constant pool.");
   return table.entries[lo].index;
 }
 

@@ -126,7 +126,7 @@ int validate_entry(const function_def& f, function_set& set) {
         signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.",
                      f.arity);
       if (f.evaltree < 0 || f.evaltree >= tree_count)
-        signal_error(msg_fatal, "eval function refers to nonexistent tree (%d).", f.evaltree);
+        fatal_error("eval function refers to nonexistent tree (%d).", f.evaltree);
       break;
     case normal_terminal:
     case erc_terminal:
@@ -239,9 +239,9 @@ void build_tree_specs(const tree_request* trees) {
   for (int t = 0; t < tree_count; ++t) {
     const tree_request& request = trees[t];
     if (request.function_set < 0 || request.function_set >= function_set_count)
-      signal_error(msg_fatal, "tree %d uses a nonexistent function set.\n", t);
+      fatal_error("tree %d uses a nonexistent function set.\n", t);
     if (!is_valid_type(request.return_type))
-      signal_error(msg_fatal, "tree %d uses an invalid return type: %d.\n", t, request.return_type);
+      fatal_error("tree %d uses an invalid return type: %d.\n", t, request.return_type);
     write_message(out_sys, progress_level, "    tree %d uses function set %d.\n", t,
                   request.function_set);
     tree_spec& info = tree_specs[t];
@@ -261,13 +261,12 @@ void resolve_eval_arity(function_def& f) {
 
 void check_eval_arity(const function_def& f) {
   if (f.arity > max_arity)
-    signal_error(msg_fatal,
-                 "eval function \"%s\" calls tree %d, whose %d argument terminals exceed the %d "
+    fatal_error("eval function \"%s\" calls tree %d, whose %d argument terminals exceed the %d "
                  "arguments supported.",
                  f.name, f.evaltree, f.arity, max_arity);
   for (int i = 0; is_eval_kind(f.kind) && i < f.arity; ++i)
     if (!is_valid_type(f.arg_types[i]))
-      signal_error(msg_fatal, "function \"%s\" has argument %d of type %d; types are 0 and 1.",
+      fatal_error("function \"%s\" has argument %d of type %d; types are 0 and 1.",
                    f.name, i, f.arg_types[i]);
 }
 
@@ -351,7 +350,7 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
   write_text(out_sys, progress_level, "building function set(s):\n");
   int errors = 0;
   for (int i = 0; i < set_count; ++i) errors += build_set(i, sets[i]);
-  if (errors > 0) signal_error(msg_fatal, "error(s) occurred while processing function set(s).");
+  if (errors > 0) fatal_error("error(s) occurred while processing function set(s).");
 
   build_tree_specs(trees);
   for (int i = 0; i < set_count; ++i) finish_set(function_sets[i]);

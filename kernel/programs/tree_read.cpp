@@ -37,7 +37,7 @@ void read_token(const tree_reader& r) {
   int c;
   while ((c = std::getc(r.file)) != EOF && std::isspace(c)) {
   }
-  if (c == EOF) signal_error(msg_fatal, "unexpected end of file in a tree in \"%s\".", r.file_name);
+  if (c == EOF) fatal_error("unexpected end of file in a tree in \"%s\".", r.file_name);
   if (c == '(') c = std::getc(r.file);
   int length = 0;
   bool closed = false;
@@ -45,7 +45,7 @@ void read_token(const tree_reader& r) {
     if (length == r.buffer_length) {
       if (closed) continue;
       r.buffer[length] = '\0';
-      signal_error(msg_fatal, "name \"%.40s...\" in \"%s\" is longer than %d characters.", r.buffer,
+      fatal_error("name \"%.40s...\" in \"%s\" is longer than %d characters.", r.buffer,
                    r.file_name, r.buffer_length);
     }
     r.buffer[length++] = static_cast<char>(c);
@@ -66,12 +66,11 @@ int entry_position(int tree, const function_def* f) {
 
 void check_loaded_node(const tree_reader& r, const function_def& f, int required_type) {
   if (f.kind == erc_terminal)
-    signal_error(msg_fatal,
-                 "\"%s\" in \"%s\" is an ephemeral random constant, which a file of saved trees "
+    fatal_error("\"%s\" in \"%s\" is an ephemeral random constant, which a file of saved trees "
                  "cannot hold.",
                  f.name, r.file_name);
   if (f.return_type != required_type)
-    signal_error(msg_fatal, "\"%s\" in \"%s\" returns type %d where type %d is required.", f.name,
+    fatal_error("\"%s\" in \"%s\" returns type %d where type %d is required.", f.name,
                  r.file_name, f.return_type, required_type);
 }
 
@@ -84,14 +83,14 @@ const function_def& read_node(const tree_reader& r, int required_type) {
   const function_def* f = get_function_by_name(r.tree, r.buffer, &constant, r.constants);
   if (r.load) std::fprintf(stderr, "after get_function_by_name: %d.\n", entry_position(r.tree, f));
   if (f == nullptr)
-    signal_error(msg_fatal, "unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree,
+    fatal_error("unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree,
                  r.file_name);
   if (r.load) check_loaded_node(r, *f, required_type);
 
   next_cell(r.space)->node = f;
   if (f->kind == erc_terminal) {
     if (constant == nullptr)
-      signal_error(msg_fatal, "constant \"%s\" in \"%s\" is not in the file's constant section.",
+      fatal_error("constant \"%s\" in \"%s\" is not in the file's constant section.",
                    f->name, r.file_name);
     next_cell(r.space)->constant = constant;
   }
@@ -140,7 +139,7 @@ void find_tree_start(std::FILE* file) {
     const int c = std::getc(file);
     if (c == '(') return;
     if (c != EOF) continue;
-    if (started_over) signal_error(msg_fatal, "Ran out of file space while reading in saved tree");
+    if (started_over) fatal_error("Ran out of file space while reading in saved tree");
     std::rewind(file);
     started_over = true;
   }

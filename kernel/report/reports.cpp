@@ -214,7 +214,7 @@ int read_report_digits() {
   if (digits < 0) digits = default_fitness_digits;
   // Beyond this every fitness field would run to gigabytes of digits.
   if (digits > max_fitness_digits)
-    signal_error(msg_fatal, "\"output.digits\" must be at most %d.", max_fitness_digits);
+    fatal_error("\"output.digits\" must be at most %d.", max_fitness_digits);
   return digits;
 }
 

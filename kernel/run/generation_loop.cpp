@@ -45,9 +45,9 @@ struct loop_settings {
 // A setting that must exist and be at least 1.
 int positive_setting(const char* name) {
   const char* text = get_parameter(name);
-  if (text == nullptr) signal_error(msg_fatal, "no value specified for \"%s\".", name);
+  if (text == nullptr) fatal_error("no value specified for \"%s\".", name);
   int value = text_to_int(text);
-  if (value < 1) signal_error(msg_fatal, "\"%s\" must be greater than zero.", name);
+  if (value < 1) fatal_error("\"%s\" must be greater than zero.", name);
   return value;
 }
 
@@ -71,7 +71,7 @@ void check_bestn_fits(const subpop_set* set) {
   for (int i = 0; i < set->subpop_count; ++i) {
     const int size = set->populations[i]->size;
     if (bestn > size) {
-      signal_error(msg_fatal, "\"output.bestn\" is %d, larger than the %d individuals of subpopulation %d.", bestn,
+      fatal_error("\"output.bestn\" is %d, larger than the %d individuals of subpopulation %d.", bestn,
                    size, i + 1);
     }
   }

@@ -241,7 +241,7 @@ class required_check {
     if (ends_run_ == 0) return;
     for (const string& name : missing_)
       signal_error(msg_error, "no value specified for \"%s\".", name.c_str());
-    signal_error(msg_fatal, "%d required setting(s) missing; vorlo --help lists them.",
+    fatal_error("%d required setting(s) missing; vorlo --help lists them.",
                  static_cast<int>(missing_.size()));
   }
 

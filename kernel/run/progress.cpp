@@ -30,8 +30,7 @@ bool read_progress_setting() {
   if (value == "auto") return isatty(fileno(stderr)) != 0;
   const int on = parse_boolean(value.c_str());
   if (on < 0)
-    signal_error(msg_fatal,
-                 "\"%s\" is not a legal value for \"output.progress\" (on, off or auto).", text);
+    fatal_error("\"%s\" is not a legal value for \"output.progress\" (on, off or auto).", text);
   return on == 1;
 }
 

@@ -25,7 +25,7 @@ namespace vorlo {
 namespace {
 
 void check_hook(int result, const char* hook) {
-  if (result != 0) signal_error(msg_fatal, "%s() failure.", hook);
+  if (result != 0) fatal_error("%s() failure.", hook);
 }
 
 bool reached(const run& r, run_stage stage) { return r.stage >= stage; }

@@ -16,6 +16,7 @@
 #include "kernel/services/output.h"
 #include "kernel/services/param_file.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo {
 namespace {
@@ -80,12 +81,12 @@ void answer_informational_option(int argc, char** argv) {
   const char* first = argv[1];
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
     print_help(program_name(argc, argv));
-    end_process(0);
+    end_run(0);
   }
   if (std::strcmp(first, "--version") == 0) {
     std::fputs(version_line, stdout);
     std::fputs("[ vorlo " VORLO_VERSION ", " VORLO_BUILD " build.\n", stdout);
-    end_process(0);
+    end_run(0);
   }
 }
 
@@ -205,7 +206,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   *subpops = nullptr;
   if (argc < 2) {
     print_usage(stderr, program_name(argc, argv));
-    end_process(1);
+    end_run(1);
   }
   enter_defaults();
   command_line line{argc, argv};
@@ -220,7 +221,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   if (line.failed) {
     if (line.unrecognized)
       std::fprintf(stderr, "\"%s --help\" lists the options.\n", program_name(argc, argv));
-    signal_error(msg_fatal, "command line errors occurred.  dying.");
+    fatal_error("command line errors occurred.  dying.");
   }
   if (line.restarted) keep_fixed_settings(line.checkpoint_settings, line.checkpoint);
   normalize_probabilistic_operators(line.restarted);

@@ -9,9 +9,9 @@ struct application_hooks;
 
 // The whole run of the application `hooks`: start-up, generation loop,
 // tear-down, with every generation evaluated through `backend`
-// (local_backend for vorlo itself). 0 after a
-// completed run; fatal errors and the usage text end the process with
-// status 1.
+// (local_backend for vorlo itself). 0 after a completed run; fatal errors
+// and the usage text end the run with status 1, and --help and --version
+// with 0, by unwinding to the caller's boundary (within_run_boundary).
 int run_main(int argc, char** argv, const application_hooks& hooks,
              const evaluation_backend& backend);
 

@@ -61,8 +61,7 @@ int stop_request_signal() { return requested_signal; }
 void checkpoint_stopped_run(int generation, const subpop_set* subpops,
                             const char* checkpoint_name) {
   if (!checkpoint_write(generation, subpops, checkpoint_name)) {
-    signal_error(msg_fatal,
-                 "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
+    fatal_error("the run was stopped on request after generation %d, but its checkpoint \"%s\" "
                  "could not be written.",
                  generation, checkpoint_name);
   }

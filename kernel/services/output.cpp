@@ -5,9 +5,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "kernel/run/memory.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo {
 namespace {
@@ -41,7 +44,6 @@ int quiet_mode = 0;
 // Where the held .sys text stopped being shown on standard output.
 std::size_t quiet_text_start = 0;
 message_relay relay = nullptr;  // set: nothing is written, messages go here
-process_end_handler end_handler = nullptr;
 
 const char* const message_prefix[] = {"WARNING: ", "ERROR: ", "FATAL ERROR: "};
 
@@ -132,10 +134,10 @@ bool log_file_lost() { return stream_table[out_sys].failed_writes > 0; }
 void out_of_memory(std::size_t size) {
   if (reporting_out_of_memory) {
     std::fputs("FATAL ERROR: out of memory.\nexiting due to fatal error.\n", stderr);
-    end_process(1);
+    end_run(1);
   }
   reporting_out_of_memory = true;
-  signal_error(msg_fatal, "out of memory (%zu bytes requested).", size);
+  fatal_error("out of memory (%zu bytes requested).", size);
 }
 
 }  // namespace
@@ -143,6 +145,7 @@ void out_of_memory(std::size_t size) {
 void initialize_output_streams() {
   for (output_stream& s : stream_table) release_text(s.pending_text);
   continuing_run = false;
+  reporting_out_of_memory = false;
   set_out_of_memory_handler(out_of_memory);
 }
 
@@ -280,10 +283,31 @@ void write_error(message_kind kind, const char* format, std::va_list args) {
   });
 }
 
-[[noreturn]] void exit_after_fatal_error() {
+// The text of a fatal error on a thread that works for another, in memory of
+// its own: the counting allocator belongs to the run's thread.
+std::string deferred_text(const char* format, std::va_list args) {
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = length < 0 ? format : std::string(static_cast<std::size_t>(length), '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+// Writes a fatal error's message; where fatal errors are deferred, returns
+// its text instead.
+std::string take_fatal_error(const char* format, std::va_list args) {
+  if (fatal_errors_deferred_here()) return deferred_text(format, args);
+  write_error(msg_fatal, format, args);
+  return {};
+}
+
+[[noreturn]] void end_after_fatal_error(std::string deferred) {
+  if (fatal_errors_deferred_here()) throw deferred_fatal_error{std::move(deferred)};
   // A process that relays its messages leaves telling them to the one it
   // relays them to.
-  if (relay != nullptr) end_process(1);
+  if (relay != nullptr) end_run(1);
   // In quiet mode the text held until the files open, the reason for the
   // error among it, would be lost; what was shown before -q is not repeated.
   const output_stream& sys = stream_table[out_sys];
@@ -291,7 +315,7 @@ void write_error(message_kind kind, const char* format, std::va_list args) {
     std::fwrite(sys.pending_text.data() + quiet_text_start, 1,
                 sys.pending_text.size() - quiet_text_start, stderr);
   std::fputs("exiting due to fatal error.\n", stderr);
-  end_process(1);
+  end_run(1);
 }
 
 }  // namespace
@@ -299,17 +323,21 @@ void write_error(message_kind kind, const char* format, std::va_list args) {
 void signal_error(message_kind kind, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
+  if (kind == msg_fatal) {
+    std::string deferred = take_fatal_error(format, args);
+    va_end(args);
+    end_after_fatal_error(std::move(deferred));
+  }
   write_error(kind, format, args);
   va_end(args);
-  if (kind == msg_fatal) exit_after_fatal_error();
 }
 
 void fatal_error(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  write_error(msg_fatal, format, args);
+  std::string deferred = take_fatal_error(format, args);
   va_end(args);
-  exit_after_fatal_error();
+  end_after_fatal_error(std::move(deferred));
 }
 
 std::FILE* output_stream_file(int id) {
@@ -388,27 +416,5 @@ void set_quiet_mode(int quiet) {
 }
 
 void relay_messages_only(message_relay to) { relay = to; }
-
-void set_process_end_handler(process_end_handler handler) { end_handler = handler; }
-
-#ifdef VORLO_FUZZ
-namespace {
-bool unwind_on_exit = false;
-}  // namespace
-
-void set_unwind_on_exit(bool unwind) { unwind_on_exit = unwind; }
-#endif
-
-void end_process(int status) {
-  std::fflush(stdout);
-  if (end_handler != nullptr) end_handler(status);
-#ifdef VORLO_FUZZ
-  if (unwind_on_exit) {
-    reporting_out_of_memory = false;
-    throw process_exit{status};
-  }
-#endif
-  std::exit(status);
-}
 
 }  // namespace vorlo

@@ -4,11 +4,12 @@
 // stream's extension. Every text carries a detail level and is written only
 // when "output.detail" is at least that level; the .sys stream is echoed to
 // standard output unless -q was given. Text written before the files are
-// opened is held and written first when they open. Warnings, errors and
-// fatal errors all go through signal_error; with -q, messages that would
-// reach no one (the text held when a fatal error comes before the .sys file
-// opens, every message once that file has failed) go to standard error. Every write that fails is counted, and a run that lost
-// any output says so at its end.
+// opened is held and written first when they open. Warnings and errors go
+// through signal_error, fatal errors through fatal_error; with -q, messages
+// that would reach no one (the text held when a fatal error comes before the
+// .sys file opens, every message once that file has failed) go to standard
+// error. Every write that fails is counted, and a run that lost any output
+// says so at its end.
 #pragma once
 
 #include <cstdio>
@@ -61,10 +62,14 @@ void flush_output_streams();
 void write_text(int id, int level, const char* text);
 void write_message(int id, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// Writes "WARNING: ", "ERROR: " or "FATAL ERROR: " and the message on .sys;
-// a fatal error then ends the process with status 1 without tear-down.
+// Writes "WARNING: " or "ERROR: " and the message on .sys. A warning or an
+// error never stops the run; msg_fatal is taken as fatal_error (for
+// applications that report fatal errors this way).
 void signal_error(message_kind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// signal_error with msg_fatal, for callers that must not go on past it.
+// The one route of every fatal error: writes "FATAL ERROR: " and the message
+// on .sys and "exiting due to fatal error." on standard error, then ends the
+// run with status 1 (end_run in run_end.h), without tear-down of what the
+// run holds beyond the owners that unwind.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The streams in use, in slot order, by their extensions (".sys", ...): the
@@ -92,29 +97,10 @@ void set_detail_level(int level);
 int detail_at_least(int level);
 void set_quiet_mode(int quiet);
 
-// Every end of the process (fatal error, usage text, --help) goes through
-// here, so that a build which must survive fatal errors can unwind instead.
-[[noreturn]] void end_process(int status);
-
-// Called by end_process, with the status, before the process ends: a process
-// that works with others (an evaluation rank, or the run that leads them)
-// tells them it is ending. Null removes it.
-using process_end_handler = void (*)(int status);
-void set_process_end_handler(process_end_handler handler);
-
 // For a process that helps a run without being it (an evaluation rank): it
 // writes nothing, neither files nor standard output, and every message of
 // signal_error (its kind and its text, without the prefix) goes to `relay`.
 using message_relay = void (*)(message_kind kind, const char* text);
 void relay_messages_only(message_relay relay);
-
-#ifdef VORLO_FUZZ
-// Fuzz builds only: while unwinding is on, end_process throws this instead
-// of ending the process, so that one bad input ends only its own reading.
-struct process_exit {
-  int status;
-};
-void set_unwind_on_exit(bool unwind);
-#endif
 
 }  // namespace vorlo

@@ -122,7 +122,7 @@ void read_parameter_file(const char* path) {
   // never end.
   std::unique_ptr<std::FILE, file_closer> file(
       kind_of_input(path) == input_kind::file ? std::fopen(path, "r") : nullptr);
-  if (file == nullptr) signal_error(msg_fatal, "can't open parameter file \"%s\".", path);
+  if (file == nullptr) fatal_error("can't open parameter file \"%s\".", path);
 
   reader_state state;
   state.path = path;
@@ -133,12 +133,12 @@ void read_parameter_file(const char* path) {
   }
   bool read_failed = std::ferror(file.get()) != 0;
   file.reset();
-  if (read_failed) signal_error(msg_fatal, "can't read parameter file \"%s\".", path);
+  if (read_failed) fatal_error("can't read parameter file \"%s\".", path);
   if (!state.assignment.empty()) {
     state.failed = true;
     signal_error(msg_error, "unexpected EOF.");
   }
-  if (state.failed) signal_error(msg_fatal, "some syntax errors occurred parsing \"%s\".", path);
+  if (state.failed) fatal_error("some syntax errors occurred parsing \"%s\".", path);
 }
 
 namespace {

@@ -127,10 +127,8 @@ void restore_random_state(random_state& destination, const void* saved) {
   std::memcpy(incoming.table, bytes + saved_layout::table, sizeof incoming.table);
   std::memcpy(&incoming.next_index, bytes + saved_layout::next_index, 4);
   std::memcpy(&incoming.lag_index, bytes + saved_layout::lag_index, 4);
-  if (!saved_form_valid(incoming)) {
-    signal_error(msg_fatal, "random number generator state is damaged; it cannot be restored.");
-    return;
-  }
+  if (!saved_form_valid(incoming))
+    fatal_error("random number generator state is damaged; it cannot be restored.");
   destination.modulus = incoming.modulus;
   destination.seed_base = incoming.seed_base;
   destination.floor_value = incoming.floor_value;
@@ -150,8 +148,7 @@ void initialize_random_seed() {
     write_message(out_sys, 20, "    no random number seed specfied; using %d.\n", seed);
   }
   if (!random_seed_valid(seed)) {
-    signal_error(msg_fatal,
-                 "random_seed %d cannot be used: it would draw numbers outside [0, 1); "
+    fatal_error("random_seed %d cannot be used: it would draw numbers outside [0, 1); "
                  "seeds from 0 to 1618033 always work.",
                  seed);
   }

@@ -112,6 +112,12 @@ bool begin_replacement(const char* path, const char* mode, replacement& output) 
   return false;
 }
 
+void abandon_replacement(replacement& output) {
+  std::fclose(output.file);
+  output.file = nullptr;
+  if (!output.temporary.empty()) std::remove(output.temporary.c_str());
+}
+
 bool finish_replacement(replacement& output) {
   bool written = std::fflush(output.file) == 0 && std::ferror(output.file) == 0;
   if (!output.temporary.empty()) written = written && synced(fileno(output.file));

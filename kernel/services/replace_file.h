@@ -29,12 +29,22 @@ bool begin_replacement(const char* path, const char* mode, replacement& output);
 // which case no temporary file is left and the destination is as it was.
 bool finish_replacement(replacement& output);
 
+// Closes the output of a file that will not be finished (the run ended while
+// it was written): the temporary file is removed, the destination is as it
+// was.
+void abandon_replacement(replacement& output);
+
 // `write` fills the open file; true when the finished file is in place.
 template <class Write>
 bool replace_file(const char* path, const char* mode, Write write) {
   replacement output;
   if (!begin_replacement(path, mode, output)) return false;
-  write(output.file);
+  try {
+    write(output.file);
+  } catch (...) {
+    abandon_replacement(output);
+    throw;
+  }
   return finish_replacement(output);
 }
 

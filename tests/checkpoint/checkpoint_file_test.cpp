@@ -36,6 +36,7 @@
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/checkpoint/checkpoint_test_app.h"
+#include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
@@ -301,7 +302,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     double next_draw = random_double(run_random);
 
     EXPECT_EXIT(
-        {
+        VORLO_AT_BOUNDARY({
           forget_run(set);
           add_parameter("note", "replaced by the file", 3);
           testing::app_state_value = 0;
@@ -314,7 +315,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
           checkpoint_write(generation, back, second.c_str());
           same = same && random_double(run_random) == next_draw;
           std::exit(same ? 0 : 3);
-        },
+        }),
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(comparable_lines(read_file(second)), comparable_lines(read_file(first))) << count;
     release_run(set);
@@ -333,13 +334,13 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   checkpoint_write(3, set, name.c_str());
   EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(
-      {
+      VORLO_AT_BOUNDARY({
         forget_run(set);
         subpop_set* back = nullptr;
         checkpoint_read(name.c_str(), &back);
         checkpoint_write(3, back, again.c_str());
         std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
-      },
+      }),
       ::testing::ExitedWithCode(0), "");
   EXPECT_NE(read_file(again).find("erc-count: 2\n"), std::string::npos);
   release_run(set);
@@ -380,13 +381,13 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
     old.replace(at, 12, " -1294967296 ");
   write_file(wrapped, old);
   EXPECT_EXIT(
-      {
+      VORLO_AT_BOUNDARY({
         forget_run(set);
         subpop_set* back = nullptr;
         checkpoint_read(wrapped.c_str(), &back);
         checkpoint_write(3, back, again.c_str());
         std::exit(run_stats[0].nodes_total == 4000000000 ? 0 : 3);
-      },
+      }),
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(comparable_lines(read_file(again)), comparable_lines(text));
   release_run(set);
@@ -454,13 +455,13 @@ class CorruptedCheckpoint : public CheckpointFile {
     const std::string name = own_file("corrupted.ckp");
     write_file(name, text);
     EXPECT_EXIT(
-        {
+        VORLO_AT_BOUNDARY({
           dup2(STDERR_FILENO, STDOUT_FILENO);
           forget_run(set);
           subpop_set* back = nullptr;
           checkpoint_read(name.c_str(), &back);
           std::exit(0);
-        },
+        }),
         ::testing::ExitedWithCode(1), message);
   }
 };
@@ -472,11 +473,11 @@ TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
   const std::string name = own_file("sound.ckp");
   write_file(name, sound);
   EXPECT_EXIT(
-      {
+      VORLO_AT_BOUNDARY({
         forget_run(set);
         subpop_set* back = nullptr;
         std::exit(checkpoint_read(name.c_str(), &back) == 5 ? 0 : 3);
-      },
+      }),
       ::testing::ExitedWithCode(0), "");
 }
 
@@ -514,11 +515,11 @@ TEST_F(CorruptedCheckpoint, TruncatedAnywhereIsRefused) {
 
 TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
   EXPECT_EXIT(
-      {
+      VORLO_AT_BOUNDARY({
         dup2(STDERR_FILENO, STDOUT_FILENO);
         subpop_set* back = nullptr;
         checkpoint_read("no_such_file.ckp", &back);
-      },
+      }),
       ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
 }
 
@@ -593,11 +594,11 @@ TEST(CheckpointNames, BadTemplatesAreFatal) {
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
-        {
+        VORLO_AT_BOUNDARY({
           dup2(STDERR_FILENO, STDOUT_FILENO);
           checkpoint_check_name_template(c.name_template.c_str(), 1000000);
           std::exit(0);
-        },
+        }),
         ::testing::ExitedWithCode(1), literally("\"checkpoint.filename\"") + ".*" + literally(c.message))
         << c.name_template;
   }

@@ -20,6 +20,7 @@
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "tests/report/test_app.h"
+#include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/text.h"
@@ -304,7 +305,7 @@ TEST_P(LoopFatalTest, EndsTheRunWithItsMessage) {
   } else {
     make_set({{0, 1}, {0, 1}});
   }
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "exiting due to fatal error.");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(run()), ::testing::ExitedWithCode(1), "exiting due to fatal error.");
   EXPECT_NE(file("sys").find(std::string("FATAL ERROR: ") + c.message + "\n"), std::string::npos);
   EXPECT_EQ(file("stt"), "");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/services/session.h"
+#include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 
 namespace vorlo {
@@ -84,7 +85,7 @@ TEST_F(Output, QuietModeSilencesTheConsoleOnly) {
 TEST_F(OutputDeathTest, FatalErrorEndsTheProcess) {
   set_quiet_mode(1);
   open_output_streams();
-  EXPECT_EXIT(signal_error(msg_fatal, "gone %d.", 3), testing::ExitedWithCode(1),
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(signal_error(msg_fatal, "gone %d.", 3)), testing::ExitedWithCode(1),
               "^exiting due to fatal error.\n$");
   EXPECT_EQ(read_file("run.sys"), "FATAL ERROR: gone 3.\n");
 }

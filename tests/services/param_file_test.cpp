@@ -7,6 +7,7 @@
 
 #include "kernel/services/param_file.h"
 #include "tests/services/session.h"
+#include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 
 namespace vorlo {
@@ -26,7 +27,7 @@ class ParamFile : public ServicesSession {
   // what the run log got.
   std::string fails(const std::string& text) {
     write_file("bad.params", text);
-    EXPECT_EXIT(read_parameter_file("bad.params"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(VORLO_AT_BOUNDARY(read_parameter_file("bad.params")), testing::ExitedWithCode(1),
                 "exiting due to fatal error");
     return read_file("run.sys");
   }
@@ -188,10 +189,10 @@ TEST_F(ParamFileDeathTest, BinaryFilesAreSyntaxErrorsNotCrashes) {
 }
 
 TEST_F(ParamFileDeathTest, MissingFilesAndFoldersCannotBeOpened) {
-  EXPECT_EXIT(read_parameter_file("no_such.params"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(read_parameter_file("no_such.params")), testing::ExitedWithCode(1),
               "exiting due to fatal error");
   ASSERT_EQ(mkdir("folder.params", 0700), 0);
-  EXPECT_EXIT(read_parameter_file("folder.params"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(read_parameter_file("folder.params")), testing::ExitedWithCode(1),
               "exiting due to fatal error");
   EXPECT_EQ(read_file("run.sys"),
             "FATAL ERROR: can't open parameter file \"no_such.params\".\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/services/parameters.h"
+#include "tests/support/fatal_exit.h"
 
 namespace vorlo {
 namespace {

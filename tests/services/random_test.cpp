@@ -8,6 +8,7 @@
 #include "kernel/run/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
+#include "tests/support/fatal_exit.h"
 
 namespace vorlo {
 namespace {
@@ -89,7 +90,7 @@ TEST(RandomDeathTest, DamagedSavedStateIsRefused) {
   unsigned char* saved = static_cast<unsigned char*>(copy_random_state(state, &size));
   int bad_index = 99;
   std::memcpy(saved + 464, &bad_index, 4);
-  EXPECT_EXIT(restore_random_state(state, saved), testing::ExitedWithCode(1),
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(restore_random_state(state, saved)), testing::ExitedWithCode(1),
               "exiting due to fatal error");
   mem_free(saved);
 }
@@ -100,7 +101,7 @@ TEST(RandomDeathTest, SeedingFromParameters) {
   EXPECT_STREQ(get_parameter("random_seed"), "1");
   EXPECT_DOUBLE_EQ(random_double(run_random), 0.7376905);
   add_parameter("random_seed", "1618034", 0);
-  EXPECT_EXIT(initialize_random_seed(), testing::ExitedWithCode(1), "exiting due to fatal error");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(initialize_random_seed()), testing::ExitedWithCode(1), "exiting due to fatal error");
   free_parameters();
 }
 

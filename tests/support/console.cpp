@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "kernel/services/output.h"
+#include "kernel/services/run_end.h"
 #include "tests/support/files.h"
 
 namespace vorlo::test_support {
@@ -24,9 +25,12 @@ outcome run_in_child(const std::function<void()>& code) {
     int dropped = open("/dev/null", O_WRONLY);
     dup2(dropped, 2);
     set_quiet_mode(0);
-    code();
-    std::fflush(stdout);
-    _exit(0);
+    const int status = within_run_boundary([&] {
+      code();
+      return 0;
+    });
+    std::fflush(nullptr);
+    _exit(status);
   }
   int status = 0;
   waitpid(child, &status, 0);

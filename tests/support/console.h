@@ -14,8 +14,9 @@ struct outcome {
   std::string output;
 };
 
-// Runs `code` in a child process whose standard output is kept and whose
-// standard error (where a fatal error's closing line goes) is dropped.
+// Runs `code` within the run's boundary in a child process, which ends with
+// the status the run ended with; its standard output is kept and its standard
+// error (where a fatal error's closing line goes) is dropped.
 outcome run_in_child(const std::function<void()>& code);
 
 // Runs `code` in this process.
