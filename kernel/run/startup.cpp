@@ -5,10 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/evaluation/evaluation.h"
+#include "kernel/exchange/exchange.h"
+#include "kernel/population/population.h"
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run.h"
@@ -89,6 +93,20 @@ void answer_informational_option(int argc, char** argv) {
     end_run(0);
   }
 }
+
+// The run's subpopulations, breeding tables and exchange plan, given back
+// when a fatal error unwinds through the run; the tear-down of a completed
+// run frees them in its own order.
+struct populations_on_unwinding {
+  run& r;
+  ~populations_on_unwinding() {
+    if (std::uncaught_exceptions() == 0) return;
+    free_breed_tables(r.breeding);
+    free_exchange_plan(r.exchanges);
+    free_subpop_set(r.subpops);
+    r.subpops = nullptr;
+  }
+};
 
 void enter_defaults() {
   for (const auto& entry : built_in_defaults) add_parameter(entry[0], entry[1], 0);
@@ -238,6 +256,7 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   const stop_request_handlers stop_handlers;
 
   run r;
+  const populations_on_unwinding held{r};
   r.program = true;
   open_run(r, run_stage::services);
   r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops);

@@ -17,6 +17,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/run/startup.h"
+#include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -74,10 +75,10 @@ std::string console_of_run(const application_hooks& hooks, int expected_status) 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   EXPECT_EXIT(
-      {
+      VORLO_AT_BOUNDARY({
         if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
         std::exit(run_main(static_cast<int>(words.size()), argv.data(), hooks, local_backend));
-      },
+      }),
       testing::ExitedWithCode(expected_status),
       expected_status == 0 ? "^$" : "^exiting due to fatal error.\n$");
   return read_file("console.txt");
