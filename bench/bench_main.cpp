@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/benchmarks.h"
+#include "kernel/services/run_end.h"
 
 namespace vorlo::bench {
 namespace {
@@ -170,7 +171,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   summary_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // A fatal error in the kernel ends the benchmarks as it ends a run.
+  const int status = vorlo::within_run_boundary([&] {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return 0;
+  });
+  if (status != 0) return status;
   print_targets(reporter);
   benchmark::Shutdown();
   return 0;
