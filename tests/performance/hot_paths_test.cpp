@@ -113,54 +113,67 @@ TEST_F(HotPaths, EvaluationAllocatesNothing) {
   EXPECT_EQ(after.allocated, before.allocated);
 }
 
-TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
-  for (const tree& t : random_trees(300)) {
-    const plain_figures f = plain(t.cells);
-    ASSERT_EQ(count_nodes(t.cells), static_cast<int>(f.nodes.size()));
-    ASSERT_EQ(t.node_count, static_cast<int>(f.nodes.size()));
-    ASSERT_EQ(count_functions(t.cells), static_cast<int>(f.functions.size()));
-    ASSERT_EQ(count_terminals(t.cells), static_cast<int>(f.terminals.size()));
-    ASSERT_EQ(tree_depth(t.cells), f.depth);
-    ASSERT_EQ(skip_subtree(t.cells), f.end);
-    ASSERT_EQ(f.end, t.cells + t.cell_count);
-    // The figures the tree record keeps.
-    ASSERT_EQ(t.function_count, static_cast<int>(f.functions.size()));
-    ASSERT_EQ(t.depth, f.depth);
-    for (std::size_t n = 0; n <= f.nodes.size(); ++n) {
-      ASSERT_EQ(nth_node(t.cells, static_cast<int>(n)), n < f.nodes.size() ? f.nodes[n] : nullptr);
-      ASSERT_EQ(nth_function(t.cells, static_cast<int>(n)),
-                n < f.functions.size() ? f.functions[n] : nullptr);
-      ASSERT_EQ(nth_terminal(t.cells, static_cast<int>(n)),
-                n < f.terminals.size() ? f.terminals[n] : nullptr);
-      // The depth the draws hand to the depth limit.
-      int depth = 0;
-      ASSERT_EQ(nth_node(t.cells, static_cast<int>(n), &depth) != nullptr, n < f.nodes.size());
-      ASSERT_EQ(depth, n < f.nodes.size() ? f.depths[n] : -1);
-      const tree_cell* function = nth_function(t.cells, static_cast<int>(n), &depth);
-      ASSERT_EQ(depth, function != nullptr ? node_depth(t.cells, function) : -1);
-      const tree_cell* terminal = nth_terminal(t.cells, static_cast<int>(n), &depth);
-      ASSERT_EQ(depth, terminal != nullptr ? node_depth(t.cells, terminal) : -1);
-    }
-    for (int c = 0; c < t.cell_count; ++c) {
-      const tree_cell* cell = t.cells + c;
-      int expected = -1;
-      for (std::size_t k = 0; k < f.nodes.size(); ++k)
-        if (f.nodes[k] == cell) expected = f.depths[k];
-      ASSERT_EQ(node_depth(t.cells, cell), expected);
-      if (expected >= 0) {
-        const plain_figures g = plain(cell);
-        ASSERT_EQ(skip_subtree(cell), g.end);
-        ASSERT_EQ(tree_depth(cell), g.depth);
-        for (int cap = 1; cap <= g.depth + 1; ++cap)
-          ASSERT_EQ(tree_depth_up_to(cell, cap), std::min(g.depth, cap)) << "cap " << cap;
-        const measured_subtree m = measure_subtree(cell);
-        ASSERT_EQ(m.end, g.end);
-        ASSERT_EQ(m.figures.nodes, static_cast<int>(g.nodes.size()));
-        ASSERT_EQ(m.figures.functions, static_cast<int>(g.functions.size()));
-        ASSERT_EQ(m.figures.depth, g.depth);
-      }
+// Every walker on tree t gives what the plain walk gives.
+void expect_walkers_agree(const tree& t) {
+  const plain_figures f = plain(t.cells);
+  ASSERT_EQ(count_nodes(t.cells), static_cast<int>(f.nodes.size()));
+  ASSERT_EQ(t.node_count, static_cast<int>(f.nodes.size()));
+  ASSERT_EQ(count_functions(t.cells), static_cast<int>(f.functions.size()));
+  ASSERT_EQ(count_terminals(t.cells), static_cast<int>(f.terminals.size()));
+  ASSERT_EQ(tree_depth(t.cells), f.depth);
+  ASSERT_EQ(skip_subtree(t.cells), f.end);
+  ASSERT_EQ(f.end, t.cells + t.cell_count);
+  // The figures the tree record keeps.
+  ASSERT_EQ(t.function_count, static_cast<int>(f.functions.size()));
+  ASSERT_EQ(t.depth, f.depth);
+  for (std::size_t n = 0; n <= f.nodes.size(); ++n) {
+    ASSERT_EQ(nth_node(t.cells, static_cast<int>(n)), n < f.nodes.size() ? f.nodes[n] : nullptr);
+    ASSERT_EQ(nth_function(t.cells, static_cast<int>(n)),
+              n < f.functions.size() ? f.functions[n] : nullptr);
+    ASSERT_EQ(nth_terminal(t.cells, static_cast<int>(n)),
+              n < f.terminals.size() ? f.terminals[n] : nullptr);
+    // The depth the draws hand to the depth limit.
+    int depth = 0;
+    ASSERT_EQ(nth_node(t.cells, static_cast<int>(n), &depth) != nullptr, n < f.nodes.size());
+    ASSERT_EQ(depth, n < f.nodes.size() ? f.depths[n] : -1);
+    const tree_cell* function = nth_function(t.cells, static_cast<int>(n), &depth);
+    ASSERT_EQ(depth, function != nullptr ? node_depth(t.cells, function) : -1);
+    const tree_cell* terminal = nth_terminal(t.cells, static_cast<int>(n), &depth);
+    ASSERT_EQ(depth, terminal != nullptr ? node_depth(t.cells, terminal) : -1);
+  }
+  for (int c = 0; c < t.cell_count; ++c) {
+    const tree_cell* cell = t.cells + c;
+    int expected = -1;
+    for (std::size_t k = 0; k < f.nodes.size(); ++k)
+      if (f.nodes[k] == cell) expected = f.depths[k];
+    ASSERT_EQ(node_depth(t.cells, cell), expected);
+    if (expected >= 0) {
+      const plain_figures g = plain(cell);
+      ASSERT_EQ(skip_subtree(cell), g.end);
+      ASSERT_EQ(tree_depth(cell), g.depth);
+      for (int cap = 1; cap <= g.depth + 1; ++cap)
+        ASSERT_EQ(tree_depth_up_to(cell, cap), std::min(g.depth, cap)) << "cap " << cap;
+      const measured_subtree m = measure_subtree(cell);
+      ASSERT_EQ(m.end, g.end);
+      ASSERT_EQ(m.figures.nodes, static_cast<int>(g.nodes.size()));
+      ASSERT_EQ(m.figures.functions, static_cast<int>(g.functions.size()));
+      ASSERT_EQ(m.figures.depth, g.depth);
     }
   }
+}
+
+// Random trees, and a chain of lazy functions deeper than the room a point
+// draw's stack has on the walk's own stack.
+TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
+  for (const tree& t : random_trees(300)) expect_walkers_agree(t);
+  std::string text;
+  const int chain = 150;  // the stack grows twice
+  for (int k = 0; k < chain; ++k) text += " (if food-ahead";
+  text += " move";
+  for (int k = 0; k < chain; ++k) text += " left)";
+  tree deep = test_support::tree_from_text(text, 0);
+  expect_walkers_agree(deep);
+  free_tree(deep);
 }
 
 // Each node of each tree replaced by the subtree of another tree: the copy
