@@ -14,6 +14,7 @@
 #include "kernel/checkpoint/erc_section.h"
 #include "kernel/checkpoint/parameter_section.h"
 #include "kernel/checkpoint/population_section.h"
+#include "kernel/checkpoint/random_section.h"
 #include "kernel/checkpoint/statistics_section.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
@@ -40,22 +41,13 @@ void write_time_stamp(std::FILE* file) {
   std::fprintf(file, "checkpoint-written: %s\n", text);
 }
 
-void write_random_state(std::FILE* file) {
-  std::size_t size = 0;
-  void* saved = copy_random_state(run_random, &size);
-  std::fprintf(file, "random-state: %d ", static_cast<int>(size));
-  write_hex(file, saved, size);
-  std::fputc('\n', file);
-  mem_free(saved);
-}
-
 void write_contents(std::FILE* file, int generation, const subpop_set& subpops) {
   std::fputs(magic_line, file);
   std::fputs(id_line, file);
   write_time_stamp(file);
   std::fputs("section: global\n", file);
   std::fprintf(file, "generation: %d\n", generation);
-  write_random_state(file);
+  write_random_state(file, run_random);
   std::fputs("section: parameter\n", file);
   write_parameter_section(file);
   std::fputs("section: erc\n", file);
@@ -109,13 +101,7 @@ int read_global_section(checkpoint_reader& reader) {
   enter_section(reader, "global");
   int generation = read_keyed_int(reader, "generation:");
   if (generation < 0) checkpoint_corrupted(reader);
-  expect_text(reader, "random-state: ");
-  if (read_int(reader) != static_cast<int>(random_saved_size)) checkpoint_corrupted(reader);
-  expect_char(reader, ' ');
-  unsigned char saved[random_saved_size];
-  read_hex(reader, saved, sizeof saved);
-  expect_char(reader, '\n');
-  restore_random_state(run_random, saved);
+  read_random_state(reader, run_random);
   return generation;
 }
 

@@ -4,10 +4,8 @@
 #include "kernel/services/random.h"
 
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
-#include "kernel/run/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 
@@ -37,24 +35,13 @@ double wrap_below_floor(double value, const random_state& state) {
   return value < state.floor_value ? value + state.modulus : value;
 }
 
-// Byte layout of the saved form: the fields in declaration order, packed.
-struct saved_layout {
-  static constexpr std::size_t modulus = 0;
-  static constexpr std::size_t seed_base = 8;
-  static constexpr std::size_t floor_value = 16;
-  static constexpr std::size_t table = 24;
-  static constexpr std::size_t next_index = table + 8 * random_table_size;
-  static constexpr std::size_t lag_index = next_index + 4;
-  static constexpr std::size_t end = lag_index + 4;
-};
-static_assert(saved_layout::end == random_saved_size);
-static_assert(sizeof(double) == 8 && sizeof(int) == 4);
-
 bool whole_number_in_range(double value) {
   return value >= 0.0 && value < modulus && std::floor(value) == value;
 }
 
-bool saved_form_valid(const random_state& s) {
+}  // namespace
+
+bool random_state_valid(const random_state& s) {
   if (s.modulus != modulus || s.seed_base != seed_base || s.floor_value != 0.0) return false;
   if (s.next_index < 0 || s.next_index >= random_table_size) return false;
   if (s.lag_index < 0 || s.lag_index >= random_table_size) return false;
@@ -63,8 +50,6 @@ bool saved_form_valid(const random_state& s) {
   }
   return true;
 }
-
-}  // namespace
 
 bool random_seed_valid(int seed) { return seed_remainder(seed) >= 0.0; }
 
@@ -105,37 +90,6 @@ int random_int(random_state& state, int n) {
 
 // The lock needs no release; the state simply stops being drawn from.
 void close_random(random_state&) {}
-
-void* copy_random_state(random_state& state, std::size_t* size) {
-  char* saved = static_cast<char*>(mem_alloc(random_saved_size));
-  std::memcpy(saved + saved_layout::modulus, &state.modulus, 8);
-  std::memcpy(saved + saved_layout::seed_base, &state.seed_base, 8);
-  std::memcpy(saved + saved_layout::floor_value, &state.floor_value, 8);
-  std::memcpy(saved + saved_layout::table, state.table, sizeof state.table);
-  std::memcpy(saved + saved_layout::next_index, &state.next_index, 4);
-  std::memcpy(saved + saved_layout::lag_index, &state.lag_index, 4);
-  if (size != nullptr) *size = random_saved_size;
-  return saved;
-}
-
-void restore_random_state(random_state& destination, const void* saved) {
-  const char* bytes = static_cast<const char*>(saved);
-  random_state incoming;
-  std::memcpy(&incoming.modulus, bytes + saved_layout::modulus, 8);
-  std::memcpy(&incoming.seed_base, bytes + saved_layout::seed_base, 8);
-  std::memcpy(&incoming.floor_value, bytes + saved_layout::floor_value, 8);
-  std::memcpy(incoming.table, bytes + saved_layout::table, sizeof incoming.table);
-  std::memcpy(&incoming.next_index, bytes + saved_layout::next_index, 4);
-  std::memcpy(&incoming.lag_index, bytes + saved_layout::lag_index, 4);
-  if (!saved_form_valid(incoming))
-    fatal_error("random number generator state is damaged; it cannot be restored.");
-  destination.modulus = incoming.modulus;
-  destination.seed_base = incoming.seed_base;
-  destination.floor_value = incoming.floor_value;
-  std::memcpy(destination.table, incoming.table, sizeof destination.table);
-  destination.next_index = incoming.next_index;
-  destination.lag_index = incoming.lag_index;
-}
 
 void initialize_random_seed() {
   const char* text = get_parameter("random_seed");

@@ -11,8 +11,6 @@
 namespace vorlo {
 
 inline constexpr int random_table_size = 55;
-// Size of the saved form: every field but the lock.
-inline constexpr std::size_t random_saved_size = 472;
 
 // The mutual exclusion around each draw. The run draws from one thread at a
 // time, so the lock is nearly always free: taking and releasing it are two
@@ -51,13 +49,10 @@ double random_double(random_state& state);
 int random_int(random_state& state, int n);
 void close_random(random_state& state);
 
-// A new counted block holding the saved form (*size = 472); the caller
-// releases it with mem_free.
-void* copy_random_state(random_state& state, std::size_t* size);
-// Installs a saved form; the destination's lock is left alone. A saved form
-// that no seed could produce (values out of range, bad indexes) is a fatal
-// error.
-void restore_random_state(random_state& destination, const void* saved);
+// Whether the values of `state` are ones seeding and drawing leave in a
+// generator: its constants, indexes within the table, and whole numbers
+// below the modulus in the table. A state restored from a checkpoint must be.
+bool random_state_valid(const random_state& state);
 
 // Seeds run_random from "random_seed", entering "1" when it is absent.
 void initialize_random_seed();

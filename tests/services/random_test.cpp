@@ -1,11 +1,9 @@
-// The run's generator: its defined sequence, the seed rule, and the saved
-// form used by checkpoints.
+// The run's generator: its defined sequence, the seed rule and what a
+// valid state is.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "kernel/run/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/support/fatal_exit.h"
@@ -53,46 +51,30 @@ TEST(Random, SeedRule) {
   EXPECT_TRUE(random_seed_valid(6618034));
 }
 
-TEST(Random, SavedStateResumesTheSameSequence) {
-  random_state first;
-  seed_random(first, 97);
-  for (int i = 0; i < 123; ++i) random_double(first);
-  std::size_t size = 0;
-  void* saved = copy_random_state(first, &size);
-  EXPECT_EQ(size, 472u);
-  random_state second;
-  seed_random(second, 5);
-  restore_random_state(second, saved);
-  mem_free(saved);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(random_double(first), random_double(second));
-}
-
-TEST(Random, SavedFormLayout) {
+TEST(Random, ValidStatesAreTheReachableOnes) {
+  const struct {
+    const char* damage;
+    void (*apply)(random_state&);
+  } cases[] = {
+      {"modulus", [](random_state& s) { s.modulus = 1e6; }},
+      {"seed base", [](random_state& s) { s.seed_base = 1.0; }},
+      {"floor", [](random_state& s) { s.floor_value = -1.0; }},
+      {"next index", [](random_state& s) { s.next_index = random_table_size; }},
+      {"lag index", [](random_state& s) { s.lag_index = -1; }},
+      {"fraction in the table", [](random_state& s) { s.table[7] = 0.5; }},
+      {"modulus in the table", [](random_state& s) { s.table[54] = 10000000.0; }},
+      {"negative in the table", [](random_state& s) { s.table[0] = -1.0; }},
+  };
   random_state state;
-  seed_random(state, 1);
-  std::size_t size = 0;
-  unsigned char* saved = static_cast<unsigned char*>(copy_random_state(state, &size));
-  double modulus = 0;
-  int next = -1, lag = -1;
-  std::memcpy(&modulus, saved, 8);
-  std::memcpy(&next, saved + 464, 4);
-  std::memcpy(&lag, saved + 468, 4);
-  EXPECT_EQ(modulus, 10000000.0);
-  EXPECT_EQ(next, 0);
-  EXPECT_EQ(lag, 31);
-  mem_free(saved);
-}
-
-TEST(RandomDeathTest, DamagedSavedStateIsRefused) {
-  random_state state;
-  seed_random(state, 1);
-  std::size_t size = 0;
-  unsigned char* saved = static_cast<unsigned char*>(copy_random_state(state, &size));
-  int bad_index = 99;
-  std::memcpy(saved + 464, &bad_index, 4);
-  EXPECT_EXIT(VORLO_AT_BOUNDARY(restore_random_state(state, saved)), testing::ExitedWithCode(1),
-              "exiting due to fatal error");
-  mem_free(saved);
+  seed_random(state, 3);
+  for (int i = 0; i < 100; ++i) random_double(state);
+  EXPECT_TRUE(random_state_valid(state));
+  for (const auto& c : cases) {
+    random_state damaged;
+    seed_random(damaged, 3);
+    c.apply(damaged);
+    EXPECT_FALSE(random_state_valid(damaged)) << c.damage;
+  }
 }
 
 TEST(RandomDeathTest, SeedingFromParameters) {
