@@ -1,7 +1,9 @@
 // The kernel as a library: the build is installed into a fresh prefix, the
 // regression example is configured and built against that installation with
 // find_package(vorlo) from outside the source tree, run for a few
-// generations, and resumed from its checkpoints exactly.
+// generations, and resumed from its checkpoints exactly; and an application
+// written as app_ functions builds against it as well and runs as it does in
+// the tree.
 
 #include "tests/support/shell.h"
 #include "tests/usability/program_runs.h"
@@ -48,14 +50,35 @@ void expect_continues(const std::string& full_text, const std::string& resumed_t
       << what;
 }
 
+// Installs the build into top/prefix.
+void install_into(const fs::path& top) {
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
+                  quoted(top / "prefix") + " > " + quoted(top / "install.txt") + " 2>&1"),
+            0)
+      << read_file(top / "install.txt");
+}
+
+// Configures and builds the project in `source` against the installation in
+// top/prefix, into `build`.
+void build_against_installation(const fs::path& top, const fs::path& source,
+                                const fs::path& build) {
+  ASSERT_EQ(
+      exit_status_of(VORLO_CMAKE " -S " + quoted(source) + " -B " + quoted(build) +
+            " -DCMAKE_PREFIX_PATH=" + quoted(top / "prefix") + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
+            quoted(top / "configure.txt") + " 2>&1"),
+      0)
+      << read_file(top / "configure.txt");
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
+                  " 2>&1"),
+            0)
+      << read_file(top / "build.txt");
+}
+
 TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   const fs::path top = fresh_folder("installed");
   const fs::path prefix = top / "prefix";
   const fs::path build = top / "regression-build";
-  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
-                  quoted(prefix) + " > " + quoted(top / "install.txt") + " 2>&1"),
-            0)
-      << read_file(top / "install.txt");
+  ASSERT_NO_FATAL_FAILURE(install_into(top));
   for (const char* file :
        {"bin/vorlo", "lib/cmake/vorlo/vorloConfig.cmake",
         "lib/cmake/vorlo/vorloConfigVersion.cmake", "include/vorlo/kernel/app_hooks/app_hooks.h",
@@ -88,16 +111,7 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   // kernel's sources or its build.
   const fs::path example = top / "regression-source";
   fs::copy(VORLO_SOURCE_DIR "/examples/regression", example);
-  ASSERT_EQ(
-      exit_status_of(VORLO_CMAKE " -S " + quoted(example) + " -B " + quoted(build) +
-            " -DCMAKE_PREFIX_PATH=" + quoted(prefix) + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
-            quoted(top / "configure.txt") + " 2>&1"),
-      0)
-      << read_file(top / "configure.txt");
-  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
-                  " 2>&1"),
-            0)
-      << read_file(top / "build.txt");
+  ASSERT_NO_FATAL_FAILURE(build_against_installation(top, example, build));
   const std::string program = (build / "regression").string();
 
   const fs::path full = fresh_folder("regression_full");
@@ -121,6 +135,37 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
     EXPECT_EQ(read_file(resumed / "vorlo.bst"), read_file(full / "vorlo.bst"));
     EXPECT_EQ(comparable_checkpoint(resumed / "gp000006.ckp"),
               comparable_checkpoint(full / "gp000006.ckp"));
+  }
+}
+
+// The four-tree application of the tests, which defines every hook as an
+// app_ function, built against the installation with the usual three lines:
+// the kernel's main takes its table from the shim, and it writes the reports
+// the same application writes when it is built in the tree.
+TEST(InstalledKernel, ApplicationOfAppFunctionsBuildsAgainstItUnchanged) {
+  const fs::path top = fresh_folder("installed_app_functions");
+  ASSERT_NO_FATAL_FAILURE(install_into(top));
+  const fs::path source = top / "calls-source";
+  fs::create_directories(source);
+  fs::copy(VORLO_SOURCE_DIR "/tests/programs/calls_app.cpp", source / "calls_app.cpp");
+  write_file(source / "CMakeLists.txt",
+             "cmake_minimum_required(VERSION 3.25)\nproject(calls LANGUAGES CXX)\n"
+             "find_package(vorlo 1.0 REQUIRED)\nvorlo_add_application(calls SOURCES calls_app.cpp)\n");
+  const fs::path build = top / "calls-build";
+  ASSERT_NO_FATAL_FAILURE(build_against_installation(top, source, build));
+
+  const std::vector<std::string> arguments = {
+      "-f", VORLO_SOURCE_DIR "/bench/runs/calls.params", "-p", "pop_size=60", "-p",
+      "max_generations=3"};
+  const fs::path installed = fresh_folder("calls_installed");
+  const fs::path in_tree = fresh_folder("calls_in_tree");
+  ASSERT_EQ(run_to_end(installed, (build / "calls").string(), arguments), 0)
+      << read_file(installed / "stdout.txt");
+  ASSERT_EQ(run_to_end(in_tree, VORLO_CALLS_BINARY, arguments), 0)
+      << read_file(in_tree / "stdout.txt");
+  EXPECT_TRUE(contains(read_file(installed / "vorlo.sys"), "           not freed:      0\n"));
+  for (const char* report : {"vorlo.stt", "vorlo.his", "vorlo.bst", "vorlo.gen", "vorlo.prg"}) {
+    EXPECT_EQ(read_file(installed / report), read_file(in_tree / report)) << report;
   }
 }
 
