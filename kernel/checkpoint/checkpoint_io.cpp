@@ -108,7 +108,7 @@ int read_keyed_int(checkpoint_reader& reader, const char* key) {
   return value;
 }
 
-vorlo::string read_decimal(checkpoint_reader& reader) {
+vorlo::string read_decimal_text(checkpoint_reader& reader) {
   // "%f" of a double has at most 309 digits before the point and 6 after.
   constexpr std::size_t longest = 320;
   vorlo::string text;

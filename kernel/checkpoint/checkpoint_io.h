@@ -57,7 +57,7 @@ int read_keyed_int(checkpoint_reader& reader, const char* key);
 // A decimal number written for people beside a value's exact hex: read as a
 // word here, and compared once the value is known with what the writer makes
 // of it, so a change to either is caught.
-vorlo::string read_decimal(checkpoint_reader& reader);
+vorlo::string read_decimal_text(checkpoint_reader& reader);
 void check_decimal(const checkpoint_reader& reader, const vorlo::string& text, double value);
 void read_hex(checkpoint_reader& reader, void* bytes, std::size_t count);
 void read_hex_triple(checkpoint_reader& reader, double& a, double& b, double& c);

@@ -26,7 +26,7 @@ int min_individual_bytes() { return 5 + 9 * tree_count; }
 void read_fitness(checkpoint_reader& reader, individual& ind) {
   vorlo::string decimals[3];
   for (vorlo::string& text : decimals) {
-    text = read_decimal(reader);
+    text = read_decimal_text(reader);
     expect_char(reader, ' ');
   }
   ind.hits = read_int(reader);

@@ -133,7 +133,7 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
   read_hex_triple(reader, r.fitness_best, r.fitness_worst, r.fitness_total);
   for (double value : {r.fitness_best, r.fitness_worst, r.fitness_total}) {
     expect_char(reader, ' ');
-    check_decimal(reader, read_decimal(reader), value);
+    check_decimal(reader, read_decimal_text(reader), value);
   }
   expect_char(reader, '\n');
 
