@@ -115,23 +115,12 @@ class session {
   // whatever counts the file held: then every saved individual goes.
   void release_run_statistics() {
     if (run_stats == nullptr && saved_list == nullptr) return;
-    const subpop_set* subpops = kernel_run.subpops;
-    const int subpop_count = subpops != nullptr ? subpops->subpop_count : declared_subpops();
+    const int subpop_count = statistics_subpop_count(kernel_run);
     if (std::uncaught_exceptions() == 0) {
       stats_free_run(subpop_count);
-      return;
+    } else {
+      discard_run_statistics(subpop_count);
     }
-    free_stats_records(run_stats, subpop_count + 1);
-    run_stats = nullptr;
-    if (saved_list == nullptr) return;
-    for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) s->refcount = 0;
-    stats_free_run(0);
-  }
-  // The statistics are read only after a population section whose count
-  // matched "multiple.subpops".
-  static int declared_subpops() {
-    const char* value = get_parameter("multiple.subpops");
-    return value != nullptr ? std::atoi(value) : 1;
   }
 };
 

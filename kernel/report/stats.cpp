@@ -262,4 +262,12 @@ void stats_free_run(int subpop_count) {
   saved_tail = nullptr;
 }
 
+void discard_run_statistics(int subpop_count) {
+  free_stats_records(run_stats, subpop_count + 1);
+  run_stats = nullptr;
+  if (saved_list == nullptr) return;
+  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) s->refcount = 0;
+  stats_free_run(0);
+}
+
 }  // namespace vorlo

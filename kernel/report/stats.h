@@ -75,6 +75,11 @@ void saved_sweep();
 // Releases run_stats and every saved individual, then the saved list itself.
 void stats_free_run(int subpop_count);
 
+// Releases whatever run statistics exist, also those a fatal error left
+// part-made (a checkpoint's statistics cut short, whose reference counts
+// need not balance): every saved individual goes.
+void discard_run_statistics(int subpop_count);
+
 // Helpers shared with the checkpoint reader and writer.
 
 // `record_count` empty records (count -1, bestn none) with the given

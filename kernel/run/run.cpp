@@ -12,6 +12,7 @@
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
+#include "kernel/report/stats.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run_record.h"
 #include "kernel/run/startup.h"
@@ -93,6 +94,20 @@ void print_closing_statistics(const run& r) {
   print_system_statistics(overall_time, r.evaluation_time, r.breeding_time);
 }
 
+// Everything the run holds but its output streams and its generator, newest
+// first.
+void release_holdings(run& r) {
+  if (reached(r, run_stage::application)) application().uninitialize();
+  free_breed_tables(r.breeding);
+  free_exchange_plan(r.exchanges);
+  free_subpop_set(r.subpops);
+  r.subpops = nullptr;
+  free_parameters();
+  erc_pool_free();
+  free_generation_spaces();
+  free_function_sets();
+}
+
 }  // namespace
 
 void open_run(run& r, run_stage target) {
@@ -105,15 +120,7 @@ void open_run(run& r, run_stage target) {
 
 int close_run(run& r) {
   if (!reached(r, run_stage::services)) return 0;
-  if (reached(r, run_stage::application)) application().uninitialize();
-  free_breed_tables(r.breeding);
-  free_exchange_plan(r.exchanges);
-  free_subpop_set(r.subpops);
-  r.subpops = nullptr;
-  free_parameters();
-  erc_pool_free();
-  free_generation_spaces();
-  free_function_sets();
+  release_holdings(r);
   long failed_writes = 0;
   if (r.program) {
     print_closing_statistics(r);
@@ -125,6 +132,21 @@ int close_run(run& r) {
   r.progress.reset();
   r.stage = run_stage::closed;
   return failed_writes > 0 ? 1 : 0;
+}
+
+int statistics_subpop_count(const run& r) {
+  if (r.subpops != nullptr) return r.subpops->subpop_count;
+  const char* value = get_parameter("multiple.subpops");
+  return value != nullptr ? text_to_int(value) : 1;
+}
+
+void abandon_run(run& r) {
+  if (!reached(r, run_stage::services)) return;
+  discard_run_statistics(statistics_subpop_count(r));
+  release_holdings(r);
+  close_random(run_random);
+  r.progress.reset();
+  r.stage = run_stage::closed;
 }
 
 }  // namespace vorlo

@@ -74,4 +74,15 @@ void open_run(run& r, run_stage target);
 // without some of its output must not look complete). Otherwise 0.
 int close_run(run& r);
 
+// The number of subpopulations the run's statistics are kept for: those of
+// its populations, or before they exist "multiple.subpops" (a checkpoint's
+// statistics are read only after a population section of that count).
+int statistics_subpop_count(const run& r);
+
+// Takes down a run that a fatal error ends, on the way out to its boundary:
+// all it holds is given back, nothing more is written, and the output
+// streams are left to the boundary, which closes them after the error's
+// lines.
+void abandon_run(run& r);
+
 }  // namespace vorlo

@@ -8,11 +8,8 @@
 #include <exception>
 
 #include "kernel/app_hooks/app_hooks.h"
-#include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/evaluation/evaluation.h"
-#include "kernel/exchange/exchange.h"
-#include "kernel/population/population.h"
 #include "kernel/run/generation_loop.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run.h"
@@ -94,17 +91,12 @@ void answer_informational_option(int argc, char** argv) {
   }
 }
 
-// The run's subpopulations, breeding tables and exchange plan, given back
-// when a fatal error unwinds through the run; the tear-down of a completed
-// run frees them in its own order.
-struct populations_on_unwinding {
+// A run that a fatal error ends gives back all it holds on the way out; a
+// completed run is closed in its own order.
+struct abandoned_on_unwinding {
   run& r;
-  ~populations_on_unwinding() {
-    if (std::uncaught_exceptions() == 0) return;
-    free_breed_tables(r.breeding);
-    free_exchange_plan(r.exchanges);
-    free_subpop_set(r.subpops);
-    r.subpops = nullptr;
+  ~abandoned_on_unwinding() {
+    if (std::uncaught_exceptions() > 0) abandon_run(r);
   }
 };
 
@@ -256,7 +248,7 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   const stop_request_handlers stop_handlers;
 
   run r;
-  const populations_on_unwinding held{r};
+  const abandoned_on_unwinding held{r};
   r.program = true;
   open_run(r, run_stage::services);
   r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops);

@@ -3,12 +3,14 @@
 // reports and checkpoints are those of the same run in a fresh process.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/evaluation.h"
+#include "kernel/run/memory.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/run_end.h"
 #include "tests/run/run_fixture.h"
@@ -71,7 +73,9 @@ TEST_F(RunsInOneProcess, ARunAfterAFatalErrorWritesWhatAFreshProcessWrites) {
       if (chdir(folder.c_str()) != 0) std::_Exit(4);
       std::vector<std::string> failing = failure.arguments;
       failing.insert(failing.end(), {"-p", "output.basename=failed"});
+      const std::int64_t in_use = memory_statistics().in_use;
       if (run_here(failing) != 1) std::_Exit(3);
+      if (memory_statistics().in_use != in_use) std::_Exit(6);  // the failed run kept memory
       if (run_here({"-f", "small.params"}) != 0) std::_Exit(5);
     });
     ASSERT_EQ(ended.exit_status, 0) << ended.output;
