@@ -1,21 +1,30 @@
-// The ant with every declared form of its primitives taken away: the linker
-// sends the application's call of build_function_sets here (--wrap), which
-// clears the forms of the working copy before the kernel builds it, so every
-// primitive runs its own code wherever it runs. Runs of this program and of
-// build/vorlo must write the same files.
+// The ant with every declared form of its primitives taken away: its hook
+// that builds the function sets clears the forms of the built entries, so
+// every primitive runs its own code wherever it runs. Runs of this program
+// and of build/vorlo must write the same files.
+#include "ant/ant.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/run/startup.h"
 
-#define VORLO_JOIN(a, b) a##b
-#define VORLO_NAME(prefix, name) VORLO_JOIN(prefix, name)
-#define REAL_BUILD VORLO_NAME(__real_, BUILD_HOOK)
-#define WRAP_BUILD VORLO_NAME(__wrap_, BUILD_HOOK)
+namespace {
 
-extern "C" int REAL_BUILD(vorlo::function_set* sets, int set_count,
-                          const vorlo::tree_request* trees, int requested_trees);
+int build_without_forms() {
+  const int result = vorlo::ant_build_function_sets();
+  for (int s = 0; s < vorlo::function_set_count; ++s) {
+    vorlo::function_set& set = vorlo::function_sets[s];
+    for (int i = 0; i < set.size; ++i) set.entries[i].form = {};
+    for (int t = 0; t < vorlo::value_type_count; ++t)
+      for (int i = 0; i < set.typed_function_count[t] + set.typed_terminal_count[t]; ++i)
+        set.typed_entries[t][i].form = {};
+  }
+  return result;
+}
 
-extern "C" int WRAP_BUILD(vorlo::function_set* sets, int set_count,
-                          const vorlo::tree_request* trees, int requested_trees) {
-  for (int s = 0; s < set_count; ++s)
-    for (int i = 0; i < sets[s].size; ++i) sets[s].entries[i].form = {};
-  return REAL_BUILD(sets, set_count, trees, requested_trees);
+}  // namespace
+
+int main(int argc, char** argv) {
+  vorlo::application_hooks hooks = vorlo::ant_application;
+  hooks.build_function_sets = build_without_forms;
+  return vorlo::run_main(argc, argv, hooks, vorlo::local_backend);
 }
