@@ -45,7 +45,8 @@ ended_run run_with_threads(int threads) {
   r.out = without_thread_count(read_file(folder.file("stdout.txt")));
   r.err = read_file(folder.file("stderr.txt"));
   for (const char* report : {"gen", "prg", "stt", "bst", "his"})
-    r.reports += std::string(report) + ":\n" + read_file(folder.file(std::string("vorlo.") + report));
+    r.reports +=
+        std::string(report) + ":\n" + read_file(folder.file(std::string("vorlo.") + report));
   return r;
 }
 

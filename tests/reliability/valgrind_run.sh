@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A small run, its resumption from a checkpoint and a run that ends with a
 # fatal error, each under valgrind memcheck: no invalid access, no use of
-# uninitialised memory, no leak (a fatal error ends the process without
+# uninitialised memory, no leak (a fatal error ends the run without its
 # tear-down, so that run may leave reachable memory behind, nothing lost).
 #
 # usage: valgrind_run.sh <vorlo> <source folder>

@@ -27,7 +27,7 @@ using RunsInOneProcess = ProgramRun;
 
 const char* const run_settings =
     "random_seed = 3\nmax_generations = 4\ncheckpoint.interval = 2\noutput.detail = 90\n";
-const char* const compared_files[] = {"vorlo.stt", "vorlo.his",     "vorlo.bst",    "vorlo.gen",
+const char* const compared_files[] = {"vorlo.stt", "vorlo.his",    "vorlo.bst",   "vorlo.gen",
                                       "vorlo.prg", "gp000002.ckp", "gp000004.ckp"};
 
 // The run of the program with these arguments, in this process.
@@ -36,11 +36,10 @@ int run_here(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return within_run_boundary(
-      [&] {
-        return run_main(static_cast<int>(arguments.size()), argv.data(), program_application(),
-                        local_backend);
-      });
+  return within_run_boundary([&] {
+    return run_main(static_cast<int>(arguments.size()), argv.data(), program_application(),
+                    local_backend);
+  });
 }
 
 std::string without_time_stamp(const std::string& text) {
@@ -68,7 +67,8 @@ TEST_F(RunsInOneProcess, ARunAfterAFatalErrorWritesWhatAFreshProcessWrites) {
     const std::string folder = again.path().string();
     test_support::write_file(again.file("small.params"), read("small.params"));
     const std::string checkpoint = read("gp000002.ckp");
-    test_support::write_file(again.file("cut.ckp"), checkpoint.substr(0, checkpoint.size() * 2 / 3));
+    test_support::write_file(again.file("cut.ckp"),
+                             checkpoint.substr(0, checkpoint.size() * 2 / 3));
     const test_support::outcome ended = test_support::run_in_child([&] {
       if (chdir(folder.c_str()) != 0) std::_Exit(4);
       std::vector<std::string> failing = failure.arguments;
