@@ -31,13 +31,29 @@ void make_point_tree(point_tree& result, const tree& t, const point_options& opt
   result.uniform_over_nodes = t.node_count == 1 || point_weight == 0.0;
 }
 
+namespace {
+
+// The tree's root split, found at its first function draw and kept with its
+// cells for every later draw and every record that shares them.
+root_split root_split_of(const tree& t) {
+  root_split split = split_of(t);
+  if (split.cell == 0 && t.function_count > 0) {
+    split = find_root_split(t.cells);
+    keep_split(t, split);
+  }
+  return split;
+}
+
+}  // namespace
+
 const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth) {
   const tree& r = *t.record;
   if (t.uniform_over_nodes)
     return nth_node(r.cells, random_int(run_random, r.node_count), &depth, &t.path);
   double x = random_double(run_random) * (options.internal + options.external);
   if (x < options.internal)
-    return nth_function(r.cells, random_int(run_random, r.function_count), &depth, &t.path);
+    return nth_function(r.cells, random_int(run_random, r.function_count), root_split_of(r),
+                        &depth, &t.path);
   const int terminals = r.node_count - r.function_count;
   return nth_terminal(r.cells, random_int(run_random, terminals), &depth, &t.path);
 }
@@ -64,6 +80,17 @@ int changed_depth(const subtree_change& c) {
   return inserted >= parent_depth ? inserted : -1;
 }
 
+// The child's root split from its parent's without a walk: a change in the
+// root's last argument leaves it, a change before it moves it by the
+// difference in cells and functions; a new root leaves it unknown.
+root_split split_after_change(const subtree_change& c, root_split parent, int cells_added) {
+  const int point = static_cast<int>(c.point - c.parent_tree->record->cells);
+  if (parent.cell == 0 || point == 0) return {};
+  if (point >= parent.cell) return parent;
+  return {parent.cell + cells_added,
+          parent.functions - c.removed.figures.functions + c.inserted.figures.functions};
+}
+
 // The changed tree assembled in its own array: the parent's cells before
 // the point, the inserted subtree, the parent's cells after the removed one,
 // and the skip counts of the point's lazy ancestors moved by the difference
@@ -85,6 +112,7 @@ void assemble_changed_tree(const subtree_change& c, tree& result) {
               sizeof(tree_cell) * after);
   const node_path& path = c.parent_tree->path;
   for (int i = 0; i < path.count; ++i) cells[path.skip_cells[i]].skip += inserted - removed;
+  keep_split(result, split_after_change(c, split_of(parent), inserted - removed));
   // The rest of the parent is no deeper than the parent, and the inserted
   // subtree stays above it: the walk can end at the parent's depth.
   if (result.depth < 0) result.depth = tree_depth_up_to(cells, parent.depth);

@@ -6,12 +6,15 @@
 // equal trees (a reproduced child and its parent, the kept copy of a best
 // individual) share one array: copy_tree takes a reference, free_tree gives
 // one back and releases the array with the last. The count sits in a word
-// before the cells. Trees are copied and freed only by the thread that
-// breeds, so the count needs no atomics.
+// before the cells, with the tree's root split (what breeding's draws know
+// about the cells, found once for all the records). Trees are copied and
+// freed only by the thread that breeds, so the word needs no atomics.
 #include "kernel/programs/tree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
@@ -31,13 +34,23 @@ void set_figures(tree& t, const tree_figures& figures) {
   t.depth = figures.depth;
 }
 
-// The word before a tree's cells: the number of records that share them.
-std::intptr_t& sharing_count(tree_cell* cells) { return cells[-1].skip; }
+// The word before a tree's cells: the number of records that share them,
+// and the root split, 0 while not known.
+struct cells_header {
+  std::uint32_t sharing;
+  std::uint16_t split_cell;
+  std::uint16_t split_functions;
+};
+static_assert(sizeof(cells_header) == sizeof(tree_cell));
+
+cells_header& header_of(const tree_cell* cells) {
+  return *reinterpret_cast<cells_header*>(const_cast<tree_cell*>(cells) - 1);
+}
 
 tree_cell* new_cells(int count) {
   if (count <= 0) return nullptr;
   auto* block = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * (count + 1)));
-  block[0].skip = 1;
+  ::new (static_cast<void*>(block)) cells_header{1, 0, 0};
   return block + 1;
 }
 
@@ -109,12 +122,28 @@ void allocate_tree(tree& result, int cell_count, const tree_figures& figures) {
 
 void copy_tree(tree& destination, const tree& source) {
   destination = source;
-  if (source.cells != nullptr) ++sharing_count(source.cells);
+  if (source.cells != nullptr) ++header_of(source.cells).sharing;
 }
 
 void free_tree(tree& t) {
-  if (t.cells != nullptr && --sharing_count(t.cells) == 0) mem_free(t.cells - 1);
+  if (t.cells != nullptr && --header_of(t.cells).sharing == 0) mem_free(t.cells - 1);
   t = tree{};
+}
+
+root_split split_of(const tree& t) {
+  if (t.cells == nullptr) return {};
+  const cells_header& h = header_of(t.cells);
+  return {h.split_cell, h.split_functions};
+}
+
+void keep_split(const tree& t, root_split split) {
+  if (t.cells == nullptr) return;
+  constexpr int most = 0xffff;
+  const bool fits = split.cell > 0 && split.cell <= most && split.functions >= 0 &&
+                    split.functions <= most;
+  cells_header& h = header_of(t.cells);
+  h.split_cell = static_cast<std::uint16_t>(fits ? split.cell : 0);
+  h.split_functions = static_cast<std::uint16_t>(fits ? split.functions : 0);
 }
 
 bool same_cells(const tree& a, const tree& b) {

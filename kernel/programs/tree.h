@@ -93,6 +93,19 @@ void allocate_tree(tree& result, int cell_count, const tree_figures& figures);
 void copy_tree(tree& destination, const tree& source);
 void free_tree(tree& t);
 
+// Where the root's last argument begins: the argument's first cell and the
+// number of functions before it (the root's among them). A draw of a later
+// function starts its walk there instead of at the root. Kept with a tree's
+// cells, which every record sharing them sees; `cell` 0 while not known.
+struct root_split {
+  int cell = 0;
+  int functions = 0;
+};
+root_split split_of(const tree& t);
+// Records the split for the tree's cells; one beyond what the cells' header
+// holds (16 bits a figure) is left unknown.
+void keep_split(const tree& t, root_split split);
+
 // Whether two trees hold the same cells (a constant cell equals only a cell
 // referring to the same block).
 bool same_cells(const tree& a, const tree& b);

@@ -183,13 +183,14 @@ void note_path(const open_functions& open, node_path& path) {
   }
 }
 
-// Node number n of the class in prefix order, or null, walked cell by cell
-// with the open functions on a stack rather than by a call per function; the
-// walk stops with the node's ancestors open.
+// Node number n of the class in prefix order from `start`, or null, walked
+// cell by cell with the open functions on a stack rather than by a call per
+// function; the walk stops with the node's ancestors open. Positions count
+// from `first`, the tree's first cell.
 template <node_class Wanted>
-const tree_cell* walk_to_nth(const tree_cell* first, int n, open_functions& open,
-                             const open_function* local) {
-  const tree_cell* cursor = first;
+const tree_cell* walk_to_nth(const tree_cell* start, int n, open_functions& open,
+                             const open_function* local, const tree_cell* first) {
+  const tree_cell* cursor = start;
   for (;;) {
     const function_def& f = *cursor->node;
     if (in_class<Wanted>(f)) {
@@ -215,9 +216,12 @@ const tree_cell* walk_to_nth(const tree_cell* first, int n, open_functions& open
 }
 
 // The depth of the node found is the number of its open ancestors, its skip
-// cells are theirs.
+// cells are theirs. With a root split that n reaches, the walk starts at the
+// root's last argument with the root open and its arguments done but that
+// one.
 template <node_class Wanted>
-const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_path* path) {
+const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_path* path,
+                              root_split split = {}) {
   if (path != nullptr) {
     path->count = 0;
     path->complete = true;
@@ -227,7 +231,14 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_pa
   constexpr int local_room = 64;
   open_function local[local_room];
   open_functions open{local, local, local + local_room};
-  const tree_cell* found = walk_to_nth<Wanted>(first, n, open, local);
+  const tree_cell* start = first;
+  if (split.cell > 0 && n >= split.functions) {
+    const bool lazy = has_skip_cells(*first->node);
+    *open.past++ = {0, lazy ? split.cell - 1 : -1};
+    start = first + split.cell;
+    n -= split.functions;
+  }
+  const tree_cell* found = walk_to_nth<Wanted>(start, n, open, local, first);
   if (found != nullptr && depth != nullptr) *depth = static_cast<int>(open.past - open.bottom);
   if (found != nullptr && path != nullptr) note_path(open, *path);
   if (open.bottom != local) mem_free(open.bottom);
@@ -354,6 +365,26 @@ const tree_cell* nth_function(const tree_cell* first, int n, int* depth, node_pa
 }
 const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth, node_path* path) {
   return nth_of_class<node_class::terminal>(first, n, depth, path);
+}
+const tree_cell* nth_function(const tree_cell* first, int n, root_split split, int* depth,
+                              node_path* path) {
+  return nth_of_class<node_class::function>(first, n, depth, path, split);
+}
+
+root_split find_root_split(const tree_cell* first) {
+  const function_def& root = *first->node;
+  if (!has_argument_cells(root)) return {};
+  const bool lazy = has_skip_cells(root);
+  const tree_cell* cursor = first + 1;
+  int functions = 1;
+  for (int i = 0; i + 1 < root.arity; ++i) {
+    cursor += lazy ? 1 : 0;
+    const walked w = count_step<true, false>(cursor);
+    functions += w.value;
+    cursor = w.next;
+  }
+  cursor += lazy ? 1 : 0;
+  return {static_cast<int>(cursor - first), functions};
 }
 
 const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }

@@ -140,6 +140,19 @@ void expect_walkers_agree(const tree& t) {
     ASSERT_EQ(depth, function != nullptr ? node_depth(t.cells, function) : -1);
     const tree_cell* terminal = nth_terminal(t.cells, static_cast<int>(n), &depth);
     ASSERT_EQ(depth, terminal != nullptr ? node_depth(t.cells, terminal) : -1);
+    // A walk started at the root's last argument finds the same function at
+    // the same depth below the same skip cells.
+    node_path path;
+    node_path path_from_split;
+    int depth_from_split = 0;
+    ASSERT_EQ(nth_function(t.cells, static_cast<int>(n), &depth, &path),
+              nth_function(t.cells, static_cast<int>(n), find_root_split(t.cells),
+                           &depth_from_split, &path_from_split));
+    ASSERT_EQ(depth_from_split, depth);
+    ASSERT_EQ(path_from_split.complete, path.complete);
+    ASSERT_EQ(std::vector<int>(path_from_split.skip_cells,
+                               path_from_split.skip_cells + path_from_split.count),
+              std::vector<int>(path.skip_cells, path.skip_cells + path.count));
   }
   for (int c = 0; c < t.cell_count; ++c) {
     const tree_cell* cell = t.cells + c;
@@ -230,10 +243,23 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   change.removed = measure_subtree(change.point);
   change.replacement = replacement;
   change.inserted = measure_subtree(replacement);
+  keep_split(source, find_root_split(source.cells));
   population* children = allocate_population(1);
   write_child(children, parent, 0, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
   const bool shared = child.cells == source.cells;
+  // The root split the child takes from its parent is the one its cells
+  // have; only a new root, or a child copied through the generation space,
+  // leaves it to be found again.
+  const root_split split = split_of(child);
+  if (n > 0 && drawn.path.complete) {
+    EXPECT_NE(split.cell, 0) << "node " << n;
+  }
+  if (split.cell != 0) {
+    const root_split found = find_root_split(child.cells);
+    EXPECT_EQ(split.cell, found.cell) << "node " << n;
+    EXPECT_EQ(split.functions, found.functions) << "node " << n;
+  }
 
   int replaced = 0;
   copy_with_replacement(0, source.cells, &change.point, &replacement, 1, &replaced);
