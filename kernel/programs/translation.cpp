@@ -91,7 +91,7 @@ constexpr std::array<int, form_kind_count + 1> eager_form_indexes = [] {
 
 constexpr int eager_form_index(int form) {
   return form >= sequence_ending_in_call && form < form_kind_count ? eager_form_indexes[form + 1]
-                                                                  : 0;
+                                                                   : 0;
 }
 
 // What an eager node yields once its arguments have run: its primitive's

@@ -95,9 +95,6 @@ TEST_P(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
 
 TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
   build_ant_app(false);
-  // Declared as the logical forms they are, or not: the same values.
-  for (bool declared : {false, true}) {
-    if (declared) declare_forms();
   struct {
     const char* text;
     gp_value sensor;
@@ -106,6 +103,9 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
                      {" (or food-ahead (not food-left))", 0, 1},
                      {" (not food-right)", 0, 1},
                      {" (and food-ahead food-ahead)", 1, 1}};
+  // Declared as the logical forms they are, or not: the same values.
+  for (bool declared : {false, true}) {
+    if (declared) declare_forms();
     for (const auto& c : cases) {
       sensor_value = c.sensor;
       EXPECT_EQ(run(parse(c.text, 0)), c.value) << c.text << (declared ? ", declared" : "");
@@ -176,16 +176,33 @@ class Calls : public Interpreter {
  protected:
   void SetUp() override {
     Interpreter::SetUp();
-    build_calling_app();
+    build_calling_app(with_ifnz());
     for (tree& t : trees) t = tree{};
     ind.trees = trees;
     context().ind = &ind;
   }
   void define(int number, const char* text) { trees[number] = parse(text, number); }
+  virtual bool with_ifnz() const { return false; }
 
   tree trees[4];
   individual ind;
 };
+
+// A declared conditional inside called trees, over their arguments.
+class CallsWithForms : public Calls {
+  bool with_ifnz() const override { return true; }
+};
+
+TEST_P(CallsWithForms, DeclaredConditionalsReadTheArgumentsOfTheirCall) {
+  // By value: a0 picks the branch. By subtree: b0 is the caller's "tick",
+  // run anew each time the conditionals reach it (twice), each time nonzero.
+  define(1, " (ifnz a0 tick zero)");
+  define(2, " (ifnz b0 (ifnz b0 tick zero) zero)");
+  define(0, " (add (call1 one) (add (call1 (add one one)) (add (call1 n) (lcall2 tick one))))");
+  EXPECT_EQ(run(trees[0]), 0);
+  EXPECT_EQ(tick_count, 5);
+  EXPECT_EQ(trace, GetParam() ? "" : "ifnz ifnz ifnz ifnz ifnz");
+}
 
 TEST_P(Calls, SelfCallsByValueSeeTheirOwnArgument) {
   // The argument is read both before and after the inner call returns.
@@ -277,6 +294,7 @@ TEST_P(Calls, EvaluationAllocatesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(FromCellsAndTranslated, Interpreter, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(FromCellsAndTranslated, Calls, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FromCellsAndTranslated, CallsWithForms, ::testing::Bool());
 
 }  // namespace
 }  // namespace vorlo::testing

@@ -66,6 +66,13 @@ gp_value ifpos_code(eval_context& c, int tree, const call_argument* a) {
                                                   : evaluate_tree(c, a[2].subtree, tree);
 }
 
+// (ifnz c a b): a when c is nonzero, else b; yields 0.
+gp_value ifnz_code(eval_context& c, int tree, const call_argument* a) {
+  record("ifnz");
+  evaluate_tree(c, evaluate_tree(c, a[0].subtree, tree) != 0 ? a[1].subtree : a[2].subtree, tree);
+  return 0;
+}
+
 void small_constant(gp_value* value) { *value = random_int(run_random, 100); }
 const char* constant_text(gp_value value) {
   static char text[16];
@@ -145,7 +152,7 @@ void build_constant_app() {
 // Tree 0 (set 0): the main tree; "call1", "lcall2" and "call3" call trees 1,
 // 2 and 3. Tree 1 (set 1) takes one argument by value, tree 2 (set 2) two by
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
-void build_calling_app() {
+void build_calling_app(bool with_ifnz) {
   std::vector<function_def> main_set = {
       entry("add", eager_function, 2, add_code, 0),
       eval_entry("call1", eager_eval, 1),
@@ -176,6 +183,14 @@ void build_calling_app() {
       entry("add", eager_function, 2, add_code, 0),
       entry("one", normal_terminal, 0, one_code, 0),
   };
+  if (with_ifnz) {
+    function_def ifnz = entry("ifnz", lazy_function, 3, ifnz_code, 0);
+    ifnz.form = conditional(0);
+    by_value.push_back(ifnz);
+    by_subtree.push_back(ifnz);
+    by_value.push_back(entry("tick", normal_terminal, 0, tick_code, 0));
+    by_subtree.push_back(entry("tick", normal_terminal, 0, tick_code, 0));
+  }
   function_set sets[4]{};
   std::vector<function_def>* tables[4] = {&main_set, &by_value, &by_subtree, &no_arguments};
   for (int i = 0; i < 4; ++i) {
