@@ -176,7 +176,10 @@ class Calls : public Interpreter {
  protected:
   void SetUp() override {
     Interpreter::SetUp();
-    build_calling_app(with_ifnz());
+    if (with_ifnz())
+      build_calling_app_with_ifnz();
+    else
+      build_calling_app();
     for (tree& t : trees) t = tree{};
     ind.trees = trees;
     context().ind = &ind;

@@ -149,10 +149,12 @@ void build_constant_app() {
   build_single_set(table, 4, 0, "MAIN");
 }
 
+namespace {
+
 // Tree 0 (set 0): the main tree; "call1", "lcall2" and "call3" call trees 1,
 // 2 and 3. Tree 1 (set 1) takes one argument by value, tree 2 (set 2) two by
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
-void build_calling_app(bool with_ifnz) {
+void build_calls(bool with_ifnz) {
   std::vector<function_def> main_set = {
       entry("add", eager_function, 2, add_code, 0),
       eval_entry("call1", eager_eval, 1),
@@ -201,5 +203,10 @@ void build_calling_app(bool with_ifnz) {
       {0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
   build_function_sets(sets, 4, trees, 4);
 }
+
+}  // namespace
+
+void build_calling_app() { build_calls(false); }
+void build_calling_app_with_ifnz() { build_calls(true); }
 
 }  // namespace vorlo::testing

@@ -31,9 +31,10 @@ extern const function_def ant_table[ant_table_size];
 
 void build_ant_app(bool with_progn4);
 void build_constant_app();
-// With `with_ifnz`, the called trees' sets also hold "ifnz", a lazy
+void build_calling_app();
+// The same, with "ifnz" and "tick" in the called trees' sets: ifnz is a lazy
 // conditional on a nonzero value that declares its form and yields 0.
-void build_calling_app(bool with_ifnz = false);
+void build_calling_app_with_ifnz();
 
 // Builds one set from a working copy of `entries` for one tree.
 void build_single_set(const function_def* entries, int size, int return_type, const char* name);
