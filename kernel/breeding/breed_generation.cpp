@@ -2,6 +2,9 @@
 // phase whose cumulative rate band holds the slot's draw (or, without
 // probabilistic operators, the fraction of slots already filled).
 #include "kernel/breeding/breeding.h"
+
+#include <memory>
+
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
@@ -53,7 +56,9 @@ void reference_all_constants(const population& pop) {
 
 population* breed_generation(population* old_pop, breed_table* table) {
   const bool probabilistic = table->probabilistic;
-  population* new_pop = allocate_population(old_pop->size);
+  // Held so that a fatal error frees what was bred.
+  std::unique_ptr<population, void (*)(population*)> new_pop(allocate_population(old_pop->size),
+                                                             free_population);
   double total = total_rate(*table);
   start_phases(*table, old_pop);
 
@@ -63,7 +68,7 @@ population* breed_generation(population* old_pop, breed_table* table) {
     int k = choose_phase(*table, r * total);
     const breed_phase& phase = table->phases[k];
     int before = new_pop->next;
-    if (phase.operate != nullptr) phase.operate(old_pop, new_pop, phase.context);
+    if (phase.operate != nullptr) phase.operate(old_pop, new_pop.get(), phase.context);
     // A phase that adds nobody would never let the population fill.
     if (new_pop->next <= before) fatal_error("breeding phase %d added no individual.", k + 1);
   }
@@ -71,7 +76,7 @@ population* breed_generation(population* old_pop, breed_table* table) {
   end_phases(*table);
   reference_all_constants(*new_pop);
   free_population(old_pop);
-  return new_pop;
+  return new_pop.release();
 }
 
 }  // namespace vorlo

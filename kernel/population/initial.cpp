@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
@@ -223,20 +224,23 @@ subpop_set* create_initial_populations() {
       static_cast<long long>(count) * positive_count("pop_size") > INT_MAX)
     fatal_error("\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.",
                  INT_MAX);
-  subpop_set* set = allocate_subpop_set(count);
+  // Held so that a fatal error frees what was made.
+  std::unique_ptr<subpop_set, void (*)(subpop_set*)> set(allocate_subpop_set(count),
+                                                          free_subpop_set);
   vector<tree_init> plan = read_tree_plan();
   for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.data());
   close_replacement_files(plan);
   write_text(out_sys, 10, "    initial population(s) complete.\n");
-  return set;
+  return set.release();
 }
 
 population* create_population(const tree_init* plan) {
   if (get_parameter("pop_size") == nullptr)
     fatal_error("no value specified for \"pop_size\".");
-  population* p = allocate_population(positive_count("pop_size"));
-  fill_population(p, plan);
-  return p;
+  std::unique_ptr<population, void (*)(population*)> p(allocate_population(positive_count("pop_size")),
+                                                       free_population);
+  fill_population(p.get(), plan);
+  return p.release();
 }
 
 void fill_population(population* p, const tree_init* plan) {
