@@ -104,13 +104,21 @@ void open_replacement_files(vector<tree_init>& plan) {
   }
 }
 
-void close_replacement_files(vector<tree_init>& plan) {
-  for (tree_init& p : plan)
-    if (p.file != nullptr) std::fclose(p.file);
-}
+// The plan of every tree, with the replacement files it opened, which are
+// closed when it goes (also when a fatal error ends the run while it is
+// read or used).
+struct tree_plan {
+  vector<tree_init> trees = vector<tree_init>(tree_count);
+  tree_plan() = default;
+  tree_plan(const tree_plan&) = delete;
+  tree_plan& operator=(const tree_plan&) = delete;
+  ~tree_plan() {
+    for (tree_init& p : trees)
+      if (p.file != nullptr) std::fclose(p.file);
+  }
+};
 
-vector<tree_init> read_tree_plan() {
-  vector<tree_init> plan(tree_count);
+void read_tree_plan(vector<tree_init>& plan) {
   open_replacement_files(plan);
   for (int t = 0; t < tree_count; ++t) {
     read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
@@ -120,7 +128,6 @@ vector<tree_init> read_tree_plan() {
                    t, t);
     check_depth_within_limit(t, plan[t]);
   }
-  return plan;
 }
 
 // Parameter `name` as a decimal integer of at least 1; anything else is
@@ -227,9 +234,9 @@ subpop_set* create_initial_populations() {
   // Held so that a fatal error frees what was made.
   std::unique_ptr<subpop_set, void (*)(subpop_set*)> set(allocate_subpop_set(count),
                                                           free_subpop_set);
-  vector<tree_init> plan = read_tree_plan();
-  for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.data());
-  close_replacement_files(plan);
+  tree_plan plan;
+  read_tree_plan(plan.trees);
+  for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.trees.data());
   write_text(out_sys, 10, "    initial population(s) complete.\n");
   return set.release();
 }
