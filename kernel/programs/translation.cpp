@@ -163,39 +163,37 @@ gp_value run_conditional_on_eager(eval_context& c, const translated_node& n, int
   return run_branch<EndsInCall>(c, n, eager_result<Form, Arity>(c, condition, tree, args), tree);
 }
 
-// Routine tables by [form index][arity], for eager nodes over any arguments,
-// over terminals, and for conditionals over an eager node over terminals.
+// Routine tables by [form index][arity], for eager nodes over any arguments
+// and over terminals, and for conditionals over an eager node over
+// terminals, ending with their branch's call or not.
+enum routine_family : int {
+  eager_nodes,
+  eager_nodes_over_terminals,
+  conditionals_on_eager,
+  conditionals_on_eager_ending_in_call,
+};
+
+template <int Family, int Form, int Arity>
+constexpr node_routine routine_of =
+    Family == eager_nodes                  ? run_eager<Form, Arity, false>
+    : Family == eager_nodes_over_terminals ? run_eager<Form, Arity, true>
+    : Family == conditionals_on_eager      ? run_conditional_on_eager<Form, Arity, false>
+                                           : run_conditional_on_eager<Form, Arity, true>;
+
 using routine_row = std::array<node_routine, max_arity + 1>;
 
-template <template <int, int> class Routine, int Form, std::size_t... A>
+template <int Family, int Form, std::size_t... A>
 constexpr routine_row routine_row_of(std::index_sequence<A...>) {
-  return {nullptr, Routine<Form, static_cast<int>(A) + 1>::run...};
+  return {nullptr, routine_of<Family, Form, static_cast<int>(A) + 1>...};
 }
 
-template <template <int, int> class Routine, std::size_t... F>
+template <int Family, std::size_t... F>
 constexpr std::array<routine_row, sizeof...(F)> routine_table(std::index_sequence<F...>) {
-  return {routine_row_of<Routine, eager_forms[F]>(std::make_index_sequence<max_arity>{})...};
+  return {routine_row_of<Family, eager_forms[F]>(std::make_index_sequence<max_arity>{})...};
 }
 
-template <template <int, int> class Routine>
-constexpr auto routines = routine_table<Routine>(std::make_index_sequence<eager_form_count>{});
-
-template <int Form, int Arity>
-struct eager_routine {
-  static constexpr node_routine run = run_eager<Form, Arity, false>;
-};
-template <int Form, int Arity>
-struct eager_over_terminals_routine {
-  static constexpr node_routine run = run_eager<Form, Arity, true>;
-};
-template <int Form, int Arity>
-struct conditional_on_eager_routine {
-  static constexpr node_routine run = run_conditional_on_eager<Form, Arity, false>;
-};
-template <int Form, int Arity>
-struct conditional_on_eager_ending_in_call_routine {
-  static constexpr node_routine run = run_conditional_on_eager<Form, Arity, true>;
-};
+template <int Family>
+constexpr auto routines = routine_table<Family>(std::make_index_sequence<eager_form_count>{});
 
 // The value a node at a cell of primitive f is known to yield, from its
 // declared form; false when it is not known.
@@ -223,8 +221,8 @@ node_routine eager_routine_of(const function_def& f, const function_def& last,
                               bool over_terminals) {
   const bool ends_in_call = f.form.kind == sequence_form && yields(last, f.form.value);
   const int form = eager_form_index(ends_in_call ? sequence_ending_in_call : f.form.kind);
-  return over_terminals ? routines<eager_over_terminals_routine>[form][f.arity]
-                        : routines<eager_routine>[form][f.arity];
+  return over_terminals ? routines<eager_nodes_over_terminals>[form][f.arity]
+                        : routines<eager_nodes>[form][f.arity];
 }
 
 struct translator {
@@ -342,8 +340,8 @@ struct translator {
       if (cells[i + a].node->kind != normal_terminal) return nullptr;
     node(i);
     const int form = eager_form_index(f.form.kind);
-    return ends_in_call ? routines<conditional_on_eager_ending_in_call_routine>[form][f.arity]
-                        : routines<conditional_on_eager_routine>[form][f.arity];
+    return ends_in_call ? routines<conditionals_on_eager_ending_in_call>[form][f.arity]
+                        : routines<conditionals_on_eager>[form][f.arity];
   }
 
   // Translates the argument subtrees of f, by the stepping rule, from cell
