@@ -335,10 +335,8 @@ int edit_distance(const char* a, const char* b) {
 
 int declared_name_count() { return name_tables().count(); }
 
-const parameter_name& declared_name(int index) {
-  static const name_tables names;
-  return names.at(index);
-}
+// Not kept from one call to the next: each run may bring another application.
+const parameter_name& declared_name(int index) { return name_tables().at(index); }
 
 void check_parameters() {
   const name_tables names;

@@ -13,10 +13,13 @@
 #include "ant/ant.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/run/memory.h"
+#include "kernel/run/parameter_check.h"
 #include "kernel/run/run.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/param_file.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/run_end.h"
+#include "tests/support/console.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/shell.h"
@@ -115,7 +118,8 @@ TEST_F(TwoRuns, OneAfterTheOtherInOneProcessReportAsInTwoProcesses) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(run_main(static_cast<int>(words.size()), argv.data(), ant_application, local_backend), 0)
+    EXPECT_EQ(run_main(static_cast<int>(words.size()), argv.data(), ant_application, local_backend),
+              0)
         << settings.name;
   }
   ASSERT_EQ(chdir(here), 0);
@@ -126,6 +130,36 @@ TEST_F(TwoRuns, OneAfterTheOtherInOneProcessReportAsInTwoProcesses) {
       EXPECT_TRUE(read_file(together + file) == read_file(alone + file)) << file << " differs";
     }
   }
+}
+
+// The --help of a run lists the required settings of the application that
+// run was given, also after another application's run in the same process.
+const parameter_name other_names[] = {{"other.setting", name_required}};
+const parameter_name* other_parameter_names(int* count) {
+  *count = 1;
+  return other_names;
+}
+int no_function_sets() { return 0; }
+void no_evaluation(eval_context&) {}
+
+std::string help_of(const application_hooks& hooks) {
+  return test_support::captured_output([&] {
+    char program[] = "vorlo";
+    char option[] = "--help";
+    char* argv[] = {program, option, nullptr};
+    within_run_boundary([&] { return run_main(2, argv, hooks, local_backend); });
+  });
+}
+
+TEST(Help, NamesTheRequiredSettingsOfTheRunsOwnApplication) {
+  application_hooks other;
+  other.build_function_sets = no_function_sets;
+  other.evaluate_individual = no_evaluation;
+  other.parameter_names = other_parameter_names;
+  EXPECT_NE(help_of(ant_application).find("app.trail"), std::string::npos);
+  const std::string help = help_of(other);
+  EXPECT_NE(help.find("other.setting"), std::string::npos) << help;
+  EXPECT_EQ(help.find("app.trail"), std::string::npos) << help;
 }
 
 }  // namespace
