@@ -71,6 +71,9 @@ class LoopTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The trees go while the layout that counts them is in place.
+    free_subpop_set(run_.subpops);
+    run_.subpops = nullptr;
     testing::remove_tree_layout();
     close_run(run_);
   }
