@@ -320,6 +320,8 @@ struct translator {
     n.fused.else_offset = static_cast<std::int16_t>(first[then_argument + 1] - i);
     const bool ends_in_call = yields(*cells[first[then_argument]].node, f.form.value) &&
                               yields(*cells[first[then_argument + 1]].node, f.form.value);
+    translate_if_terminal(first[then_argument]);
+    translate_if_terminal(first[then_argument + 1]);
     if (on_sensor || cells[first[0]].node->kind == normal_terminal) {
       n.code = on_sensor ? f.form.sensor : cells[first[0]].node->code;
       n.run = ends_in_call ? run_conditional_on_terminal<true> : run_conditional_on_terminal<false>;
@@ -329,6 +331,19 @@ struct translator {
       n.run = ends_in_call ? run_conditional<true> : run_conditional<false>;
     }
     return end;
+  }
+
+  // A branch that is a normal terminal (an action, most often) is translated
+  // with its conditional: its node costs less to write than a first run from
+  // its cell and a translation at the second.
+  void translate_if_terminal(int i) {
+    const function_def& f = *cells[i].node;
+    if (f.kind != normal_terminal) return;
+    translated_node& n = nodes[i];
+    n.run = run_terminal;
+    n.code = f.code;
+    n.span = 1;
+    n.stamp = stamp;
   }
 
   // When the subtree at cell i is an eager node over terminals: translates
