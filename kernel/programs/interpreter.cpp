@@ -117,10 +117,32 @@ gp_value argument_value(eval_context& c, int number, int context) {
   return {f.code(c, context, args), cursor};
 }
 
+// A declared conditional (function_sets.h) runs as its form here too, so
+// that a condition that is a terminal is called directly rather than looked
+// up as a position; its branch still goes through evaluate_tree, which
+// translates it when it runs again.
+gp_value run_conditional_form(eval_context& c, const function_def& f, const call_argument* args,
+                              int context) {
+  int branch = 0;
+  if (f.form.kind == sensor_conditional_form) {
+    branch = f.form.sensor(c, context, nullptr) != 0 ? 0 : 1;
+  } else {
+    const function_def& condition = *args[0].subtree->node;
+    const gp_value value = condition.kind == normal_terminal
+                               ? condition.code(c, context, nullptr)
+                               : evaluate_tree(c, args[0].subtree, context);
+    branch = value != 0 ? 1 : 2;
+  }
+  evaluate_tree(c, args[branch].subtree, context);
+  return f.form.value;
+}
+
 [[gnu::noinline]] evaluation evaluate_lazy_function(eval_context& c, const function_def& f,
                                                     const tree_cell* cursor, int context) {
   call_argument args[max_arity];
   cursor = collect_subtrees(cursor, f.arity, args);
+  if (f.form.kind == conditional_form || f.form.kind == sensor_conditional_form)
+    return {run_conditional_form(c, f, args, context), cursor};
   return {f.code(c, context, args), cursor};
 }
 
