@@ -57,7 +57,8 @@ enum function_kind : int {
 // code. Optional: an entry that declares nothing runs its code everywhere,
 // and a declared entry still runs its code wherever the fused form does not
 // apply (a tree's first run, which goes from its cells, and evaluations the
-// application starts itself). A declaration is the application's promise
+// application starts itself), except a conditional, which runs as its form
+// from the cells too. A declaration is the application's promise
 // that the fused form has exactly the effects and the value of the code.
 enum primitive_form_kind : int {
   no_form = 0,

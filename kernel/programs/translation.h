@@ -14,7 +14,8 @@
 // Primitives that declare a form (primitive_form, function_sets.h) run as
 // that form in translated trees, without their code: conditionals pick and
 // run their branch, sequences and logical functions run their arguments and
-// give their value; the code still runs wherever a tree runs from its cells.
+// give their value. Where a tree runs from its cells the code of sequences and
+// logical functions still runs; conditionals run as their form there too.
 //
 // Ownership and threads: every evaluation context has a store of its own,
 // allocated with the context on the main thread and never grown, so

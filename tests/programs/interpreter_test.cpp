@@ -114,7 +114,8 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
 }
 
 // Declared forms run in translated trees without their primitives' code;
-// from the cells the code runs as before. The terminals run alike both ways.
+// from the cells only the conditionals do, and the sequences' code runs as
+// before. The terminals run alike both ways.
 TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
   build_ant_app(false);
   declare_forms();
@@ -126,8 +127,8 @@ TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
     const char* from_cells;
     const char* translated;
   } const cases[] = {
-      {1, "if sense move left if sense right move progn progn", "sense move left sense right move"},
-      {0, "if sense left left if sense move move progn move progn progn",
+      {1, "sense move left sense right move progn progn", "sense move left sense right move"},
+      {0, "sense left left sense move move progn move progn progn",
        "sense left left sense move move move"},
   };
   for (const auto& c : cases) {
@@ -204,7 +205,7 @@ TEST_P(CallsWithForms, DeclaredConditionalsReadTheArgumentsOfTheirCall) {
   define(0, " (add (call1 one) (add (call1 (add one one)) (add (call1 n) (lcall2 tick one))))");
   EXPECT_EQ(run(trees[0]), 0);
   EXPECT_EQ(tick_count, 5);
-  EXPECT_EQ(trace, GetParam() ? "" : "ifnz ifnz ifnz ifnz ifnz");
+  EXPECT_EQ(trace, "");
 }
 
 TEST_P(Calls, SelfCallsByValueSeeTheirOwnArgument) {
