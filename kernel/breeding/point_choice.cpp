@@ -48,14 +48,17 @@ root_split root_split_of(const tree& t) {
 
 const tree_cell* draw_point(point_tree& t, const point_options& options, int& depth) {
   const tree& r = *t.record;
-  if (t.uniform_over_nodes)
-    return nth_node(r.cells, random_int(run_random, r.node_count), &depth, &t.path);
+  if (t.uniform_over_nodes) {
+    const int n = random_int(run_random, r.node_count);
+    return nth_node(r.cells, n, root_split_of(r), &depth, &t.path);
+  }
   double x = random_double(run_random) * (options.internal + options.external);
-  if (x < options.internal)
-    return nth_function(r.cells, random_int(run_random, r.function_count), root_split_of(r),
-                        &depth, &t.path);
-  const int terminals = r.node_count - r.function_count;
-  return nth_terminal(r.cells, random_int(run_random, terminals), &depth, &t.path);
+  if (x < options.internal) {
+    const int n = random_int(run_random, r.function_count);
+    return nth_function(r.cells, n, root_split_of(r), &depth, &t.path);
+  }
+  const int n = random_int(run_random, r.node_count - r.function_count);
+  return nth_terminal(r.cells, n, root_split_of(r), &depth, &t.path);
 }
 
 bool breaks_individual_limit(const individual& parent, int tree_number, int size) {
@@ -82,13 +85,16 @@ int changed_depth(const subtree_change& c) {
 
 // The child's root split from its parent's without a walk: a change in the
 // root's last argument leaves it, a change before it moves it by the
-// difference in cells and functions; a new root leaves it unknown.
+// difference in cells, functions and terminals; a new root leaves it unknown.
 root_split split_after_change(const subtree_change& c, root_split parent, int cells_added) {
   const int point = static_cast<int>(c.point - c.parent_tree->record->cells);
   if (parent.cell == 0 || point == 0) return {};
   if (point >= parent.cell) return parent;
-  return {parent.cell + cells_added,
-          parent.functions - c.removed.figures.functions + c.inserted.figures.functions};
+  const tree_figures& removed = c.removed.figures;
+  const tree_figures& inserted = c.inserted.figures;
+  return {parent.cell + cells_added, parent.functions - removed.functions + inserted.functions,
+          parent.terminals - (removed.nodes - removed.functions) +
+              (inserted.nodes - inserted.functions)};
 }
 
 // The changed tree assembled in its own array: the parent's cells before

@@ -7,7 +7,8 @@
 // individual) share one array: copy_tree takes a reference, free_tree gives
 // one back and releases the array with the last. The count sits in a word
 // before the cells, with the tree's root split (what breeding's draws know
-// about the cells, found once for all the records). Trees are copied and
+// about the cells, found once for all the records). The count has 16 bits:
+// a record beyond that many gets an array of its own. Trees are copied and
 // freed only by the thread that breeds, so the word needs no atomics.
 #include "kernel/programs/tree.h"
 
@@ -37,10 +38,12 @@ void set_figures(tree& t, const tree_figures& figures) {
 // The word before a tree's cells: the number of records that share them,
 // and the root split, 0 while not known.
 struct cells_header {
-  std::uint32_t sharing;
+  std::uint16_t sharing;
   std::uint16_t split_cell;
   std::uint16_t split_functions;
+  std::uint16_t split_terminals;
 };
+constexpr int header_most = 0xffff;
 static_assert(sizeof(cells_header) == sizeof(tree_cell));
 
 cells_header& header_of(const tree_cell* cells) {
@@ -50,7 +53,7 @@ cells_header& header_of(const tree_cell* cells) {
 tree_cell* new_cells(int count) {
   if (count <= 0) return nullptr;
   auto* block = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * (count + 1)));
-  ::new (static_cast<void*>(block)) cells_header{1, 0, 0};
+  ::new (static_cast<void*>(block)) cells_header{1, 0, 0, 0};
   return block + 1;
 }
 
@@ -122,7 +125,14 @@ void allocate_tree(tree& result, int cell_count, const tree_figures& figures) {
 
 void copy_tree(tree& destination, const tree& source) {
   destination = source;
-  if (source.cells != nullptr) ++header_of(source.cells).sharing;
+  if (source.cells == nullptr) return;
+  cells_header& h = header_of(source.cells);
+  if (h.sharing < header_most) {
+    ++h.sharing;
+    return;
+  }
+  destination.cells = copy_cells(source.cells, source.cell_count);
+  header_of(destination.cells) = cells_header{1, h.split_cell, h.split_functions, h.split_terminals};
 }
 
 void free_tree(tree& t) {
@@ -133,17 +143,18 @@ void free_tree(tree& t) {
 root_split split_of(const tree& t) {
   if (t.cells == nullptr) return {};
   const cells_header& h = header_of(t.cells);
-  return {h.split_cell, h.split_functions};
+  return {h.split_cell, h.split_functions, h.split_terminals};
 }
 
 void keep_split(const tree& t, root_split split) {
   if (t.cells == nullptr) return;
-  constexpr int most = 0xffff;
-  const bool fits = split.cell > 0 && split.cell <= most && split.functions >= 0 &&
-                    split.functions <= most;
+  const auto in_range = [](int figure) { return figure >= 0 && figure <= header_most; };
+  const bool fits = split.cell > 0 && in_range(split.cell) && in_range(split.functions) &&
+                    in_range(split.terminals);
   cells_header& h = header_of(t.cells);
   h.split_cell = static_cast<std::uint16_t>(fits ? split.cell : 0);
   h.split_functions = static_cast<std::uint16_t>(fits ? split.functions : 0);
+  h.split_terminals = static_cast<std::uint16_t>(fits ? split.terminals : 0);
 }
 
 bool same_cells(const tree& a, const tree& b) {

@@ -94,12 +94,14 @@ void copy_tree(tree& destination, const tree& source);
 void free_tree(tree& t);
 
 // Where the root's last argument begins: the argument's first cell and the
-// number of functions before it (the root's among them). A draw of a later
-// function starts its walk there instead of at the root. Kept with a tree's
-// cells, which every record sharing them sees; `cell` 0 while not known.
+// numbers of functions and terminals before it (the root among the
+// functions). A draw of a later node starts its walk there instead of at the
+// root. Kept with a tree's cells, which every record sharing them sees;
+// `cell` 0 while not known.
 struct root_split {
   int cell = 0;
   int functions = 0;
+  int terminals = 0;
 };
 root_split split_of(const tree& t);
 // Records the split for the tree's cells; one beyond what the cells' header

@@ -142,6 +142,14 @@ bool in_class(const function_def& f) {
   return true;
 }
 
+// The nodes of the class before the root's last argument.
+template <node_class Wanted>
+int before_split(const root_split& split) {
+  if constexpr (Wanted == node_class::function) return split.functions;
+  if constexpr (Wanted == node_class::terminal) return split.terminals;
+  return split.functions + split.terminals;
+}
+
 // A function node that a cell-by-cell walk is inside: the arguments still to
 // come after the one being walked, and the position of the skip cell before
 // that argument (-1 for a function without skip cells).
@@ -232,11 +240,11 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_pa
   open_function local[local_room];
   open_functions open{local, local, local + local_room};
   const tree_cell* start = first;
-  if (split.cell > 0 && n >= split.functions) {
+  if (split.cell > 0 && n >= before_split<Wanted>(split)) {
     const bool lazy = has_skip_cells(*first->node);
     *open.past++ = {0, lazy ? split.cell - 1 : -1};
     start = first + split.cell;
-    n -= split.functions;
+    n -= before_split<Wanted>(split);
   }
   const tree_cell* found = walk_to_nth<Wanted>(start, n, open, local, first);
   if (found != nullptr && depth != nullptr) *depth = static_cast<int>(open.past - open.bottom);
@@ -244,6 +252,8 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_pa
   if (open.bottom != local) mem_free(open.bottom);
   return found;
 }
+
+// Reserves a cell as next_cell_index does, without a call while the space
 // has room; growing is left to next_cell_index. The highest reservation that
 // reset_space clears up to need not follow: a copy never gives cells back,
 // so `used` covers every cell it wrote until the next reset.
@@ -366,9 +376,17 @@ const tree_cell* nth_function(const tree_cell* first, int n, int* depth, node_pa
 const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth, node_path* path) {
   return nth_of_class<node_class::terminal>(first, n, depth, path);
 }
+const tree_cell* nth_node(const tree_cell* first, int n, root_split split, int* depth,
+                          node_path* path) {
+  return nth_of_class<node_class::any>(first, n, depth, path, split);
+}
 const tree_cell* nth_function(const tree_cell* first, int n, root_split split, int* depth,
                               node_path* path) {
   return nth_of_class<node_class::function>(first, n, depth, path, split);
+}
+const tree_cell* nth_terminal(const tree_cell* first, int n, root_split split, int* depth,
+                              node_path* path) {
+  return nth_of_class<node_class::terminal>(first, n, depth, path, split);
 }
 
 root_split find_root_split(const tree_cell* first) {
@@ -377,14 +395,16 @@ root_split find_root_split(const tree_cell* first) {
   const bool lazy = has_skip_cells(root);
   const tree_cell* cursor = first + 1;
   int functions = 1;
+  int nodes = 1;
   for (int i = 0; i + 1 < root.arity; ++i) {
     cursor += lazy ? 1 : 0;
-    const walked w = count_step<true, false>(cursor);
-    functions += w.value;
-    cursor = w.next;
+    const measured_subtree m = measure_step(cursor);
+    functions += m.figures.functions;
+    nodes += m.figures.nodes;
+    cursor = m.end;
   }
   cursor += lazy ? 1 : 0;
-  return {static_cast<int>(cursor - first), functions};
+  return {static_cast<int>(cursor - first), functions, nodes - functions};
 }
 
 const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }

@@ -50,12 +50,16 @@ const tree_cell* nth_function(const tree_cell* first, int n, int* depth = nullpt
 const tree_cell* nth_terminal(const tree_cell* first, int n, int* depth = nullptr,
                               node_path* path = nullptr);
 
-// The root split of the tree at `first` (tree.h); {0, 0} for a terminal.
+// The root split of the tree at `first` (tree.h); {0, 0, 0} for a terminal.
 root_split find_root_split(const tree_cell* first);
-// nth_function for a tree whose root split is `split` (found by
-// find_root_split): a function in the root's last argument is found by a
-// walk that starts there.
+// The draws for a tree whose root split is `split` (found by
+// find_root_split): a node in the root's last argument is found by a walk
+// that starts there.
+const tree_cell* nth_node(const tree_cell* first, int n, root_split split, int* depth,
+                          node_path* path);
 const tree_cell* nth_function(const tree_cell* first, int n, root_split split, int* depth,
+                              node_path* path);
+const tree_cell* nth_terminal(const tree_cell* first, int n, root_split split, int* depth,
                               node_path* path);
 
 // The position just past the subtree that starts at `cursor`.

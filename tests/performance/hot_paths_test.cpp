@@ -140,19 +140,27 @@ void expect_walkers_agree(const tree& t) {
     ASSERT_EQ(depth, function != nullptr ? node_depth(t.cells, function) : -1);
     const tree_cell* terminal = nth_terminal(t.cells, static_cast<int>(n), &depth);
     ASSERT_EQ(depth, terminal != nullptr ? node_depth(t.cells, terminal) : -1);
-    // A walk started at the root's last argument finds the same function at
-    // the same depth below the same skip cells.
-    node_path path;
-    node_path path_from_split;
-    int depth_from_split = 0;
-    ASSERT_EQ(nth_function(t.cells, static_cast<int>(n), &depth, &path),
-              nth_function(t.cells, static_cast<int>(n), find_root_split(t.cells),
-                           &depth_from_split, &path_from_split));
-    ASSERT_EQ(depth_from_split, depth);
-    ASSERT_EQ(path_from_split.complete, path.complete);
-    ASSERT_EQ(std::vector<int>(path_from_split.skip_cells,
-                               path_from_split.skip_cells + path_from_split.count),
-              std::vector<int>(path.skip_cells, path.skip_cells + path.count));
+    // A walk started at the root's last argument finds the same node at the
+    // same depth below the same skip cells, whatever the class drawn.
+    using root_draw = const tree_cell* (*)(const tree_cell*, int, int*, node_path*);
+    using split_draw = const tree_cell* (*)(const tree_cell*, int, root_split, int*, node_path*);
+    const struct {
+      root_draw from_root;
+      split_draw from_split;
+    } draws[] = {{nth_node, nth_node}, {nth_function, nth_function}, {nth_terminal, nth_terminal}};
+    for (const auto& draw : draws) {
+      node_path path;
+      node_path path_from_split;
+      int depth_from_split = 0;
+      ASSERT_EQ(draw.from_root(t.cells, static_cast<int>(n), &depth, &path),
+                draw.from_split(t.cells, static_cast<int>(n), find_root_split(t.cells),
+                                &depth_from_split, &path_from_split));
+      ASSERT_EQ(depth_from_split, depth);
+      ASSERT_EQ(path_from_split.complete, path.complete);
+      ASSERT_EQ(std::vector<int>(path_from_split.skip_cells,
+                                 path_from_split.skip_cells + path_from_split.count),
+                std::vector<int>(path.skip_cells, path.skip_cells + path.count));
+    }
   }
   for (int c = 0; c < t.cell_count; ++c) {
     const tree_cell* cell = t.cells + c;
@@ -259,6 +267,7 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
     const root_split found = find_root_split(child.cells);
     EXPECT_EQ(split.cell, found.cell) << "node " << n;
     EXPECT_EQ(split.functions, found.functions) << "node " << n;
+    EXPECT_EQ(split.terminals, found.terminals) << "node " << n;
   }
 
   int replaced = 0;

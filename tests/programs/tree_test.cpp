@@ -2,6 +2,8 @@
 // (if food-ahead move (progn2 left move)) of the ant's set.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kernel/programs/walkers.h"
 #include "kernel/run/memory.h"
 #include "tests/programs/program_fixture.h"
@@ -144,6 +146,28 @@ TEST_F(Trees, CopyAndFree) {
   EXPECT_EQ(count_nodes(last.cells), 6);
   free_tree(last);
   EXPECT_EQ(memory_statistics().freed_blocks, made.freed_blocks + 1);
+}
+
+// A record beyond the most that one array's count holds gets an array of its
+// own, with the same cells and root split; every array goes with its last
+// record.
+TEST_F(Trees, CopiesBeyondTheSharingCount) {
+  tree original = test_support::tree_from_text(" (if food-ahead move (progn2 left move))", 0);
+  keep_split(original, find_root_split(original.cells));
+  const auto before = memory_statistics();
+  std::vector<tree> copies(0xffff);
+  for (tree& copy : copies) copy_tree(copy, original);
+  EXPECT_EQ(memory_statistics().malloced_blocks, before.malloced_blocks + 1);
+  const tree& own = copies.back();
+  EXPECT_NE(own.cells, original.cells);
+  EXPECT_TRUE(same_cells(own, original));
+  EXPECT_EQ(own.depth, original.depth);
+  EXPECT_EQ(split_of(own).cell, split_of(original).cell);
+  EXPECT_EQ(split_of(own).terminals, split_of(original).terminals);
+  for (tree& copy : copies) free_tree(copy);
+  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks + 1);
+  free_tree(original);
+  EXPECT_EQ(memory_statistics().freed_blocks, before.freed_blocks + 2);
 }
 
 TEST_F(Trees, WalkersAllocateNothing) {
