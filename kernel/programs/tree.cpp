@@ -63,6 +63,15 @@ tree_cell* copy_cells(const tree_cell* source, int count) {
   return cells;
 }
 
+// A copy for a record beyond the most that share one array: its own array,
+// with the split the source's cells know. Out of line, so that sharing stays
+// a short call.
+[[gnu::noinline]] void copy_into_own_cells(tree& destination, const tree& source) {
+  const cells_header& h = header_of(source.cells);
+  destination.cells = copy_cells(source.cells, source.cell_count);
+  header_of(destination.cells) = cells_header{1, h.split_cell, h.split_functions, h.split_terminals};
+}
+
 }  // namespace
 
 void init_generation_spaces() {
@@ -127,12 +136,10 @@ void copy_tree(tree& destination, const tree& source) {
   destination = source;
   if (source.cells == nullptr) return;
   cells_header& h = header_of(source.cells);
-  if (h.sharing < header_most) {
+  if (h.sharing < header_most)
     ++h.sharing;
-    return;
-  }
-  destination.cells = copy_cells(source.cells, source.cell_count);
-  header_of(destination.cells) = cells_header{1, h.split_cell, h.split_functions, h.split_terminals};
+  else
+    copy_into_own_cells(destination, source);
 }
 
 void free_tree(tree& t) {
