@@ -128,11 +128,17 @@ gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
 // as a lazy argument does (from its cells the first time, then translated).
 // When both branches are known to yield the conditional's own value, the
 // branch's call ends the routine (EndsInCall).
-template <bool EndsInCall>
+// When both branches are normal terminals (OverTerminals), their nodes were
+// written with the conditional's, so the branch's primitive is called
+// directly.
+template <bool EndsInCall, bool OverTerminals = false>
 gp_value run_branch(eval_context& c, const translated_node& n, gp_value condition, int tree) {
   const translated_node& branch =
       *(&n + (condition != 0 ? n.fused.then_offset : n.fused.else_offset));
-  if constexpr (EndsInCall) {
+  if constexpr (OverTerminals) {
+    const gp_value value = branch.code(c, tree, nullptr);
+    return EndsInCall ? value : n.fused.value;
+  } else if constexpr (EndsInCall) {
     return run_node(c, c.translations.stamp, branch, tree);
   } else {
     run_node(c, c.translations.stamp, branch, tree);
@@ -142,9 +148,9 @@ gp_value run_branch(eval_context& c, const translated_node& n, gp_value conditio
 
 // The condition is a terminal (or the declared sensor): its primitive is
 // `code`.
-template <bool EndsInCall>
+template <bool EndsInCall, bool OverTerminals>
 gp_value run_conditional_on_terminal(eval_context& c, const translated_node& n, int tree) {
-  return run_branch<EndsInCall>(c, n, n.code(c, tree, nullptr), tree);
+  return run_branch<EndsInCall, OverTerminals>(c, n, n.code(c, tree, nullptr), tree);
 }
 
 // The condition is argument 0, whose node follows the skip cell.
@@ -320,11 +326,14 @@ struct translator {
     n.fused.else_offset = static_cast<std::int16_t>(first[then_argument + 1] - i);
     const bool ends_in_call = yields(*cells[first[then_argument]].node, f.form.value) &&
                               yields(*cells[first[then_argument + 1]].node, f.form.value);
-    translate_if_terminal(first[then_argument]);
-    translate_if_terminal(first[then_argument + 1]);
+    const bool then_terminal = translate_if_terminal(first[then_argument]);
+    const bool else_terminal = translate_if_terminal(first[then_argument + 1]);
     if (on_sensor || cells[first[0]].node->kind == normal_terminal) {
       n.code = on_sensor ? f.form.sensor : cells[first[0]].node->code;
-      n.run = ends_in_call ? run_conditional_on_terminal<true> : run_conditional_on_terminal<false>;
+      constexpr node_routine on_terminal[2][2] = {
+          {run_conditional_on_terminal<false, false>, run_conditional_on_terminal<false, true>},
+          {run_conditional_on_terminal<true, false>, run_conditional_on_terminal<true, true>}};
+      n.run = on_terminal[ends_in_call][then_terminal && else_terminal];
     } else if (const node_routine on_eager = condition_over_terminals(first[0], ends_in_call)) {
       n.run = on_eager;
     } else {
@@ -336,14 +345,16 @@ struct translator {
   // A branch that is a normal terminal (an action, most often) is translated
   // with its conditional: its node costs less to write than a first run from
   // its cell and a translation at the second.
-  void translate_if_terminal(int i) {
+  // Returns whether it was one.
+  bool translate_if_terminal(int i) {
     const function_def& f = *cells[i].node;
-    if (f.kind != normal_terminal) return;
+    if (f.kind != normal_terminal) return false;
     translated_node& n = nodes[i];
     n.run = run_terminal;
     n.code = f.code;
     n.span = 1;
     n.stamp = stamp;
+    return true;
   }
 
   // When the subtree at cell i is an eager node over terminals: translates
