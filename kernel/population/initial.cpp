@@ -183,11 +183,12 @@ void free_trees(vector<tree>& trees) {
 // Candidates are compared with every earlier individual only when their hash
 // bit is set: the bits of the individuals already in the population are
 // set, so a clear bit means no earlier individual has the same cells. The
-// bits only spare comparisons; they never decide the result. (A static
-// table: 128 KB, cleared for every population.)
+// bits only spare comparisons; they never decide the result. (128 KB, made
+// clear for each population and given back when it is full, so no table
+// outlives the population it filters.)
 class seen_hashes {
  public:
-  void clear() { std::memset(bits_, 0, sizeof bits_); }
+  seen_hashes() : bits_(bit_count / 64, 0) {}
   bool maybe_seen(std::uint64_t hash) const { return (bits_[word(hash)] & bit(hash)) != 0; }
   void mark(std::uint64_t hash) { bits_[word(hash)] |= bit(hash); }
 
@@ -195,10 +196,8 @@ class seen_hashes {
   static constexpr std::size_t bit_count = std::size_t{1} << 20;
   static std::size_t word(std::uint64_t hash) { return (hash >> 6) & (bit_count / 64 - 1); }
   static std::uint64_t bit(std::uint64_t hash) { return std::uint64_t{1} << (hash & 63); }
-  std::uint64_t bits_[bit_count / 64];
+  vector<std::uint64_t> bits_;
 };
-
-seen_hashes seen;
 
 std::uint64_t hash_of_trees(const vector<tree>& trees) {
   std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -259,8 +258,8 @@ void fill_population(population* p, const tree_init* plan) {
   int remaining = attempts;
   vector<tree> scratch(tree_count);
   char token[load_token_length + 1];
+  seen_hashes seen;
 
-  seen.clear();
   for (int i = 0; i < p->size;) {
     int total_nodes = 0;
     for (int t = 0; t < tree_count;) {
