@@ -128,14 +128,17 @@ gp_value run_eager(eval_context& c, const translated_node& n, int tree) {
 // as a lazy argument does (from its cells the first time, then translated).
 // When both branches are known to yield the conditional's own value, the
 // branch's call ends the routine (EndsInCall).
-// When both branches are normal terminals (OverTerminals), their nodes were
-// written with the conditional's, so the branch's primitive is called
-// directly.
-template <bool EndsInCall, bool OverTerminals = false>
+// A branch that is a normal terminal (a bit of Terminals: then_terminal,
+// else_terminal) had its node written with the conditional's, so its
+// primitive is called directly.
+constexpr int then_terminal = 1;
+constexpr int else_terminal = 2;
+
+template <bool EndsInCall, int Terminals = 0>
 gp_value run_branch(eval_context& c, const translated_node& n, gp_value condition, int tree) {
   const translated_node& branch =
       *(&n + (condition != 0 ? n.fused.then_offset : n.fused.else_offset));
-  if constexpr (OverTerminals) {
+  if ((Terminals & (condition != 0 ? then_terminal : else_terminal)) != 0) {
     const gp_value value = branch.code(c, tree, nullptr);
     return EndsInCall ? value : n.fused.value;
   } else if constexpr (EndsInCall) {
@@ -148,9 +151,9 @@ gp_value run_branch(eval_context& c, const translated_node& n, gp_value conditio
 
 // The condition is a terminal (or the declared sensor): its primitive is
 // `code`.
-template <bool EndsInCall, bool OverTerminals>
+template <bool EndsInCall, int Terminals>
 gp_value run_conditional_on_terminal(eval_context& c, const translated_node& n, int tree) {
-  return run_branch<EndsInCall, OverTerminals>(c, n, n.code(c, tree, nullptr), tree);
+  return run_branch<EndsInCall, Terminals>(c, n, n.code(c, tree, nullptr), tree);
 }
 
 // The condition is argument 0, whose node follows the skip cell.
@@ -326,14 +329,16 @@ struct translator {
     n.fused.else_offset = static_cast<std::int16_t>(first[then_argument + 1] - i);
     const bool ends_in_call = yields(*cells[first[then_argument]].node, f.form.value) &&
                               yields(*cells[first[then_argument + 1]].node, f.form.value);
-    const bool then_terminal = translate_if_terminal(first[then_argument]);
-    const bool else_terminal = translate_if_terminal(first[then_argument + 1]);
+    const int terminals = (translate_if_terminal(first[then_argument]) ? then_terminal : 0) |
+                          (translate_if_terminal(first[then_argument + 1]) ? else_terminal : 0);
     if (on_sensor || cells[first[0]].node->kind == normal_terminal) {
       n.code = on_sensor ? f.form.sensor : cells[first[0]].node->code;
-      constexpr node_routine on_terminal[2][2] = {
-          {run_conditional_on_terminal<false, false>, run_conditional_on_terminal<false, true>},
-          {run_conditional_on_terminal<true, false>, run_conditional_on_terminal<true, true>}};
-      n.run = on_terminal[ends_in_call][then_terminal && else_terminal];
+      constexpr node_routine on_terminal[2][4] = {
+          {run_conditional_on_terminal<false, 0>, run_conditional_on_terminal<false, 1>,
+           run_conditional_on_terminal<false, 2>, run_conditional_on_terminal<false, 3>},
+          {run_conditional_on_terminal<true, 0>, run_conditional_on_terminal<true, 1>,
+           run_conditional_on_terminal<true, 2>, run_conditional_on_terminal<true, 3>}};
+      n.run = on_terminal[ends_in_call][terminals];
     } else if (const node_routine on_eager = condition_over_terminals(first[0], ends_in_call)) {
       n.run = on_eager;
     } else {
