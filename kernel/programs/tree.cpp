@@ -7,7 +7,7 @@
 // individual) share one array: copy_tree takes a reference, free_tree gives
 // one back and releases the array with the last. The count sits in a word
 // before the cells, with the tree's root split (what breeding's draws know
-// about the cells, found once for all the records). The count has 20 bits:
+// about the cells, found once for all the records). The count has 16 bits:
 // a record beyond that many gets an array of its own. Trees are copied and
 // freed only by the thread that breeds, so the word needs no atomics.
 #include "kernel/programs/tree.h"
@@ -38,14 +38,12 @@ void set_figures(tree& t, const tree_figures& figures) {
 // The word before a tree's cells: the number of records that share them,
 // and the root split, 0 while not known.
 struct cells_header {
-  std::uint64_t sharing : 20;
-  std::uint64_t split_cell : 16;
-  std::uint64_t split_functions : 14;
-  std::uint64_t split_terminals : 14;
+  std::uint16_t sharing;
+  std::uint16_t split_cell;
+  std::uint16_t split_functions;
+  std::uint16_t split_terminals;
 };
-constexpr std::uint64_t most_sharing = (1 << 20) - 1;
-constexpr int most_split_cell = (1 << 16) - 1;
-constexpr int most_split_count = (1 << 14) - 1;
+constexpr int header_most = 0xffff;
 static_assert(sizeof(cells_header) == sizeof(tree_cell));
 
 cells_header& header_of(const tree_cell* cells) {
@@ -138,7 +136,7 @@ void copy_tree(tree& destination, const tree& source) {
   destination = source;
   if (source.cells == nullptr) return;
   cells_header& h = header_of(source.cells);
-  if (h.sharing < most_sharing)
+  if (h.sharing < header_most)
     ++h.sharing;
   else
     copy_into_own_cells(destination, source);
@@ -152,20 +150,18 @@ void free_tree(tree& t) {
 root_split split_of(const tree& t) {
   if (t.cells == nullptr) return {};
   const cells_header& h = header_of(t.cells);
-  return {static_cast<int>(h.split_cell), static_cast<int>(h.split_functions),
-          static_cast<int>(h.split_terminals)};
+  return {h.split_cell, h.split_functions, h.split_terminals};
 }
 
 void keep_split(const tree& t, root_split split) {
   if (t.cells == nullptr) return;
-  const auto in_range = [](int figure, int most) { return figure >= 0 && figure <= most; };
-  const bool fits = split.cell > 0 && in_range(split.cell, most_split_cell) &&
-                    in_range(split.functions, most_split_count) &&
-                    in_range(split.terminals, most_split_count);
+  const auto in_range = [](int figure) { return figure >= 0 && figure <= header_most; };
+  const bool fits = split.cell > 0 && in_range(split.cell) && in_range(split.functions) &&
+                    in_range(split.terminals);
   cells_header& h = header_of(t.cells);
-  h.split_cell = fits ? static_cast<unsigned>(split.cell) : 0;
-  h.split_functions = fits ? static_cast<unsigned>(split.functions) : 0;
-  h.split_terminals = fits ? static_cast<unsigned>(split.terminals) : 0;
+  h.split_cell = static_cast<std::uint16_t>(fits ? split.cell : 0);
+  h.split_functions = static_cast<std::uint16_t>(fits ? split.functions : 0);
+  h.split_terminals = static_cast<std::uint16_t>(fits ? split.terminals : 0);
 }
 
 bool same_cells(const tree& a, const tree& b) {

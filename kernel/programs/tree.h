@@ -105,7 +105,7 @@ struct root_split {
 };
 root_split split_of(const tree& t);
 // Records the split for the tree's cells; one beyond what the cells' header
-// holds (16 bits for the cell, 14 for each count) is left unknown.
+// holds (16 bits a figure) is left unknown.
 void keep_split(const tree& t, root_split split);
 
 // Whether two trees hold the same cells (a constant cell equals only a cell

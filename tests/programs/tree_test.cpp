@@ -155,7 +155,7 @@ TEST_F(Trees, CopiesBeyondTheSharingCount) {
   tree original = test_support::tree_from_text(" (if food-ahead move (progn2 left move))", 0);
   keep_split(original, find_root_split(original.cells));
   const auto before = memory_statistics();
-  std::vector<tree> copies((1 << 20) - 1);
+  std::vector<tree> copies(0xffff);
   for (tree& copy : copies) copy_tree(copy, original);
   EXPECT_EQ(memory_statistics().malloced_blocks, before.malloced_blocks + 1);
   const tree& own = copies.back();
