@@ -12,6 +12,7 @@
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/walkers.h"
+#include "kernel/selection/selection.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 
@@ -74,7 +75,8 @@ void run_operator(benchmark::State& state, const char* operator_text) {
   add_parameter("bench.breed[1].rate", "1.0", copy_name | copy_value);
   breed_table* table = build_breed_table("bench.");
   breed_phase& phase = table->phases[0];
-  phase.start(old_pop, phase.context);
+  selection_state selection;
+  phase.start(old_pop, phase.context, selection);
   population* children = allocate_population(population_size);
   long long made = 0;
   for (auto _ : state) {

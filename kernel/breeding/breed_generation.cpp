@@ -33,10 +33,10 @@ int choose_phase(const breed_table& table, double target) {
   return k;
 }
 
-void start_phases(const breed_table& table, population* old_pop) {
+void start_phases(const breed_table& table, population* old_pop, selection_state& selection) {
   for (int k = 0; k < table.phase_count; ++k) {
     const breed_phase& phase = table.phases[k];
-    if (phase.start != nullptr) phase.start(old_pop, phase.context);
+    if (phase.start != nullptr) phase.start(old_pop, phase.context, selection);
   }
 }
 
@@ -54,13 +54,13 @@ void reference_all_constants(const population& pop) {
 
 }  // namespace
 
-population* breed_generation(population* old_pop, breed_table* table) {
+population* breed_generation(population* old_pop, breed_table* table, selection_state& selection) {
   const bool probabilistic = table->probabilistic;
   // Held so that a fatal error frees what was bred.
   std::unique_ptr<population, void (*)(population*)> new_pop(allocate_population(old_pop->size),
                                                              free_population);
   double total = total_rate(*table);
-  start_phases(*table, old_pop);
+  start_phases(*table, old_pop, selection);
 
   while (new_pop->next < new_pop->size) {
     double r = probabilistic ? random_double(run_random)

@@ -14,6 +14,7 @@ namespace vorlo {
 
 struct population;
 struct breed_phase;
+struct selection_state;
 
 // One entry of the operator table. `parse` reads the option text (everything
 // after the operator name) into the phase: it allocates the phase's context,
@@ -35,7 +36,7 @@ struct breed_phase {
   void* context = nullptr;
   void (*free_context)(void* context) = nullptr;
   // Called once per generation before any individual is bred.
-  void (*start)(population* old_pop, void* context) = nullptr;
+  void (*start)(population* old_pop, void* context, selection_state& selection) = nullptr;
   // Called once per generation after the new population is full.
   void (*end)(void* context) = nullptr;
   // Writes one or more complete individuals at new_pop->next and advances it
@@ -74,7 +75,7 @@ const char* breed_parameter(const char* prefix, const char* format, ...)
 // Breeds one generation: returns a new population of the same size filled
 // through the table's phases, and frees old_pop (the caller must not use it
 // afterwards).
-population* breed_generation(population* old_pop, breed_table* table);
+population* breed_generation(population* old_pop, breed_table* table, selection_state& selection);
 
 // Releases one table and the contexts of its phases.
 void free_breed_table(breed_table* table);

@@ -61,7 +61,8 @@ class option_reader {
 // Gives `phase` a new Context and the operator's operations; the context is
 // released through free_context.
 template <class Context>
-Context* install_operator(breed_phase* phase, void (*start)(population*, void*), void (*end)(void*),
+Context* install_operator(breed_phase* phase, void (*start)(population*, void*, selection_state&),
+                          void (*end)(void*),
                           void (*operate)(population*, population*, void*)) {
   auto* context = mem_new<Context>();
   phase->context = context;
@@ -76,9 +77,9 @@ Context* install_operator(breed_phase* phase, void (*start)(population*, void*),
 // parent with one selector (its `selector`), made from its `select_text` for
 // each generation's old population.
 template <class Context>
-void start_parent_selector(population* old_pop, void* context) {
+void start_parent_selector(population* old_pop, void* context, selection_state& selection) {
   Context& c = *static_cast<Context*>(context);
-  c.selector = create_selector(c.select_text.c_str(), old_pop);
+  c.selector = create_selector(c.select_text.c_str(), old_pop, selection);
 }
 template <class Context>
 void end_parent_selector(void* context) {

@@ -15,6 +15,7 @@ namespace vorlo {
 
 struct subpop_set;
 struct eval_context;
+struct selection_state;
 
 // One migration path. Subpopulations are numbered from 0 here. The method
 // texts are the parameter values themselves; the plan does not own them.
@@ -52,7 +53,8 @@ void build_exchange_plan(exchange_plan& plan, int subpop_count);
 // One migration step: every exchange of the plan in order. Within one step an
 // individual is replaced at most once; afterwards no individual carries the
 // taken flag. Individuals assembled tree by tree are evaluated in `context`.
-void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context);
+void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context,
+                          selection_state& selection);
 
 // Releases the exchange records and their arrays; the method texts stay with
 // the parameter database. Leaves the plan empty.

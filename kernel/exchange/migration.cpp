@@ -35,8 +35,8 @@ int count_untaken(const population& pop) {
 // looping forever; untaken() tells the two apart.
 class destination_picker {
  public:
-  destination_picker(population* pop, const char* method)
-      : pop_(pop), sel_(create_selector(method, pop)), untaken_(count_untaken(*pop)) {}
+  destination_picker(population* pop, const char* method, selection_state& selection)
+      : pop_(pop), sel_(create_selector(method, pop, selection)), untaken_(count_untaken(*pop)) {}
   ~destination_picker() { end_selector(sel_); }
   destination_picker(const destination_picker&) = delete;
   destination_picker& operator=(const destination_picker&) = delete;
@@ -124,9 +124,10 @@ void replace_destinations(const exchange& e, int number, destination_picker& pic
   }
 }
 
-void migrate_whole(subpop_set* set, const exchange& e, int number, destination_picker& picker) {
+void migrate_whole(subpop_set* set, const exchange& e, int number, destination_picker& picker,
+                   selection_state& selection) {
   population* source_pop = set->populations[e.from];
-  selector* source = create_selector(e.from_select[0], source_pop);
+  selector* source = create_selector(e.from_select[0], source_pop, selection);
   replace_destinations(e, number, picker, [&](individual& destination) {
     replace_whole(destination, source_pop->individuals[source->pick(source)]);
   });
@@ -136,14 +137,14 @@ void migrate_whole(subpop_set* set, const exchange& e, int number, destination_p
 // The selectors and the drawn source individuals of a tree-by-tree exchange.
 class tree_sources {
  public:
-  tree_sources(subpop_set* set, const exchange& e)
+  tree_sources(subpop_set* set, const exchange& e, selection_state& selection)
       : set_(set),
         e_(e),
         selectors_(static_cast<std::size_t>(tree_count), nullptr),
         drawn_(static_cast<std::size_t>(tree_count), -1) {
     for (int t = 0; t < tree_count; ++t)
       if (e.from_tree[t] >= 0)
-        selectors_[t] = create_selector(e.from_select[t], set->populations[e.from_tree[t]]);
+        selectors_[t] = create_selector(e.from_select[t], set->populations[e.from_tree[t]], selection);
   }
   ~tree_sources() {
     for (selector* sel : selectors_) end_selector(sel);
@@ -185,8 +186,8 @@ void assemble(individual& destination, const tree_sources& sources, eval_context
 }
 
 void migrate_by_tree(subpop_set* set, const exchange& e, int number, destination_picker& picker,
-                     eval_context& context) {
-  tree_sources sources(set, e);
+                     eval_context& context, selection_state& selection) {
+  tree_sources sources(set, e, selection);
   replace_destinations(e, number, picker, [&](individual& destination) {
     sources.draw();
     assemble(destination, sources, context);
@@ -202,14 +203,15 @@ void clear_taken_flags(subpop_set* set) {
 
 }  // namespace
 
-void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context) {
+void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_context& context,
+                          selection_state& selection) {
   for (int i = 0; i < plan.exchange_count; ++i) {
     const exchange& e = plan.exchanges[i];
-    destination_picker picker(set->populations[e.to], e.to_select);
+    destination_picker picker(set->populations[e.to], e.to_select, selection);
     if (e.from >= 0)
-      migrate_whole(set, e, i + 1, picker);
+      migrate_whole(set, e, i + 1, picker, selection);
     else
-      migrate_by_tree(set, e, i + 1, picker, context);
+      migrate_by_tree(set, e, i + 1, picker, context, selection);
   }
   clear_taken_flags(set);
 }

@@ -100,11 +100,12 @@ timer evaluate_generation(evaluator& evaluation, subpop_set* set) {
 
 // Breeds every subpopulation into its next generation; returns the elapsed
 // time.
-timer breed_subpopulations(subpop_set* set, const breed_table_set& tables) {
+timer breed_subpopulations(subpop_set* set, const breed_table_set& tables,
+                           selection_state& selection) {
   timer start, end, elapsed;
   timer_stamp(start);
   for (int i = 0; i < set->subpop_count; ++i) {
-    set->populations[i] = breed_generation(set->populations[i], tables.tables[i]);
+    set->populations[i] = breed_generation(set->populations[i], tables.tables[i], selection);
   }
   timer_stamp(end);
   timer_elapsed(elapsed, start, end);
@@ -154,10 +155,10 @@ void run_generations(run& r, evaluator& evaluation) {
 
     if (!last && !stopped_on_request) {
       if (set->subpop_count > 1 && g != 0 && g % s.exchange_interval == 0) {
-        exchange_individuals(r.exchanges, set, migration_context(evaluation));
+        exchange_individuals(r.exchanges, set, migration_context(evaluation), r.selection);
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
       }
-      timer elapsed = breed_subpopulations(set, r.breeding);
+      timer elapsed = breed_subpopulations(set, r.breeding, r.selection);
       application().after_breeding(g, set);
       write_message(out_sys, 30, "    breeding complete.    (%s)\n", timer_format(elapsed));
       timer_accumulate(r.breeding_time, elapsed);

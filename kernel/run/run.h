@@ -11,6 +11,7 @@
 #include "kernel/exchange/exchange.h"
 #include "kernel/run/progress.h"
 #include "kernel/run/timers.h"
+#include "kernel/selection/selection.h"
 
 namespace vorlo {
 
@@ -56,6 +57,7 @@ struct run {
   subpop_set* subpops = nullptr;
   exchange_plan exchanges;
   breed_table_set breeding;
+  selection_state selection;
 
   timer start_time = 0;
   timer evaluation_time = 0;  // accumulated by the generation loop

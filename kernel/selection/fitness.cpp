@@ -18,12 +18,12 @@ roulette_table* inverse_fitness_table(population& source, const char*) {
 }  // namespace
 
 selector* fitness_selection(selector_request request, selector* sel, population* source,
-                            const char* options) {
+                            const char* options, selection_state*) {
   return answer_roulette_request(request, sel, source, options, fitness_selection, fitness_table);
 }
 
 selector* inverse_fitness_selection(selector_request request, selector* sel, population* source,
-                                    const char* options) {
+                                    const char* options, selection_state*) {
   return answer_roulette_request(request, sel, source, options, inverse_fitness_selection,
                                  inverse_fitness_table);
 }

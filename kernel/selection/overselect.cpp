@@ -89,7 +89,7 @@ roulette_table* overselect_table(population& source, const char* options) {
 }  // namespace
 
 selector* fitness_overselect_selection(selector_request request, selector* sel, population* source,
-                                       const char* options) {
+                                       const char* options, selection_state*) {
   return answer_roulette_request(request, sel, source, options, fitness_overselect_selection,
                                  overselect_table);
 }

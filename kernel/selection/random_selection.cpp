@@ -20,7 +20,7 @@ int random_pick(selector* sel) {
 }  // namespace
 
 selector* random_selection(selector_request request, selector* sel, population* source,
-                           const char* options) {
+                           const char* options, selection_state*) {
   return answer_selector_request(request, sel, source, options, random_selection, random_pick,
                                  no_data);
 }

@@ -45,13 +45,13 @@ int ranked_pick(selector* sel) {
 }  // namespace
 
 selector* best_selection(selector_request request, selector* sel, population* source,
-                         const char* options) {
+                         const char* options, selection_state*) {
   return answer_selector_request(request, sel, source, options, best_selection, ranked_pick,
                                  rank_best_first);
 }
 
 selector* worst_selection(selector_request request, selector* sel, population* source,
-                          const char* options) {
+                          const char* options, selection_state*) {
   return answer_selector_request(request, sel, source, options, worst_selection, ranked_pick,
                                  rank_worst_first);
 }

@@ -59,13 +59,13 @@ int check_selection_options(const char* method_text, const char* parameter) {
 
 bool is_selection_method(const char* text) { return find_selection_method(text) != nullptr; }
 
-selector* create_selector(const char* method_text, population* source) {
+selector* create_selector(const char* method_text, population* source, selection_state& state) {
   selection_method_function method = find_selection_method(method_text);
-  return method != nullptr ? method(selector_create, nullptr, source, method_text) : nullptr;
+  return method != nullptr ? method(selector_create, nullptr, source, method_text, &state) : nullptr;
 }
 
 void end_selector(selector* sel) {
-  if (sel != nullptr) sel->method(selector_end, sel, nullptr, nullptr);
+  if (sel != nullptr) sel->method(selector_end, sel, nullptr, nullptr, nullptr);
 }
 
 }  // namespace vorlo

@@ -20,6 +20,16 @@ namespace vorlo {
 struct population;
 struct selector;
 
+// What selection carries from one selector to the next within a run: the
+// temperature of "boltzman" selection, which falls by `boltzman_step`, never
+// below `boltzman_low`, with every boltzman selector made. The run owns it
+// and sets it up at start-up (start_boltzman_temperature).
+struct selection_state {
+  double boltzman_temperature = 0.0;
+  double boltzman_low = 0.0;
+  double boltzman_step = 0.0;
+};
+
 // First argument of a selection method's function. Any other value does
 // nothing and yields no selector.
 enum selector_request : int {
@@ -27,11 +37,13 @@ enum selector_request : int {
   selector_end = 3,
 };
 
-// A selection method's function. selector_create uses `source` and `options`
-// (the whole method text, name included; null counts as no options) and
-// returns a new selector; selector_end releases `sel` and returns null.
+// A selection method's function. selector_create uses `source`, `options`
+// (the whole method text, name included; null counts as no options) and the
+// run's `state`, and returns a new selector; selector_end releases `sel` and
+// returns null (`state` may then be null).
 using selection_method_function = selector* (*)(selector_request request, selector* sel,
-                                                population* source, const char* options);
+                                                population* source, const char* options,
+                                                selection_state* state);
 
 // Checks the options in a method text before any selector is made from it;
 // reports each problem as an error naming `parameter` (the setting that holds
@@ -72,8 +84,9 @@ bool is_selection_method(const char* text);
 int check_selection_options(const char* method_text, const char* parameter);
 
 // Finds the method of `method_text` and makes a selector over `source` with
-// it; null if the method is unknown.
-selector* create_selector(const char* method_text, population* source);
+// it for the run whose selection state is `state`; null if the method is
+// unknown.
+selector* create_selector(const char* method_text, population* source, selection_state& state);
 
 // Ends a selector through its own method. Accepts null.
 void end_selector(selector* sel);

@@ -36,7 +36,7 @@ roulette_table* sigma_table(population& source, const char*) {
 }  // namespace
 
 selector* sigma_selection(selector_request request, selector* sel, population* source,
-                          const char* options) {
+                          const char* options, selection_state*) {
   return answer_roulette_request(request, sel, source, options, sigma_selection, sigma_table);
 }
 

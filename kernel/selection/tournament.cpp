@@ -47,7 +47,7 @@ int tournament_pick(selector* sel) {
 }  // namespace
 
 selector* tournament_selection(selector_request request, selector* sel, population* source,
-                               const char* options) {
+                               const char* options, selection_state*) {
   return answer_selector_request(request, sel, source, options, tournament_selection,
                                  tournament_pick, make_tournament_size);
 }

@@ -25,7 +25,7 @@ std::vector<bool> writes_pairs;
 
 int phase_of(void* context) { return static_cast<int>(reinterpret_cast<std::intptr_t>(context)); }
 
-void log_start(population*, void* context) {
+void log_start(population*, void* context, selection_state&) {
   events.push_back("start " + std::to_string(phase_of(context)));
 }
 void log_end(void* context) { events.push_back("end " + std::to_string(phase_of(context))); }
@@ -62,7 +62,7 @@ class breed_generation_test : public breeding_fixture {
     }
     breed_table table{static_cast<int>(phases.size()), phases.data(), probabilistic};
     population* old_pop = make_population(std::vector<individual_text>(size, {{"k"}}));
-    population* new_pop = breed_generation(old_pop, &table);
+    population* new_pop = breed_generation(old_pop, &table, selection);
     EXPECT_EQ(new_pop->next, size);
     EXPECT_EQ(new_pop->size, size);
     free_population(new_pop);
@@ -132,7 +132,7 @@ TEST_F(breed_generation_test, PhaseThatAddsNobodyEndsTheRunInsteadOfHanging) {
   breed_table table{2, phases, false};
   outcome result = run_in_child([&] {
     population* old_pop = make_population({{{"a"}}, {{"b"}}, {{"a"}}});
-    breed_generation(old_pop, &table);
+    breed_generation(old_pop, &table, selection);
   });
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.output, "FATAL ERROR: breeding phase 2 added no individual.\n");
@@ -143,7 +143,7 @@ TEST_F(breed_generation_test, NewPopulationHoldsTheConstantReferencesAndTheOldOn
   population* old_pop = make_population({{{"seq k k"}, 1}, {{"if p k a"}, 2}, {{"k"}, 3}});
   breed_table* table =
       make_table({"crossover, select=random", "reproduction, select=best"}, {0.5, 0.5});
-  population* new_pop = breed_generation(old_pop, table);
+  population* new_pop = breed_generation(old_pop, table, selection);
   expect_exact_refcounts(*new_pop);
   free_population(new_pop);
   free_breed_table(table);
@@ -157,7 +157,7 @@ TEST_F(breed_generation_test, ReproductionOfTheBestFillsTheLastSlotsBestFirst) {
   population* old_pop = make_population(texts);
   breed_table* table =
       make_table({"crossover, select=random", "reproduction, select=best"}, {0.9, 0.1});
-  population* new_pop = breed_generation(old_pop, table);
+  population* new_pop = breed_generation(old_pop, table, selection);
   for (int j = 0; j < 48; ++j) {
     const individual& copy = new_pop->individuals[452 + j];
     // The j-th best has adjusted fitness 500 - j.

@@ -208,7 +208,7 @@ void expect_draws_since_seed(int seed, int draws) {
 
 population* breeding_fixture::breed_with(population* old_pop, const std::string& operator_text) {
   breed_table* table = make_table({operator_text});
-  population* new_pop = breed_generation(old_pop, table);
+  population* new_pop = breed_generation(old_pop, table, selection);
   free_breed_table(table);
   return new_pop;
 }

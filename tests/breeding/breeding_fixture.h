@@ -12,6 +12,7 @@
 #include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
+#include "kernel/selection/selection.h"
 #include "tests/support/console.h"
 
 namespace vorlo::breeding_test {
@@ -78,6 +79,9 @@ class breeding_fixture : public ::testing::Test {
   breed_table* make_table(const std::vector<std::string>& operators,
                           const std::vector<double>& rates = {});
 
+  // What the selectors of the bred generations share (no test here breeds
+  // with "boltzman", the only method that keeps anything in it).
+  selection_state selection;
   long long memory_before_ = 0;
   bool sets_built_ = false;
 };

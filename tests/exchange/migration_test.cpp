@@ -7,6 +7,7 @@
 
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/interpreter.h"
+#include "kernel/selection/selection.h"
 #include "kernel/services/random.h"
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/exchange/exchange_test_app.h"
@@ -41,7 +42,8 @@ class migration_test : public exchange_fixture {
   void build_and_migrate() {
     build_exchange_plan(plan_, set_->subpop_count);
     eval_context context;
-    exchange_individuals(plan_, set_, context);
+    selection_state selection;
+    exchange_individuals(plan_, set_, context, selection);
   }
 };
 

@@ -1,4 +1,4 @@
-// "boltzman" with its run-wide falling temperature, and "sigma" with its
+// "boltzman" with its falling temperature kept by the run, and "sigma" with its
 // weights measured in standard deviations from the mean.
 #include <cmath>
 #include <vector>
@@ -15,7 +15,7 @@ class Boltzman : public SelectionTest {
     hand_population p({0.5, 0.25});
     std::vector<double> seen;
     for (int i = 0; i < count; ++i) {
-      seen.push_back(boltzman_temperature());
+      seen.push_back(run_.selection.boltzman_temperature);
       end_selector(make("boltzman", p));
     }
     return seen;
@@ -24,7 +24,7 @@ class Boltzman : public SelectionTest {
 
 TEST_F(Boltzman, TemperatureStartsAtMaxGenerationsAndFallsByOne) {
   add_parameter("max_generations", "51", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   EXPECT_EQ(schedule(3), (std::vector<double>{51, 50, 49}));
 }
 
@@ -37,14 +37,14 @@ TEST_F(Boltzman, TemperatureNeverFallsBelowLow) {
   add_parameter("boltzman_hi", "51", 0);
   add_parameter("boltzman_low", "5", 0);
   add_parameter("boltzman_step", "10", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   EXPECT_EQ(schedule(7), (std::vector<double>{51, 41, 31, 21, 11, 5, 5}));
 }
 
 TEST_F(Boltzman, StepZeroKeepsTheStartingTemperature) {
   add_parameter("boltzman_hi", "12.5", 0);
   add_parameter("boltzman_step", "0", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   EXPECT_EQ(schedule(3), (std::vector<double>{12.5, 12.5, 12.5}));
 }
 
@@ -52,18 +52,32 @@ TEST_F(Boltzman, StepZeroKeepsTheStartingTemperature) {
 // them afresh.
 TEST_F(Boltzman, SettingsAreReadAtEveryStartUpOnly) {
   add_parameter("boltzman_hi", "10", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   EXPECT_EQ(schedule(1), (std::vector<double>{10}));
   add_parameter("boltzman_hi", "100", 0);
   add_parameter("boltzman_step", "3", 0);
   EXPECT_EQ(schedule(1), (std::vector<double>{9}));
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   EXPECT_EQ(schedule(2), (std::vector<double>{100, 97}));
+}
+
+// The temperature belongs to the state it was started in: selectors made
+// for another run leave it where it was.
+TEST_F(Boltzman, EachRunsStateFallsOnItsOwn) {
+  add_parameter("boltzman_hi", "20", 0);
+  selection_state other;
+  start_boltzman_temperature(other);
+  start_boltzman_temperature(run_.selection);
+  hand_population p({0.5, 0.25});
+  for (int i = 0; i < 3; ++i) end_selector(create_selector("boltzman", &p.pop, other));
+  EXPECT_EQ(other.boltzman_temperature, 17.0);
+  EXPECT_EQ(schedule(2), (std::vector<double>{20, 19}));
+  EXPECT_EQ(other.boltzman_temperature, 17.0);
 }
 
 TEST_F(Boltzman, WeightsUseTheTwelveDecimalBase) {
   add_parameter("boltzman_hi", "2", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   hand_population p({1.0, 0.5, 0.0});
   selector* sel = make("boltzman", p);
   const std::vector<double> w = slot_weights(sel);
@@ -79,7 +93,7 @@ TEST_F(Boltzman, WeightsUseTheTwelveDecimalBase) {
 TEST_F(Boltzman, EqualFitnessIsUniformAtAnyTemperature) {
   add_parameter("boltzman_hi", "0.5", 0);
   add_parameter("boltzman_step", "0.125", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   hand_population p(5, 0.75);
   for (int i = 0; i < 3; ++i) {
     selector* sel = make("boltzman", p);
@@ -90,7 +104,7 @@ TEST_F(Boltzman, EqualFitnessIsUniformAtAnyTemperature) {
 
 TEST_F(Boltzman, AtTemperatureZeroOnlyTheFittestShareTheWheel) {
   add_parameter("boltzman_hi", "0", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   hand_population p({0.2, 0.9, 0.9, 0.1});
   selector* sel = make("boltzman", p);
   EXPECT_EQ(slot_weights(sel), (std::vector<double>{0, 1, 1, 0}));
@@ -99,13 +113,13 @@ TEST_F(Boltzman, AtTemperatureZeroOnlyTheFittestShareTheWheel) {
   }
   EXPECT_TRUE(in_step_with_twin());
   end_selector(sel);
-  EXPECT_EQ(boltzman_temperature(), 0.0) << "low is 0 by default";
+  EXPECT_EQ(run_.selection.boltzman_temperature, 0.0) << "low is 0 by default";
 }
 
 TEST_F(Boltzman, OverflowingWeightsFallBackToTheFittest) {
   add_parameter("boltzman_hi", "0.001", 0);
   add_parameter("boltzman_step", "0", 0);
-  start_boltzman_temperature();
+  start_boltzman_temperature(run_.selection);
   hand_population overflowing({1.0, 0.2, 1.0});
   selector* sel = make("boltzman", overflowing);
   EXPECT_EQ(slot_weights(sel), (std::vector<double>{1, 0, 1}));

@@ -92,7 +92,7 @@ TEST_F(FindSelectionMethod, ComparesTheHeadWithoutWhiteSpace) {
 
 TEST_F(FindSelectionMethod, SelectorsEndThroughTheirOwnMethod) {
   hand_population p({0.5, 0.25});
-  EXPECT_EQ(create_selector("no_such_method", &p.pop), nullptr);
+  EXPECT_EQ(create_selector("no_such_method", &p.pop, run_.selection), nullptr);
   end_selector(nullptr);
 
   for (int i = 0; selection_methods[i].name != nullptr; ++i) {
@@ -101,15 +101,15 @@ TEST_F(FindSelectionMethod, SelectorsEndThroughTheirOwnMethod) {
     EXPECT_EQ(sel->method, selection_methods[i].method);
     const int k = pick(sel);
     EXPECT_TRUE(k == 0 || k == 1) << selection_methods[i].name;
-    EXPECT_EQ(sel->method(selector_end, sel, nullptr, nullptr), nullptr);
+    EXPECT_EQ(sel->method(selector_end, sel, nullptr, nullptr, nullptr), nullptr);
   }
 }
 
 TEST_F(FindSelectionMethod, OtherRequestsDoNothing) {
   hand_population p({0.5});
-  EXPECT_EQ(fitness_selection(static_cast<selector_request>(2), nullptr, &p.pop, "fitness"),
+  EXPECT_EQ(fitness_selection(static_cast<selector_request>(2), nullptr, &p.pop, "fitness", nullptr),
             nullptr);
-  EXPECT_EQ(tournament_selection(static_cast<selector_request>(0), nullptr, &p.pop, "tournament"),
+  EXPECT_EQ(tournament_selection(static_cast<selector_request>(0), nullptr, &p.pop, "tournament", nullptr),
             nullptr);
 }
 

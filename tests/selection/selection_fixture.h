@@ -51,7 +51,7 @@ class SelectionTest : public ::testing::Test {
     open_run(run_, run_stage::services);
     seed_random(run_random, 1);
     seed_random(twin, 1);
-    start_boltzman_temperature();
+    start_boltzman_temperature(run_.selection);
     in_use_at_start = memory_statistics().in_use;
   }
   void TearDown() override {
@@ -61,7 +61,7 @@ class SelectionTest : public ::testing::Test {
   }
 
   selector* make(const char* method_text, hand_population& p) {
-    selector* sel = create_selector(method_text, &p.pop);
+    selector* sel = create_selector(method_text, &p.pop, run_.selection);
     EXPECT_NE(sel, nullptr) << method_text;
     return sel;
   }
@@ -111,8 +111,9 @@ struct fatal_case {
 template <std::size_t N>
 void expect_fatal_on_create(const fatal_case (&cases)[N]) {
   hand_population p(4, 1.0);
+  selection_state selection;
   for (const fatal_case& c : cases) {
-    EXPECT_FATAL(create_selector(c.method_text, &p.pop), c.message) << c.method_text;
+    EXPECT_FATAL(create_selector(c.method_text, &p.pop, selection), c.message) << c.method_text;
   }
 }
 
