@@ -1,7 +1,7 @@
 // The ant's function set and its one tree, "TREE", of type action.
 #include "ant/ant.h"
 #include "ant/primitives.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/parameters.h"
 
 namespace vorlo {

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "ant/ant.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_codec.h"

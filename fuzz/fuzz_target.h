@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "fuzz/feeders.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/run_end.h"
 
 namespace vorlo::fuzz {

@@ -18,7 +18,7 @@
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/random.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kernel/programs/interpreter.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -10,7 +10,7 @@
 #include "kernel/breeding/crossover.h"
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

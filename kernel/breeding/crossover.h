@@ -7,7 +7,7 @@
 #pragma once
 
 #include "kernel/breeding/operator_options.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

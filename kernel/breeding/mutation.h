@@ -8,7 +8,7 @@
 
 #include "kernel/breeding/operator_options.h"
 #include "kernel/programs/generate.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "kernel/breeding/breeding.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/error_tally.h"
 

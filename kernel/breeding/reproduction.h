@@ -3,7 +3,7 @@
 // (with its fitness values, so an evaluated parent is not evaluated again).
 #pragma once
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -11,7 +11,7 @@
 // error that names the file and the section.
 #pragma once
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

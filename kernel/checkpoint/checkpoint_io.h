@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/text_codec.h"
 
 namespace vorlo {

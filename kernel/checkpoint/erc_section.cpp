@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/text_codec.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "kernel/programs/erc.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kernel/checkpoint/checkpoint_io.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

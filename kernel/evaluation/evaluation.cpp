@@ -6,7 +6,7 @@
 
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

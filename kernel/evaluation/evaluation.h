@@ -24,7 +24,7 @@
 #pragma once
 
 #include "kernel/evaluation/local_evaluation.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

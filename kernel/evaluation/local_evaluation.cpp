@@ -11,7 +11,7 @@
 #include "kernel/evaluation/thread_pool.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 

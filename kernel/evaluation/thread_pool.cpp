@@ -30,7 +30,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/run_end.h"
 
 namespace vorlo {

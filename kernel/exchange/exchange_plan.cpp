@@ -11,7 +11,7 @@
 
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/function_sets.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"

@@ -13,7 +13,7 @@
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 

@@ -15,7 +15,7 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

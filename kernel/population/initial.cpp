@@ -14,7 +14,7 @@
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

@@ -8,7 +8,7 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "kernel/programs/cell_walk.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

@@ -12,7 +12,7 @@
 
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

@@ -10,7 +10,7 @@
 
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {

@@ -8,7 +8,7 @@
 
 #include "kernel/programs/erc.h"
 #include "kernel/programs/individual.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -25,7 +25,7 @@
 #include "kernel/programs/individual.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -18,7 +18,7 @@
 #include <new>
 
 #include "kernel/programs/walkers.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

@@ -6,7 +6,7 @@
 #include "kernel/programs/erc.h"
 #include "kernel/programs/individual.h"
 #include "kernel/programs/tree_text.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "kernel/programs/cell_walk.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 namespace {

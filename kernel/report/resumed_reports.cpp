@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "kernel/report/reports.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

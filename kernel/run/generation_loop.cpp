@@ -22,11 +22,11 @@
 #include "kernel/report/reports.h"
 #include "kernel/report/resumed_reports.h"
 #include "kernel/report/stats.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/progress.h"
 #include "kernel/run/run.h"
 #include "kernel/run/stop_request.h"
-#include "kernel/run/timers.h"
+#include "kernel/base/timers.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 

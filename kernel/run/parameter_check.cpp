@@ -9,7 +9,7 @@
 
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/programs/function_sets.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_format.h"

@@ -14,7 +14,7 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/report/stats.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/run_record.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

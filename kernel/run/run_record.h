@@ -4,7 +4,7 @@
 // "vorlo -f <basename>.par" repeats the run.
 #pragma once
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -4,7 +4,7 @@
 
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

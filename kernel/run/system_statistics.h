@@ -2,7 +2,7 @@
 // of the generation spaces and the counters of the constant pool.
 #pragma once
 
-#include "kernel/run/timers.h"
+#include "kernel/base/timers.h"
 
 namespace vorlo {
 

@@ -3,7 +3,7 @@
 // method's data and the selector record, selector_end releases both.
 #pragma once
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 
 namespace vorlo {

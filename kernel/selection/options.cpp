@@ -4,7 +4,7 @@
 // commas, '=' and further groups.
 #include <cctype>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 
 namespace vorlo {

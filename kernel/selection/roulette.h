@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kernel/population/population.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 
 namespace vorlo {

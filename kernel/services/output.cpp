@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/run_end.h"
 

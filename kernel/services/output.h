@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

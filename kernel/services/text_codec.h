@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

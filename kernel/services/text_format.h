@@ -5,7 +5,7 @@
 
 #include <cstdarg>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -16,7 +16,7 @@
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "tests/ant/ant_fixture.h"
 #include "tests/support/tree_texts.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

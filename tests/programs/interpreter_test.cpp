@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel/population/population.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernel/programs/walkers.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

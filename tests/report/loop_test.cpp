@@ -15,7 +15,7 @@
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/generation_loop.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

@@ -7,7 +7,7 @@
 
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/run/memory.h"
-#include "kernel/run/timers.h"
+#include "kernel/base/memory.h"
+#include "kernel/base/timers.h"
 
 namespace vorlo {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ant/ant.h"
 #include "kernel/evaluation/evaluation.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run.h"
 #include "kernel/run/startup.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel/population/population.h"
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 #include "kernel/run/run.h"
 #include "kernel/selection/boltzman.h"
 #include "kernel/selection/roulette.h"

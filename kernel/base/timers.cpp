@@ -1,5 +1,5 @@
 // Wall-clock timers in whole seconds.
-#include "kernel/run/timers.h"
+#include "kernel/base/timers.h"
 
 #include <cstdio>
 #include <ctime>

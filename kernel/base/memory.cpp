@@ -1,7 +1,7 @@
 // The counting allocator. Each block carries a header before the address
 // handed out that records the requested size; the header is one
 // max_align_t wide so the handed-out address keeps the strictest alignment.
-#include "kernel/run/memory.h"
+#include "kernel/base/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
