@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps-build deps-test build run run-islands run-koza test fuzz bench clean
+.PHONY: deps-build deps-test build run run-islands run-koza test fuzz bench format format-check clean
 
 # What a target needs and the machine lacks is installed from Debian's
 # packages first (.ci/install-deps), so a fresh machine runs every test.
@@ -55,6 +55,16 @@ bench: deps-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLO_BENCH=ON -DVORLO_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vorlo_bench
 	$(BENCH_BUILD)/bench/vorlo_bench $(BENCH_ARGS)
+
+# The layout of every C++ file is the one .clang-format describes: `make
+# format` applies it, `make format-check` (run by CI) lists the files that
+# differ and fails.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format: deps-test
+	clang-format -i $(FORMAT_FILES)
+
+format-check: deps-test
+	@clang-format --dry-run -Werror $(FORMAT_FILES) && echo "every file is laid out as .clang-format says"
 
 clean:
 	rm -rf $(BUILD)

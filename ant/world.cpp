@@ -63,7 +63,8 @@ void make_neighbour_table() {
 // it; false when there are no digits or the value does not fit an int.
 bool read_int(std::FILE* file, int& value) {
   std::int64_t v = 0;
-  if (read_decimal(file, required_decimal, INT_MIN, INT_MAX, &v) != decimal_status::ok) return false;
+  if (read_decimal(file, required_decimal, INT_MIN, INT_MAX, &v) != decimal_status::ok)
+    return false;
   value = static_cast<int>(v);
   return true;
 }
@@ -121,14 +122,14 @@ std::FILE* open_trail(const char* name) {
   const std::filesystem::path trail(name);
   if (source == nullptr || trail.is_absolute()) {
     fatal_error("can't open \"%s\" (\"app.trail\", looked for in %s).", name,
-                 folder_text({}).c_str());
+                folder_text({}).c_str());
   }
   const std::filesystem::path beside = std::filesystem::path(source).parent_path();
   const string path((beside / trail).c_str());
   file = std::fopen(path.c_str(), "r");
   if (file == nullptr) {
     fatal_error("can't open \"%s\" (\"app.trail\", looked for in %s and in %s).", name,
-                 folder_text({}).c_str(), folder_text(beside).c_str());
+                folder_text({}).c_str(), folder_text(beside).c_str());
   }
   add_parameter("app.trail", path.c_str(), copy_name | copy_value);
   return file;

@@ -94,7 +94,8 @@ void print_thread_speed_ups(const summary_reporter& r) {
   for (const ranks_workload& workload : ranks_workloads) {
     const figure* one = r.find(threads_benchmark_name(workload, 1).c_str());
     if (one == nullptr) continue;
-    std::printf("  %s run on threads, speed-up over 1 thread (evaluation / whole run):\n", workload.name);
+    std::printf("  %s run on threads, speed-up over 1 thread (evaluation / whole run):\n",
+                workload.name);
     for (int threads : threads_run_counts) {
       const figure* f = r.find(threads_benchmark_name(workload, threads).c_str());
       if (f == nullptr) continue;

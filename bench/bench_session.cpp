@@ -33,10 +33,13 @@ std::string folder;
 void remove_folder() {
   std::error_code failure;
   std::filesystem::remove_all(folder, failure);
-  if (failure) std::fprintf(stderr, "can't remove %s: %s\n", folder.c_str(), failure.message().c_str());
+  if (failure)
+    std::fprintf(stderr, "can't remove %s: %s\n", folder.c_str(), failure.message().c_str());
 }
 
-void set(const char* name, const char* value) { add_parameter(name, value, copy_name | copy_value); }
+void set(const char* name, const char* value) {
+  add_parameter(name, value, copy_name | copy_value);
+}
 
 }  // namespace
 

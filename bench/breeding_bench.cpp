@@ -46,7 +46,8 @@ void bm_generate(benchmark::State& state) {
     free_tree(t);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["mean_nodes"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
+  state.counters["mean_nodes"] =
+      static_cast<double>(nodes) / static_cast<double>(state.iterations());
 }
 
 // The walks the operators and the statistics make over whole trees, per
@@ -58,7 +59,8 @@ void walk_population(benchmark::State& state, Walk walk) {
   long long nodes = 0;
   for (int i = 0; i < p->size; ++i) nodes += p->individuals[i].trees[0].node_count;
   for (auto _ : state)
-    for (int i = 0; i < p->size; ++i) benchmark::DoNotOptimize(walk(p->individuals[i].trees[0].cells));
+    for (int i = 0; i < p->size; ++i)
+      benchmark::DoNotOptimize(walk(p->individuals[i].trees[0].cells));
   state.SetItemsProcessed(state.iterations() * nodes);
 }
 

@@ -46,10 +46,18 @@ inline bool out_of_time() { return walk().time >= world.max_time; }
 
 inline void step(int d, int& x, int& y) {
   switch (d & 3) {
-    case heading_east: x = x + 1 == world.width ? 0 : x + 1; break;
-    case heading_north: y = y == 0 ? world.height - 1 : y - 1; break;
-    case heading_west: x = x == 0 ? world.width - 1 : x - 1; break;
-    default: y = y + 1 == world.height ? 0 : y + 1; break;
+    case heading_east:
+      x = x + 1 == world.width ? 0 : x + 1;
+      break;
+    case heading_north:
+      y = y == 0 ? world.height - 1 : y - 1;
+      break;
+    case heading_west:
+      x = x == 0 ? world.width - 1 : x - 1;
+      break;
+    default:
+      y = y + 1 == world.height ? 0 : y + 1;
+      break;
   }
 }
 
@@ -155,7 +163,8 @@ population* random_programs() {
   for (int i = 0; i < count;) {
     const int depth = 3 + random_int(r, 6);
     reset_space(0);
-    const int failed = random_double(r) < 0.5 ? generate_full(0, depth, 0, 0) : generate_grow(0, depth, 0, 0);
+    const int failed =
+        random_double(r) < 0.5 ? generate_full(0, depth, 0, 0) : generate_grow(0, depth, 0, 0);
     if (failed != 0) continue;
     tree t;
     tree_from_space(0, t);
@@ -212,15 +221,16 @@ void random_interpreted(benchmark::State& state) {
   state.counters["steps_per_eval"] =
       static_cast<double>(steps) / (static_cast<double>(state.iterations()) * p->size);
   // Time per evaluation rather than per set of programs.
-  state.counters["ns_per_eval"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * p->size * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_eval"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * p->size * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 void register_interpreter_benchmarks() {
-  benchmark::RegisterBenchmark(koza_interpreted, bm_koza_interpreted)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(koza_interpreted, bm_koza_interpreted)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(koza_native, bm_koza_native)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(random_programs_name, random_interpreted)
       ->Unit(benchmark::kMillisecond);

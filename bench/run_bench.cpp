@@ -121,9 +121,9 @@ void bm_per_individual(benchmark::State& state) {
 void bm_threads(benchmark::State& state, const ranks_workload& workload, int threads) {
   start_session();
   const std::string seconds_file = scratch_folder() + "/eval_seconds";
-  const std::vector<std::string> settings{"eval.threads=" + std::to_string(threads),
-                                          "pop_size=" + std::to_string(workload.pop_size),
-                                          "max_generations=" + std::to_string(workload.max_generations)};
+  const std::vector<std::string> settings{
+      "eval.threads=" + std::to_string(threads), "pop_size=" + std::to_string(workload.pop_size),
+      "max_generations=" + std::to_string(workload.max_generations)};
   double evaluation = 0.0;
   for (auto _ : state) {
     const process_result r = run_classic(VORLO_TIMED_BINARY, settings, seconds_file);

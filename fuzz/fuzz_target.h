@@ -1,7 +1,7 @@
 // The body shared by every fuzz target: one input through one feeder within
-// the run's boundary, where a fatal error ends it as it ends a run. Afterwards the session must have given
-// back every counted byte and every file it opened; anything left over is
-// reported as a crash so that the fuzzer keeps the input.
+// the run's boundary, where a fatal error ends it as it ends a run. Afterwards the session must
+// have given back every counted byte and every file it opened; anything left over is reported as a
+// crash so that the fuzzer keeps the input.
 #pragma once
 
 #include <dirent.h>
@@ -45,7 +45,7 @@ inline int run_one_input(feeder feed, const std::uint8_t* data, std::size_t size
 
 }  // namespace vorlo::fuzz
 
-#define VORLO_FUZZ_TARGET(feeder_name)                                             \
+#define VORLO_FUZZ_TARGET(feeder_name)                                                \
   extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
-    return ::vorlo::fuzz::run_one_input(::vorlo::fuzz::feeder_name, data, size);   \
+    return ::vorlo::fuzz::run_one_input(::vorlo::fuzz::feeder_name, data, size);      \
   }

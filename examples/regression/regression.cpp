@@ -14,11 +14,11 @@
 #include "fixed_point.h"
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/app_hooks/context_state.h"
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/random.h"
 

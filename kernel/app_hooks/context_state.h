@@ -4,8 +4,8 @@
 // primitives reach it with context_state<T>.
 #pragma once
 
-#include "kernel/programs/interpreter.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/interpreter.h"
 
 namespace vorlo {
 

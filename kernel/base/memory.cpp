@@ -85,7 +85,8 @@ void* mem_realloc(void* block, std::size_t size) {
     return nullptr;
   }
   void* resized = payload_of(raw);
-  std::int64_t change = static_cast<std::int64_t>(size) - static_cast<std::int64_t>(header_of(resized));
+  std::int64_t change =
+      static_cast<std::int64_t>(size) - static_cast<std::int64_t>(header_of(resized));
   note_in_use(change);
   if (change > 0) {
     counters.allocated += change;

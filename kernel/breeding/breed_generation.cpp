@@ -1,10 +1,9 @@
 // Breeding one generation: every next slot of the new population goes to the
 // phase whose cumulative rate band holds the slot's draw (or, without
 // probabilistic operators, the fraction of slots already filled).
-#include "kernel/breeding/breeding.h"
-
 #include <memory>
 
+#include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"

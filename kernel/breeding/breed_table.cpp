@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "kernel/base/memory.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/breeding/crossover.h"
 #include "kernel/breeding/mutation.h"
 #include "kernel/breeding/reproduction.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

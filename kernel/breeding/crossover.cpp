@@ -20,8 +20,8 @@ crossover_context& context_of(void* context) { return *static_cast<crossover_con
 void start_crossover(population* old_pop, void* context, selection_state& selection) {
   crossover_context& c = context_of(context);
   c.selector = create_selector(c.select_text.c_str(), old_pop, selection);
-  c.selector2 = c.select2_separate ? create_selector(c.select2_text.c_str(), old_pop, selection)
-                                   : c.selector;
+  c.selector2 =
+      c.select2_separate ? create_selector(c.select2_text.c_str(), old_pop, selection) : c.selector;
 }
 
 void end_crossover(void* context) {

@@ -6,8 +6,8 @@
 // until both children pass (or "num_times" attempts are used up).
 #pragma once
 
-#include "kernel/breeding/operator_options.h"
 #include "kernel/base/memory.h"
+#include "kernel/breeding/operator_options.h"
 
 namespace vorlo {
 

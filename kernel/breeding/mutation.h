@@ -6,9 +6,9 @@
 // are drawn again until the child passes (or "num_times" attempts are used up).
 #pragma once
 
+#include "kernel/base/memory.h"
 #include "kernel/breeding/operator_options.h"
 #include "kernel/programs/generate.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -1,9 +1,9 @@
 // Option reading shared by the breeding operators.
 #include "kernel/breeding/operator_options.h"
 
-#include <cstdint>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

@@ -11,8 +11,8 @@
 // prefix of every message.
 #pragma once
 
-#include "kernel/breeding/breeding.h"
 #include "kernel/base/memory.h"
+#include "kernel/breeding/breeding.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/error_tally.h"
 
@@ -62,8 +62,7 @@ class option_reader {
 // released through free_context.
 template <class Context>
 Context* install_operator(breed_phase* phase, void (*start)(population*, void*, selection_state&),
-                          void (*end)(void*),
-                          void (*operate)(population*, population*, void*)) {
+                          void (*end)(void*), void (*operate)(population*, population*, void*)) {
   auto* context = mem_new<Context>();
   phase->context = context;
   phase->start = start;

@@ -108,13 +108,13 @@ int read_global_section(checkpoint_reader& reader) {
 void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
   read_parameter_section(reader);
-  if (application().build_function_sets() != 0)
-    fatal_error("app_build_function_sets() failure.");
+  if (application().build_function_sets() != 0) fatal_error("app_build_function_sets() failure.");
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
 // that its owner holds whatever has been read.
-void read_population_section(checkpoint_reader& reader, tree_text_reader& source, subpop_set*& subpops) {
+void read_population_section(checkpoint_reader& reader, tree_text_reader& source,
+                             subpop_set*& subpops) {
   enter_section(reader, "population");
   int count = read_keyed_int(reader, "subpop-count:");
   // Every subpopulation takes its "subpop:", "size:" and "next:" lines.
@@ -210,7 +210,8 @@ struct read_holdings {
 
 bool checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
   // An interrupted run leaves no half-written file under a checkpoint's name.
-  if (!replace_file(file_name, "wb", [&](std::FILE* file) { write_contents(file, generation, *subpops); })) {
+  if (!replace_file(file_name, "wb",
+                    [&](std::FILE* file) { write_contents(file, generation, *subpops); })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
   }

@@ -57,22 +57,25 @@ int conversion_end(const char* text, int at, bool& is_integer, bool& fits) {
 void check_expansion(const char* name_template, int generation) {
   const vorlo::string name = checkpoint_file_name(name_template, generation);
   if (name.empty() || name.back() == '/') {
-    fatal_error("\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it gives "
-                "\"%s\", which names no file.",
-                name_template, generation, name.c_str());
+    fatal_error(
+        "\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it gives "
+        "\"%s\", which names no file.",
+        name_template, generation, name.c_str());
   }
   if (name.size() >= PATH_MAX) {
-    fatal_error("\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it gives a "
-                "path of %zu characters, beyond the %d a path may have.",
-                name_template, generation, name.size(), PATH_MAX - 1);
+    fatal_error(
+        "\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it gives a "
+        "path of %zu characters, beyond the %d a path may have.",
+        name_template, generation, name.size(), PATH_MAX - 1);
   }
   for (std::size_t start = 0; start < name.size();) {
     std::size_t end = name.find('/', start);
     if (end == vorlo::string::npos) end = name.size();
     if (end - start > NAME_MAX) {
-      fatal_error("\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it "
-                  "gives a name of %zu characters, beyond the %d a file name may have.",
-                  name_template, generation, end - start, NAME_MAX);
+      fatal_error(
+          "\"checkpoint.filename\" = \"%s\" cannot name a file: for generation %d it "
+          "gives a name of %zu characters, beyond the %d a file name may have.",
+          name_template, generation, end - start, NAME_MAX);
     }
     start = end + 1;
   }
@@ -91,14 +94,16 @@ void checkpoint_check_name_template(const char* name_template, int last_generati
     bool fits = true;
     int end = conversion_end(name_template, i, is_integer, fits);
     if (end < 0 || (is_integer && ++integer_conversions > 1)) {
-      fatal_error("\"checkpoint.filename\" must hold at most one integer conversion (such as "
-                   "%%06d) and no other: \"%s\".",
-                   name_template);
+      fatal_error(
+          "\"checkpoint.filename\" must hold at most one integer conversion (such as "
+          "%%06d) and no other: \"%s\".",
+          name_template);
     }
     if (!fits) {
-      fatal_error("\"checkpoint.filename\" = \"%s\" cannot name a file: its field of %.*s is "
-                   "wider than the %d characters a path may have.",
-                   name_template, end - i, name_template + i, PATH_MAX - 1);
+      fatal_error(
+          "\"checkpoint.filename\" = \"%s\" cannot name a file: its field of %.*s is "
+          "wider than the %d characters a path may have.",
+          name_template, end - i, name_template + i, PATH_MAX - 1);
     }
     i = end;
   }

@@ -88,7 +88,8 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader&
 
 }  // namespace
 
-void write_individual(std::FILE* file, const individual& ind, const erc_indexes_by_block& constants) {
+void write_individual(std::FILE* file, const individual& ind,
+                      const erc_indexes_by_block& constants) {
   std::fprintf(file, "%d %d ", ind.needs_evaluation, ind.flags);
   if (ind.needs_evaluation == 0) {
     std::fprintf(file, "%lf %lf %lf %d ", ind.raw_fitness, ind.standardized_fitness,
@@ -104,7 +105,8 @@ void write_individual(std::FILE* file, const individual& ind, const erc_indexes_
   }
 }
 
-void write_subpopulation(std::FILE* file, const population& pop, const erc_indexes_by_block& constants) {
+void write_subpopulation(std::FILE* file, const population& pop,
+                         const erc_indexes_by_block& constants) {
   std::fprintf(file, "size: %d\n", pop.size);
   std::fprintf(file, "next: %d\n", pop.next);
   for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "kernel/programs/erc.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/erc.h"
 
 namespace vorlo {
 
@@ -15,8 +15,10 @@ struct individual;
 struct population;
 struct checkpoint_reader;
 
-void write_individual(std::FILE* file, const individual& ind, const erc_indexes_by_block& constants);
-void write_subpopulation(std::FILE* file, const population& pop, const erc_indexes_by_block& constants);
+void write_individual(std::FILE* file, const individual& ind,
+                      const erc_indexes_by_block& constants);
+void write_subpopulation(std::FILE* file, const population& pop,
+                         const erc_indexes_by_block& constants);
 
 // What reading trees needs, made once per checkpoint: the constants by index,
 // the same constants numbered by block (to write each tree read back in its

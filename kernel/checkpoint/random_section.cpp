@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/base/memory.h"
+#include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

@@ -169,7 +169,8 @@ void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved,
 
 }  // namespace
 
-void write_statistics_section(std::FILE* file, int subpop_count, const erc_indexes_by_block& constants) {
+void write_statistics_section(std::FILE* file, int subpop_count,
+                              const erc_indexes_by_block& constants) {
   std::fprintf(file, "saved-individual-count: %d\n", saved_list->refcount);
   saved_positions saved;
   for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {

@@ -12,7 +12,8 @@ struct erc_indexes_by_block;
 struct checkpoint_reader;
 struct tree_text_reader;
 
-void write_statistics_section(std::FILE* file, int subpop_count, const erc_indexes_by_block& constants);
+void write_statistics_section(std::FILE* file, int subpop_count,
+                              const erc_indexes_by_block& constants);
 // Recreates run_stats and the saved list exactly as they were written, for a
 // checkpoint of `generation`.
 void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,

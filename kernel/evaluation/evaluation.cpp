@@ -4,9 +4,9 @@
 // and hands the list to the thread pool.
 #include "kernel/evaluation/evaluation.h"
 
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -23,8 +23,8 @@
 // migration_context, on the main thread.
 #pragma once
 
-#include "kernel/evaluation/local_evaluation.h"
 #include "kernel/base/memory.h"
+#include "kernel/evaluation/local_evaluation.h"
 
 namespace vorlo {
 

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/base/memory.h"
 #include "kernel/evaluation/thread_pool.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 
@@ -47,7 +47,8 @@ int requested_threads() {
   if (text == nullptr) return 1;
   int count = 0;
   if (!read_count(text, count)) {
-    fatal_error("\"%s\" must be 0 (one thread per hardware thread) or a number of threads from 1 to %d.",
+    fatal_error(
+        "\"%s\" must be 0 (one thread per hardware thread) or a number of threads from 1 to %d.",
         threads_parameter, max_threads);
   }
   return count == 0 ? hardware_threads() : count;

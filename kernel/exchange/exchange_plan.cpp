@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/base/memory.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/function_sets.h"
-#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
@@ -52,9 +52,7 @@ class exchange_reader {
   }
 
  private:
-  void must_be_set(const parameter_key& key) {
-    errors_.report("\"%s\" must be set.", key.c_str());
-  }
+  void must_be_set(const parameter_key& key) { errors_.report("\"%s\" must be set.", key.c_str()); }
   void out_of_range(const parameter_key& key) {
     errors_.report("\"%s\" is out of range.", key.c_str());
   }

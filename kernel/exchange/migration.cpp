@@ -7,13 +7,13 @@
 // are evaluated at once). An individual replaced in this step carries the
 // taken flag until the step ends, so no exchange replaces it a second time;
 // it can still serve as a source.
+#include "kernel/base/memory.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
 
@@ -144,7 +144,8 @@ class tree_sources {
         drawn_(static_cast<std::size_t>(tree_count), -1) {
     for (int t = 0; t < tree_count; ++t)
       if (e.from_tree[t] >= 0)
-        selectors_[t] = create_selector(e.from_select[t], set->populations[e.from_tree[t]], selection);
+        selectors_[t] =
+            create_selector(e.from_select[t], set->populations[e.from_tree[t]], selection);
   }
   ~tree_sources() {
     for (selector* sel : selectors_) end_selector(sel);

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

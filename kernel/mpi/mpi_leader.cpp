@@ -106,8 +106,8 @@ bool process_ended(long pid) {
 void fail_if_a_rank_ended(const leader_state& s) {
   for (const evaluation_rank& r : s.ranks) {
     if (r.on_this_host && process_ended(r.pid)) {
-      fatal_error("evaluation rank %d (process %ld) has ended; the run cannot go on.",
-                   r.rank, r.pid);
+      fatal_error("evaluation rank %d (process %ld) has ended; the run cannot go on.", r.rank,
+                  r.pid);
     }
   }
 }
@@ -123,9 +123,10 @@ void check_ranks_alive(void* data) {
     std::snprintf(number, sizeof number, holding.empty() ? "%d" : ", %d", r.rank);
     holding += number;
   }
-  fatal_error("evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
-               "when one of them fails.",
-               holding.empty() ? "(none)" : holding.c_str(), stop_request_signal());
+  fatal_error(
+      "evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
+      "when one of them fails.",
+      holding.empty() ? "(none)" : holding.c_str(), stop_request_signal());
 }
 
 [[noreturn]] void report_failure(const MPI_Status& status) {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/input_kind.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -59,10 +59,10 @@ void check_depth_within_limit(int t, const tree_init& how) {
   if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
   string depth;
   per_tree_parameter(t, "depth", depth);
-  fatal_error("tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
-               "sets; no tree of that depth could be kept.",
-               t, tree_specs[t].name, depth.c_str(), how.min_depth, limit,
-               depth_limit_parameter(t).c_str());
+  fatal_error(
+      "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
+      "sets; no tree of that depth could be kept.",
+      t, tree_specs[t].name, depth.c_str(), how.min_depth, limit, depth_limit_parameter(t).c_str());
 }
 
 // "min-max" or a single number, each read by the standard conversion of
@@ -87,8 +87,7 @@ init_method read_method(int t) {
   if (std::strcmp(text, "load") == 0) return init_load;
   generation_method method = generate_half_and_half;
   if (find_generation_method(text, &method)) return static_cast<init_method>(method);
-  fatal_error("\"init.tree[%d].method\": \"%s\" is not a known generation method.", t,
-               text);
+  fatal_error("\"init.tree[%d].method\": \"%s\" is not a known generation method.", t, text);
 }
 
 // Opens the replacement file of every tree that names one.
@@ -99,7 +98,8 @@ void open_replacement_files(vector<tree_init>& plan) {
     plan[t].file_name = file_name;
     // Devices are not files of trees: the search for a tree's "(" would never
     // reach the end of one such as /dev/zero.
-    plan[t].file = kind_of_input(file_name) != input_kind::device ? std::fopen(file_name, "r") : nullptr;
+    plan[t].file =
+        kind_of_input(file_name) != input_kind::device ? std::fopen(file_name, "r") : nullptr;
     if (plan[t].file == nullptr) fatal_error("Unable to open file %s\n", file_name);
   }
 }
@@ -124,8 +124,7 @@ void read_tree_plan(vector<tree_init>& plan) {
     read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
     plan[t].method = read_method(t);
     if (plan[t].method == init_load && plan[t].file == nullptr)
-      fatal_error("tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.",
-                   t, t);
+      fatal_error("tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.", t, t);
     check_depth_within_limit(t, plan[t]);
   }
 }
@@ -228,11 +227,10 @@ subpop_set* create_initial_populations() {
   // int; a larger run could never be held in memory anyway.
   if (get_parameter("pop_size") != nullptr &&
       static_cast<long long>(count) * positive_count("pop_size") > INT_MAX)
-    fatal_error("\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.",
-                 INT_MAX);
+    fatal_error("\"multiple.subpops\" times \"pop_size\" exceeds %d individuals.", INT_MAX);
   // Held so that a fatal error frees what was made.
   std::unique_ptr<subpop_set, void (*)(subpop_set*)> set(allocate_subpop_set(count),
-                                                          free_subpop_set);
+                                                         free_subpop_set);
   tree_plan plan;
   read_tree_plan(plan.trees);
   for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.trees.data());
@@ -241,10 +239,9 @@ subpop_set* create_initial_populations() {
 }
 
 population* create_population(const tree_init* plan) {
-  if (get_parameter("pop_size") == nullptr)
-    fatal_error("no value specified for \"pop_size\".");
-  std::unique_ptr<population, void (*)(population*)> p(allocate_population(positive_count("pop_size")),
-                                                       free_population);
+  if (get_parameter("pop_size") == nullptr) fatal_error("no value specified for \"pop_size\".");
+  std::unique_ptr<population, void (*)(population*)> p(
+      allocate_population(positive_count("pop_size")), free_population);
   fill_population(p.get(), plan);
   return p.release();
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <new>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -15,7 +15,6 @@
 
 namespace vorlo {
 
-
 struct population {
   individual* individuals = nullptr;  // size entries, owned
   int size = 0;
@@ -63,7 +62,6 @@ void release_trees(individual& ind);
 // Adds no constant references. The destination's trees are overwritten, not
 // freed: it must hold no trees of its own. Tree `except_tree`, when given,
 // is left for the caller to fill.
-void duplicate_individual(individual& destination, const individual& source,
-                          int except_tree = -1);
+void duplicate_individual(individual& destination, const individual& source, int except_tree = -1);
 
 }  // namespace vorlo

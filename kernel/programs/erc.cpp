@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "kernel/programs/cell_walk.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/cell_walk.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

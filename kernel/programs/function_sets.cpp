@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -177,12 +177,11 @@ int validate_entry(const function_def& f, function_set& set) {
                   f.arity, max_arity);
   }
   if (!is_valid_type(f.return_type)) {
-    errors.report("function \"%s\" has return type %d; types are 0 and 1.", f.name,
-                  f.return_type);
+    errors.report("function \"%s\" has return type %d; types are 0 and 1.", f.name, f.return_type);
   }
   if (!form_fits(f)) {
-    errors.report("function \"%s\" declares form %d, which its kind and arity do not have.",
-                  f.name, f.form.kind);
+    errors.report("function \"%s\" declares form %d, which its kind and arity do not have.", f.name,
+                  f.form.kind);
   }
   for (int i = 0; !is_eval_kind(f.kind) && i < f.arity && i < max_arity; ++i) {
     if (is_valid_type(f.arg_types[i])) continue;
@@ -261,13 +260,14 @@ void resolve_eval_arity(function_def& f) {
 
 void check_eval_arity(const function_def& f) {
   if (f.arity > max_arity)
-    fatal_error("eval function \"%s\" calls tree %d, whose %d argument terminals exceed the %d "
-                 "arguments supported.",
-                 f.name, f.evaltree, f.arity, max_arity);
+    fatal_error(
+        "eval function \"%s\" calls tree %d, whose %d argument terminals exceed the %d "
+        "arguments supported.",
+        f.name, f.evaltree, f.arity, max_arity);
   for (int i = 0; is_eval_kind(f.kind) && i < f.arity; ++i)
     if (!is_valid_type(f.arg_types[i]))
-      fatal_error("function \"%s\" has argument %d of type %d; types are 0 and 1.",
-                   f.name, i, f.arg_types[i]);
+      fatal_error("function \"%s\" has argument %d of type %d; types are 0 and 1.", f.name, i,
+                  f.arg_types[i]);
 }
 
 // Functions first, then terminals, each group in its given order.
@@ -403,7 +403,9 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
 
 int offered_primitive_count() { return static_cast<int>(offered_names.size()); }
 
-const char* offered_primitive_name(int index) { return offered_names[static_cast<std::size_t>(index)].c_str(); }
+const char* offered_primitive_name(int index) {
+  return offered_names[static_cast<std::size_t>(index)].c_str();
+}
 
 void free_function_sets() {
   vector<string>().swap(offered_names);

@@ -141,8 +141,8 @@ struct tree_request {
 // kept in their evaluation context (interpreter.h).
 struct tree_spec {
   int function_set = 0;
-  int max_nodes = -1;  // -1: no limit
-  int max_depth = -1;  // -1: no limit
+  int max_nodes = -1;    // -1: no limit
+  int max_depth = -1;    // -1: no limit
   char* name = nullptr;  // owned
   int return_type = 0;
 };

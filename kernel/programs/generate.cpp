@@ -8,9 +8,9 @@
 
 #include <cstring>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/random.h"
 
 namespace vorlo {

@@ -6,9 +6,9 @@
 // while programs run; all state is the context's.
 #include "kernel/programs/interpreter.h"
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/individual.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

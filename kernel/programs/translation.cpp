@@ -20,12 +20,12 @@
 #include <new>
 #include <utility>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/individual.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <new>
 
-#include "kernel/programs/walkers.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/walkers.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -69,7 +69,8 @@ tree_cell* copy_cells(const tree_cell* source, int count) {
 [[gnu::noinline]] void copy_into_own_cells(tree& destination, const tree& source) {
   const cells_header& h = header_of(source.cells);
   destination.cells = copy_cells(source.cells, source.cell_count);
-  header_of(destination.cells) = cells_header{1, h.split_cell, h.split_functions, h.split_terminals};
+  header_of(destination.cells) =
+      cells_header{1, h.split_cell, h.split_functions, h.split_terminals};
 }
 
 }  // namespace
@@ -115,7 +116,8 @@ void reset_space(int space) {
 
 void tree_from_space(int space, tree& result) {
   const generation_space& s = generation_spaces[space];
-  const tree_figures figures = s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0};
+  const tree_figures figures =
+      s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0};
   tree_from_measured_space(space, figures, result);
 }
 

@@ -2,11 +2,11 @@
 // one-line tree text form of checkpoints.
 #include <cstring>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/individual.h"
 #include "kernel/programs/tree_text.h"
-#include "kernel/base/memory.h"
 
 namespace vorlo {
 namespace {
@@ -47,7 +47,8 @@ struct open_function {
   bool lazy;
 };
 
-void write_node_name(const tree_cell* cursor, const erc_indexes_by_block& constants, std::FILE* file) {
+void write_node_name(const tree_cell* cursor, const erc_indexes_by_block& constants,
+                     std::FILE* file) {
   const function_def& f = *cursor->node;
   std::fputc(' ', file);
   if (f.arity != 0) std::fputc('(', file);
@@ -73,7 +74,8 @@ void print_individual(const individual& ind, std::FILE* file) {
 
 // In prefix order with a list of the open functions instead of recursion, so
 // that a tree of any depth is written.
-void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constants, std::FILE* file) {
+void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constants,
+                     std::FILE* file) {
   vorlo::vector<open_function> open;  // innermost last
   const tree_cell* cursor = first;
   for (;;) {

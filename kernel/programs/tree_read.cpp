@@ -9,10 +9,10 @@
 // a run grows, however deep, is in its checkpoints.
 #include <cctype>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree_text.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -46,7 +46,7 @@ void read_token(const tree_reader& r) {
       if (closed) continue;
       r.buffer[length] = '\0';
       fatal_error("name \"%.40s...\" in \"%s\" is longer than %d characters.", r.buffer,
-                   r.file_name, r.buffer_length);
+                  r.file_name, r.buffer_length);
     }
     r.buffer[length++] = static_cast<char>(c);
     closed = closed || c == ')';
@@ -66,12 +66,13 @@ int entry_position(int tree, const function_def* f) {
 
 void check_loaded_node(const tree_reader& r, const function_def& f, int required_type) {
   if (f.kind == erc_terminal)
-    fatal_error("\"%s\" in \"%s\" is an ephemeral random constant, which a file of saved trees "
-                 "cannot hold.",
-                 f.name, r.file_name);
+    fatal_error(
+        "\"%s\" in \"%s\" is an ephemeral random constant, which a file of saved trees "
+        "cannot hold.",
+        f.name, r.file_name);
   if (f.return_type != required_type)
-    fatal_error("\"%s\" in \"%s\" returns type %d where type %d is required.", f.name,
-                 r.file_name, f.return_type, required_type);
+    fatal_error("\"%s\" in \"%s\" returns type %d where type %d is required.", f.name, r.file_name,
+                f.return_type, required_type);
 }
 
 // Reads one node of type `required_type` (any type when negative) and
@@ -83,15 +84,14 @@ const function_def& read_node(const tree_reader& r, int required_type) {
   const function_def* f = get_function_by_name(r.tree, r.buffer, &constant, r.constants);
   if (r.load) std::fprintf(stderr, "after get_function_by_name: %d.\n", entry_position(r.tree, f));
   if (f == nullptr)
-    fatal_error("unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree,
-                 r.file_name);
+    fatal_error("unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree, r.file_name);
   if (r.load) check_loaded_node(r, *f, required_type);
 
   next_cell(r.space)->node = f;
   if (f->kind == erc_terminal) {
     if (constant == nullptr)
-      fatal_error("constant \"%s\" in \"%s\" is not in the file's constant section.",
-                   f->name, r.file_name);
+      fatal_error("constant \"%s\" in \"%s\" is not in the file's constant section.", f->name,
+                  r.file_name);
     next_cell(r.space)->constant = constant;
   }
   return *f;
@@ -147,8 +147,8 @@ void find_tree_start(std::FILE* file) {
 
 }  // namespace
 
-int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file, const char* file_name,
-                   int tree, char* buffer, int buffer_length) {
+int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file,
+                   const char* file_name, int tree, char* buffer, int buffer_length) {
   const tree_reader r{space, constants, file, file_name, tree, buffer, buffer_length, false};
   return read_tree(r, -1);
 }

@@ -24,7 +24,8 @@ void print_individual(const individual& ind, std::FILE* file);
 
 // The tree text form; ERC terminals as name:index from `constants`. Trees of
 // any depth are written.
-void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constants, std::FILE* file);
+void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constants,
+                     std::FILE* file);
 
 // Reads one tree of tree number `tree` in the tree text form and appends its
 // cells to `space`. `constants` (may be null) resolves name:index references.
@@ -32,8 +33,8 @@ void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constan
 // over-long tokens, missing constants and a premature end of file are fatal
 // errors naming `file_name`. Trees of any depth are read. Returns the tree's
 // node count.
-int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file, const char* file_name,
-                   int tree, char* buffer, int buffer_length);
+int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file,
+                   const char* file_name, int tree, char* buffer, int buffer_length);
 
 // The "load" reader: one tree of a file of trees (tree text or printed form).
 // With `first_call` set it first skips to the next "(", wrapping around to

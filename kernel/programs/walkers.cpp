@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "kernel/programs/cell_walk.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/cell_walk.h"
 
 namespace vorlo {
 namespace {
@@ -52,15 +52,16 @@ walked count_step(const tree_cell* cursor) {
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {Terminals ? 1 : 0, after_terminal(f, cursor)};
   int n = Functions ? 1 : 0;
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&n](const tree_cell* at, const function_def& a) {
-    if (a.arity == 0) {
-      n += Terminals ? 1 : 0;
-      return after_terminal(a, at);
-    }
-    const walked w = count_step<Functions, Terminals>(at);
-    n += w.value;
-    return w.next;
-  });
+  const tree_cell* end =
+      walk_arguments(f, cursor + 1, [&n](const tree_cell* at, const function_def& a) {
+        if (a.arity == 0) {
+          n += Terminals ? 1 : 0;
+          return after_terminal(a, at);
+        }
+        const walked w = count_step<Functions, Terminals>(at);
+        n += w.value;
+        return w.next;
+      });
   return {n, end};
 }
 
@@ -68,12 +69,13 @@ walked depth_step(const tree_cell* cursor) {
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {0, after_terminal(f, cursor)};
   int deepest = 0;
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&deepest](const tree_cell* at, const function_def& a) {
-    if (a.arity == 0) return after_terminal(a, at);
-    const walked w = depth_step(at);
-    deepest = std::max(deepest, w.value);
-    return w.next;
-  });
+  const tree_cell* end =
+      walk_arguments(f, cursor + 1, [&deepest](const tree_cell* at, const function_def& a) {
+        if (a.arity == 0) return after_terminal(a, at);
+        const walked w = depth_step(at);
+        deepest = std::max(deepest, w.value);
+        return w.next;
+      });
   return {deepest + 1, end};
 }
 
@@ -85,12 +87,13 @@ walked capped_depth_step(const tree_cell* cursor, int cap) {
   if (f.arity == 0) return {0, after_terminal(f, cursor)};
   if (cap == 1) return {1, nullptr};
   int deepest = 0;
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
-    if (a.arity == 0) return after_terminal(a, at);
-    const walked w = capped_depth_step(at, cap - 1);
-    deepest = std::max(deepest, w.value);
-    return w.next;
-  });
+  const tree_cell* end =
+      walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+        if (a.arity == 0) return after_terminal(a, at);
+        const walked w = capped_depth_step(at, cap - 1);
+        deepest = std::max(deepest, w.value);
+        return w.next;
+      });
   return {deepest + 1, end};
 }
 
@@ -99,17 +102,18 @@ measured_subtree measure_step(const tree_cell* cursor) {
   if (f.arity == 0) return {{1, 0, 0}, after_terminal(f, cursor)};
   tree_figures total{1, 1, 0};
   int deepest = 0;
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
-    if (a.arity == 0) {
-      ++total.nodes;
-      return after_terminal(a, at);
-    }
-    const measured_subtree m = measure_step(at);
-    total.nodes += m.figures.nodes;
-    total.functions += m.figures.functions;
-    deepest = std::max(deepest, m.figures.depth);
-    return m.end;
-  });
+  const tree_cell* end =
+      walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+        if (a.arity == 0) {
+          ++total.nodes;
+          return after_terminal(a, at);
+        }
+        const measured_subtree m = measure_step(at);
+        total.nodes += m.figures.nodes;
+        total.functions += m.figures.functions;
+        deepest = std::max(deepest, m.figures.depth);
+        return m.end;
+      });
   total.depth = deepest + 1;
   return {total, end};
 }
@@ -120,16 +124,17 @@ walked node_depth_step(const tree_cell* cursor, const tree_cell* target, int dep
   const function_def& f = *cursor->node;
   if (f.arity == 0) return {-1, after_terminal(f, cursor)};
   int found = -1;
-  const tree_cell* end = walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
-    if (at == target) found = depth + 1;
-    if (found == -1 && a.arity == 0) return after_terminal(a, at);
-    if (found == -1) {
-      const walked w = node_depth_step(at, target, depth + 1);
-      found = w.value;
-      if (found == -1) return w.next;
-    }
-    return static_cast<const tree_cell*>(nullptr);
-  });
+  const tree_cell* end =
+      walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
+        if (at == target) found = depth + 1;
+        if (found == -1 && a.arity == 0) return after_terminal(a, at);
+        if (found == -1) {
+          const walked w = node_depth_step(at, target, depth + 1);
+          found = w.value;
+          if (found == -1) return w.next;
+        }
+        return static_cast<const tree_cell*>(nullptr);
+      });
   return {found, end};
 }
 
@@ -407,7 +412,9 @@ root_split find_root_split(const tree_cell* first) {
   return {static_cast<int>(cursor - first), functions, nodes - functions};
 }
 
-const tree_cell* skip_subtree(const tree_cell* cursor) { return count_step<false, false>(cursor).next; }
+const tree_cell* skip_subtree(const tree_cell* cursor) {
+  return count_step<false, false>(cursor).next;
+}
 
 void copy_with_replacement(int space, const tree_cell* source, const tree_cell* const* positions,
                            const tree_cell* const* replacements, int count, int* replaced) {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kernel/report/reports.h"
 #include "kernel/base/memory.h"
+#include "kernel/report/reports.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {

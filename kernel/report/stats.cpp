@@ -3,10 +3,10 @@
 // copies of the best individuals that both kinds of record share.
 #include "kernel/report/stats.h"
 
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 

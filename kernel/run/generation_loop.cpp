@@ -13,6 +13,8 @@
 #include "kernel/run/generation_loop.h"
 
 #include "kernel/app_hooks/app_hooks.h"
+#include "kernel/base/memory.h"
+#include "kernel/base/timers.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/evaluation/evaluation.h"
@@ -22,11 +24,9 @@
 #include "kernel/report/reports.h"
 #include "kernel/report/resumed_reports.h"
 #include "kernel/report/stats.h"
-#include "kernel/base/memory.h"
 #include "kernel/run/progress.h"
 #include "kernel/run/run.h"
 #include "kernel/run/stop_request.h"
-#include "kernel/base/timers.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 
@@ -55,7 +55,8 @@ loop_settings read_loop_settings(int subpop_count) {
   loop_settings s;
   s.max_generations = positive_setting("max_generations");
   if (subpop_count > 1) s.exchange_interval = positive_setting("multiple.exch_gen");
-  if (const char* text = get_parameter("checkpoint.interval")) s.checkpoint_interval = text_to_int(text);
+  if (const char* text = get_parameter("checkpoint.interval"))
+    s.checkpoint_interval = text_to_int(text);
   if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
   s.reports.stt_interval = positive_setting("output.stt_interval");
   // Checked in every run: a stop request writes a checkpoint even when the
@@ -71,16 +72,18 @@ void check_bestn_fits(const subpop_set* set) {
   for (int i = 0; i < set->subpop_count; ++i) {
     const int size = set->populations[i]->size;
     if (bestn > size) {
-      fatal_error("\"output.bestn\" is %d, larger than the %d individuals of subpopulation %d.", bestn,
-                   size, i + 1);
+      fatal_error("\"output.bestn\" is %d, larger than the %d individuals of subpopulation %d.",
+                  bestn, size, i + 1);
     }
   }
 }
 
 void announce_checkpoints(int interval) {
   if (interval > 0) {
-    write_message(out_sys, 20, "checkpointing will be done every %d generations and after the last generation.\n",
-                  interval);
+    write_message(
+        out_sys, 20,
+        "checkpointing will be done every %d generations and after the last generation.\n",
+        interval);
   } else if (interval == 0) {
     write_message(out_sys, 20, "checkpointing will be done only after the last generation.\n");
   } else {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "kernel/app_hooks/app_hooks.h"
-#include "kernel/programs/function_sets.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/text_format.h"
@@ -242,7 +242,7 @@ class required_check {
     for (const string& name : missing_)
       signal_error(msg_error, "no value specified for \"%s\".", name.c_str());
     fatal_error("%d required setting(s) missing; vorlo --help lists them.",
-                 static_cast<int>(missing_.size()));
+                static_cast<int>(missing_.size()));
   }
 
  private:

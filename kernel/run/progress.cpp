@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/tree_text.h"
 #include "kernel/report/stats.h"
-#include "kernel/base/memory.h"
 #include "kernel/run/run_record.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

@@ -7,10 +7,10 @@
 
 #include <optional>
 
+#include "kernel/base/timers.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/run/progress.h"
-#include "kernel/base/timers.h"
 #include "kernel/selection/selection.h"
 
 namespace vorlo {

@@ -72,7 +72,9 @@ void print_help(const char* program) {
   std::fputs("      [--version]            show the version and build and end\n", stdout);
   print_required_settings(stdout);
   std::fputs("The manual: README.md, and docs/parameters.md for every parameter, in\n", stdout);
-  std::fputs("      " VORLO_SOURCE_FOLDER "\n      and, once installed, in " VORLO_MANUAL_FOLDER "\n", stdout);
+  std::fputs("      " VORLO_SOURCE_FOLDER "\n      and, once installed, in " VORLO_MANUAL_FOLDER
+             "\n",
+             stdout);
 }
 
 // --help, -h and --version as the first argument answer at once, before the

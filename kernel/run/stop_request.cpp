@@ -61,9 +61,10 @@ int stop_request_signal() { return requested_signal; }
 void checkpoint_stopped_run(int generation, const subpop_set* subpops,
                             const char* checkpoint_name) {
   if (!checkpoint_write(generation, subpops, checkpoint_name)) {
-    fatal_error("the run was stopped on request after generation %d, but its checkpoint \"%s\" "
-                 "could not be written.",
-                 generation, checkpoint_name);
+    fatal_error(
+        "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
+        "could not be written.",
+        generation, checkpoint_name);
   }
   write_message(out_sys, 0, "\nrun stopped on request (signal %d) after generation %d.\n",
                 stop_request_signal(), generation);

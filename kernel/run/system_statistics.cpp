@@ -2,9 +2,9 @@
 // been torn down, so "not freed" shows what the run failed to release.
 #include "kernel/run/system_statistics.h"
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -15,8 +15,10 @@ constexpr int level = 30;
 void print_memory() {
   memory_counts m = memory_statistics();
   write_message(out_sys, level, "\n------- memory -------\n");
-  write_message(out_sys, level, "           allocated:      %lld\n", static_cast<long long>(m.allocated));
-  write_message(out_sys, level, "               freed:      %lld\n", static_cast<long long>(m.freed));
+  write_message(out_sys, level, "           allocated:      %lld\n",
+                static_cast<long long>(m.allocated));
+  write_message(out_sys, level, "               freed:      %lld\n",
+                static_cast<long long>(m.freed));
   write_message(out_sys, level, "           not freed:      %lld\n",
                 static_cast<long long>(m.allocated - m.freed));
   write_message(out_sys, level, "       max allocated:      %lld\n",

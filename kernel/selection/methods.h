@@ -8,14 +8,19 @@
 
 namespace vorlo {
 
-selector* fitness_selection(selector_request, selector*, population*, const char*, selection_state*);
-selector* fitness_overselect_selection(selector_request, selector*, population*, const char*, selection_state*);
-selector* tournament_selection(selector_request, selector*, population*, const char*, selection_state*);
-selector* inverse_fitness_selection(selector_request, selector*, population*, const char*, selection_state*);
+selector* fitness_selection(selector_request, selector*, population*, const char*,
+                            selection_state*);
+selector* fitness_overselect_selection(selector_request, selector*, population*, const char*,
+                                       selection_state*);
+selector* tournament_selection(selector_request, selector*, population*, const char*,
+                               selection_state*);
+selector* inverse_fitness_selection(selector_request, selector*, population*, const char*,
+                                    selection_state*);
 selector* best_selection(selector_request, selector*, population*, const char*, selection_state*);
 selector* worst_selection(selector_request, selector*, population*, const char*, selection_state*);
 selector* random_selection(selector_request, selector*, population*, const char*, selection_state*);
-selector* boltzman_selection(selector_request, selector*, population*, const char*, selection_state*);
+selector* boltzman_selection(selector_request, selector*, population*, const char*,
+                             selection_state*);
 selector* sigma_selection(selector_request, selector*, population*, const char*, selection_state*);
 
 // The start-up checks of the methods that take options (see

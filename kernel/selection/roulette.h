@@ -4,8 +4,8 @@
 // costs one random draw and a bisection over the slots.
 #pragma once
 
-#include "kernel/population/population.h"
 #include "kernel/base/memory.h"
+#include "kernel/population/population.h"
 #include "kernel/selection/selection.h"
 
 namespace vorlo {

@@ -61,7 +61,8 @@ bool is_selection_method(const char* text) { return find_selection_method(text) 
 
 selector* create_selector(const char* method_text, population* source, selection_state& state) {
   selection_method_function method = find_selection_method(method_text);
-  return method != nullptr ? method(selector_create, nullptr, source, method_text, &state) : nullptr;
+  return method != nullptr ? method(selector_create, nullptr, source, method_text, &state)
+                           : nullptr;
 }
 
 void end_selector(selector* sel) {

@@ -182,7 +182,8 @@ int write_parameter_file(std::FILE* file, const char* path) {
       continue;
     }
     ++unwritable;
-    signal_error(msg_warning, "parameter \"%s\" cannot be written to \"%s\" as a parameter file holds it.",
+    signal_error(msg_warning,
+                 "parameter \"%s\" cannot be written to \"%s\" as a parameter file holds it.",
                  entry.name, path);
     std::fputs("; not writable as a parameter: ", file);
     for (char c : assignment) std::fputc(c == '\n' ? ' ' : c, file);

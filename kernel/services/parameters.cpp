@@ -90,7 +90,9 @@ void add_entry(const char* name, const char* value, int copy, const char* source
 
 }  // namespace
 
-void add_parameter(const char* name, const char* value, int copy) { add_entry(name, value, copy, nullptr); }
+void add_parameter(const char* name, const char* value, int copy) {
+  add_entry(name, value, copy, nullptr);
+}
 
 int delete_parameter(const char* name) {
   int index = find_entry(name);

@@ -68,7 +68,8 @@ void seed_random(random_state& state, int seed) {
   }
   for (int round = 0; round < 4; ++round) {
     for (int i = 0; i < random_table_size; ++i) {
-      state.table[i] = wrap_below_floor(state.table[i] - state.table[(i + 30) % random_table_size], state);
+      state.table[i] =
+          wrap_below_floor(state.table[i] - state.table[(i + 30) % random_table_size], state);
     }
   }
   state.next_index = 0;
@@ -84,9 +85,7 @@ double random_double(random_state& state) {
   return mj / state.modulus;
 }
 
-int random_int(random_state& state, int n) {
-  return static_cast<int>(random_double(state) * n);
-}
+int random_int(random_state& state, int n) { return static_cast<int>(random_double(state) * n); }
 
 // The lock needs no release; the state simply stops being drawn from.
 void close_random(random_state&) {}
@@ -102,9 +101,10 @@ void initialize_random_seed() {
     write_message(out_sys, 20, "    no random number seed specfied; using %d.\n", seed);
   }
   if (!random_seed_valid(seed)) {
-    fatal_error("random_seed %d cannot be used: it would draw numbers outside [0, 1); "
-                 "seeds from 0 to 1618033 always work.",
-                 seed);
+    fatal_error(
+        "random_seed %d cannot be used: it would draw numbers outside [0, 1); "
+        "seeds from 0 to 1618033 always work.",
+        seed);
   }
   seed_random(run_random, seed);
 }

@@ -32,7 +32,9 @@ class AntTest : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  std::string santa_fe() const { return std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl"; }
+  std::string santa_fe() const {
+    return std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
+  }
   kernel_session& session() { return *session_; }
 
  private:
@@ -111,7 +113,8 @@ class reference_ant {
   }
   int eval(const node& n) {
     const std::string& f = n.name;
-    bool timed = f == "if" || f == "if-food-ahead" || f == "move" || f == "left" || f == "right" || f.rfind("food-", 0) == 0;
+    bool timed = f == "if" || f == "if-food-ahead" || f == "move" || f == "left" || f == "right" ||
+                 f.rfind("food-", 0) == 0;
     if (timed && time_ >= max_time_) return 0;
     if (f == "if") return eval(eval(n.args[0]) ? n.args[1] : n.args[2]), 0;
     if (f == "if-food-ahead") return eval(food_at(facing_) ? n.args[0] : n.args[1]), 0;
@@ -160,9 +163,15 @@ inline const char* const koza_program =
 // The settings that leave Koza's six primitives, as examples/ant/koza.params
 // has them.
 inline const settings koza_primitives = {
-    {"app.use_if-food-ahead", "true"}, {"app.use_if", "0"},         {"app.use_food-ahead", "0"},
-    {"app.use_food-behind", "0"},      {"app.use_food-left", "0"},  {"app.use_food-right", "0"},
-    {"app.use_and", "0"},              {"app.use_or", "0"},         {"app.use_not", "0"},
+    {"app.use_if-food-ahead", "true"},
+    {"app.use_if", "0"},
+    {"app.use_food-ahead", "0"},
+    {"app.use_food-behind", "0"},
+    {"app.use_food-left", "0"},
+    {"app.use_food-right", "0"},
+    {"app.use_and", "0"},
+    {"app.use_or", "0"},
+    {"app.use_not", "0"},
 };
 
 }  // namespace vorlo::testing

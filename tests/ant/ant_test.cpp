@@ -87,7 +87,8 @@ class SmallTrails : public AntTest, public ::testing::WithParamInterface<run_cas
 
 TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
   const run_case& c = GetParam();
-  start(c.trail, {{"app.maxtime", std::to_string(c.max_time).c_str()}, {"app.use_if-food-ahead", "yes"}});
+  start(c.trail,
+        {{"app.maxtime", std::to_string(c.max_time).c_str()}, {"app.use_if-food-ahead", "yes"}});
   auto p = individual_of({c.program});
   evaluate(p);
   EXPECT_EQ(walk().time, c.time);
@@ -102,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         run_case{"if takes the move branch while food lies ahead", "3 1\n.##\n",
                  " (if food-ahead move right)", 400, 2, 2, 2, 0, heading_east},
-        run_case{"heading north from row 0 looks at and steps to the last row",
-                 "1 3\n.\n.\n#\n", " (progn2 left (if food-ahead move right))", 400, 2, 1, 0, 2,
-                 heading_north},
+        run_case{"heading north from row 0 looks at and steps to the last row", "1 3\n.\n.\n#\n",
+                 " (progn2 left (if food-ahead move right))", 400, 2, 1, 0, 2, heading_north},
         run_case{"and evaluates its second argument after a false first one", "3 1\n..#\n",
                  " (if (and food-ahead move) left right)", 2, 2, 0, 1, 0, heading_south},
         run_case{"out of time inside progn3: the rest does nothing", "5 1\n.####\n",
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " move", 400, 400, 0, 1, 0, heading_east},
         run_case{"food-behind looks west when facing east", "3 3\n..#\n...\n...\n",
                  " (if food-behind left right)", 1, 1, 0, 0, 0, heading_north},
-        run_case{"food-left looks north", "3 3\n...\n...\n#..\n", " (if food-left left right)", 1, 1,
-                 0, 0, 0, heading_north},
+        run_case{"food-left looks north", "3 3\n...\n...\n#..\n", " (if food-left left right)", 1,
+                 1, 0, 0, 0, heading_north},
         run_case{"food-right looks south", "3 3\n...\n#..\n...\n", " (if food-right left right)", 1,
                  1, 0, 0, 0, heading_north},
         run_case{"a sensor with no food beside it", "3 3\n.#.\n...\n...\n",
@@ -145,7 +145,8 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
     world.max_time = max_time;
     auto p = individual_of({classic_program});
     individual& ind = evaluate(p);
-    reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, max_time).run(classic_program);
+    reference_ant::outcome expected =
+        reference_ant(santa_fe_rows(), 32, max_time).run(classic_program);
     EXPECT_EQ(walk().eaten, expected.eaten);
     EXPECT_EQ(walk().time, expected.time);
     EXPECT_EQ(ind.hits, expected.eaten);
@@ -206,8 +207,9 @@ TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
   EXPECT_EQ(set.typed_terminal_count[type_action], 3);
   EXPECT_EQ(set.typed_function_count[type_boolean] + set.typed_terminal_count[type_boolean], 0);
   EXPECT_STREQ(get_parameter("app.use_if-food-ahead"), "1");
-  EXPECT_NE(session().report(".sys").find("    set 0: progn2 progn3 move right left if-food-ahead\n"),
-            std::string::npos);
+  EXPECT_NE(
+      session().report(".sys").find("    set 0: progn2 progn3 move right left if-food-ahead\n"),
+      std::string::npos);
 }
 
 TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
@@ -227,10 +229,11 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   // Off unless asked for, and then not even recorded, so that the parameters
   // (and with them every checkpoint) stay as they were before it existed.
   EXPECT_EQ(get_parameter("app.use_if-food-ahead"), nullptr);
-  EXPECT_NE(session().report(".sys").find(
-                "    set 0: if food-ahead food-behind food-left food-right and or not progn2 progn3 "
-                "move right left\n"),
-            std::string::npos);
+  EXPECT_NE(
+      session().report(".sys").find(
+          "    set 0: if food-ahead food-behind food-left food-right and or not progn2 progn3 "
+          "move right left\n"),
+      std::string::npos);
 }
 
 TEST_F(AntTest, Progn4JoinsTheSetOnRequest) {

@@ -25,8 +25,9 @@ class RunTest : public ::testing::Test {
   // Runs the program in runs/santafe with the example's parameters and the
   // extra arguments; keeps standard output in out.txt.
   int run(const std::string& arguments) {
-    return test_support::exit_status_of("cd '" + folder() + "' && '" VORLO_BINARY
-                                        "' -f '" VORLO_SOURCE_DIR "/examples/ant/santafe.params' " +
+    return test_support::exit_status_of("cd '" + folder() +
+                                        "' && '" VORLO_BINARY "' -f '" VORLO_SOURCE_DIR
+                                        "/examples/ant/santafe.params' " +
                                         arguments + " > out.txt 2> err.txt");
   }
   std::string folder() const { return root_.file("runs/santafe"); }
@@ -61,7 +62,8 @@ TEST_F(RunTest, SetUpErrorsEndTheRunWithTheirMessage) {
     const char* message;
   };
   const failure failures[] = {
-      {"-p app.trail=missing.trl", "FATAL ERROR: can't open \"missing.trl\" (\"app.trail\", looked for in "},
+      {"-p app.trail=missing.trl",
+       "FATAL ERROR: can't open \"missing.trl\" (\"app.trail\", looked for in "},
       {"-p app.maxtime=0", "FATAL ERROR: \"app.maxtime\" must be positive.\n"},
       {"-p pop_size=0", "FATAL ERROR: \"0\" is not a valid value for \"pop_size\".\n"},
       {"-p init.depth=6-2", "FATAL ERROR: \"init.tree[0].depth\" is malformed.\n"},

@@ -44,10 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
     Trail, TrailShapes,
     ::testing::Values(
         trail_case{"plain", "3 2\n#.#\n..#\n", {"#.#", "..#"}, 3},
-        trail_case{"numbers on two lines, text after them", "3\n2 a comment\n#.#\n..#\n",
-                   {"#.#", "..#"}, 3},
-        trail_case{"line longer than the width", "32 1\n" + long_row + "\n",
-                   {"#" + std::string(31, '.')}, 1},
+        trail_case{"numbers on two lines, text after them",
+                   "3\n2 a comment\n#.#\n..#\n",
+                   {"#.#", "..#"},
+                   3},
+        trail_case{"line longer than the width",
+                   "32 1\n" + long_row + "\n",
+                   {"#" + std::string(31, '.')},
+                   1},
         trail_case{"file ends after the first row", "2 3\n##\n", {"##", "..", ".."}, 2},
         trail_case{"short lines and no last line end", "3 2\n#\n.#", {"#..", ".#."}, 2},
         trail_case{"lines after the last row", "2 1\n.#\n##\n", {".#"}, 1},
@@ -81,9 +85,7 @@ TEST_F(AntTest, MaxTimeIsReadWhenGiven) {
 class SetupFailure : public AntTest,
                      public ::testing::WithParamInterface<std::pair<std::string, const char*>> {};
 
-TEST_P(SetupFailure, SizeIsRefused) {
-  EXPECT_FATAL(start(GetParam().first), GetParam().second);
-}
+TEST_P(SetupFailure, SizeIsRefused) { EXPECT_FATAL(start(GetParam().first), GetParam().second); }
 
 INSTANTIATE_TEST_SUITE_P(
     Trail, SetupFailure,

@@ -4,11 +4,11 @@
 #include <map>
 #include <sstream>
 
+#include "kernel/base/memory.h"
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/breeding/breeding_test_app.h"

@@ -301,22 +301,22 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     checkpoint_write(12, set, first.c_str());
     double next_draw = random_double(run_random);
 
-    EXPECT_EXIT(
-        VORLO_AT_BOUNDARY({
-          forget_run(set);
-          add_parameter("note", "replaced by the file", 3);
-          testing::app_state_value = 0;
-          subpop_set* back = nullptr;
-          int generation = checkpoint_read(first.c_str(), &back);
-          bool same =
-              generation == 12 && back->subpop_count == count && testing::app_state_value == 41 &&
-              std::string(get_parameter("note")) == "a = b\nsecond line\n+starts with plus" &&
-              std::string(get_parameter("long.value")) == value;
-          checkpoint_write(generation, back, second.c_str());
-          same = same && random_double(run_random) == next_draw;
-          std::exit(same ? 0 : 3);
-        }),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                  forget_run(set);
+                  add_parameter("note", "replaced by the file", 3);
+                  testing::app_state_value = 0;
+                  subpop_set* back = nullptr;
+                  int generation = checkpoint_read(first.c_str(), &back);
+                  bool same = generation == 12 && back->subpop_count == count &&
+                              testing::app_state_value == 41 &&
+                              std::string(get_parameter("note")) ==
+                                  "a = b\nsecond line\n+starts with plus" &&
+                              std::string(get_parameter("long.value")) == value;
+                  checkpoint_write(generation, back, second.c_str());
+                  same = same && random_double(run_random) == next_draw;
+                  std::exit(same ? 0 : 3);
+                }),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(comparable_lines(read_file(second)), comparable_lines(read_file(first))) << count;
     release_run(set);
   }
@@ -333,15 +333,14 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   const std::string again = own_file("again.ckp");
   checkpoint_write(3, set, name.c_str());
   EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
-  EXPECT_EXIT(
-      VORLO_AT_BOUNDARY({
-        forget_run(set);
-        subpop_set* back = nullptr;
-        checkpoint_read(name.c_str(), &back);
-        checkpoint_write(3, back, again.c_str());
-        std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
-      }),
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                forget_run(set);
+                subpop_set* back = nullptr;
+                checkpoint_read(name.c_str(), &back);
+                checkpoint_write(3, back, again.c_str());
+                std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
+              }),
+              ::testing::ExitedWithCode(0), "");
   EXPECT_NE(read_file(again).find("erc-count: 2\n"), std::string::npos);
   release_run(set);
 }
@@ -380,15 +379,14 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   for (std::size_t at = 0; (at = old.find(" 3000000000 ", at)) != std::string::npos;)
     old.replace(at, 12, " -1294967296 ");
   write_file(wrapped, old);
-  EXPECT_EXIT(
-      VORLO_AT_BOUNDARY({
-        forget_run(set);
-        subpop_set* back = nullptr;
-        checkpoint_read(wrapped.c_str(), &back);
-        checkpoint_write(3, back, again.c_str());
-        std::exit(run_stats[0].nodes_total == 4000000000 ? 0 : 3);
-      }),
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                forget_run(set);
+                subpop_set* back = nullptr;
+                checkpoint_read(wrapped.c_str(), &back);
+                checkpoint_write(3, back, again.c_str());
+                std::exit(run_stats[0].nodes_total == 4000000000 ? 0 : 3);
+              }),
+              ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(comparable_lines(read_file(again)), comparable_lines(text));
   release_run(set);
 }
@@ -454,15 +452,14 @@ class CorruptedCheckpoint : public CheckpointFile {
   static void expect_refused(const std::string& text, const char* message) {
     const std::string name = own_file("corrupted.ckp");
     write_file(name, text);
-    EXPECT_EXIT(
-        VORLO_AT_BOUNDARY({
-          dup2(STDERR_FILENO, STDOUT_FILENO);
-          forget_run(set);
-          subpop_set* back = nullptr;
-          checkpoint_read(name.c_str(), &back);
-          std::exit(0);
-        }),
-        ::testing::ExitedWithCode(1), message);
+    EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                  dup2(STDERR_FILENO, STDOUT_FILENO);
+                  forget_run(set);
+                  subpop_set* back = nullptr;
+                  checkpoint_read(name.c_str(), &back);
+                  std::exit(0);
+                }),
+                ::testing::ExitedWithCode(1), message);
   }
 };
 
@@ -472,13 +469,12 @@ subpop_set* CorruptedCheckpoint::set = nullptr;
 TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
   const std::string name = own_file("sound.ckp");
   write_file(name, sound);
-  EXPECT_EXIT(
-      VORLO_AT_BOUNDARY({
-        forget_run(set);
-        subpop_set* back = nullptr;
-        std::exit(checkpoint_read(name.c_str(), &back) == 5 ? 0 : 3);
-      }),
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                forget_run(set);
+                subpop_set* back = nullptr;
+                std::exit(checkpoint_read(name.c_str(), &back) == 5 ? 0 : 3);
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
@@ -514,13 +510,12 @@ TEST_F(CorruptedCheckpoint, TruncatedAnywhereIsRefused) {
 }
 
 TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
-  EXPECT_EXIT(
-      VORLO_AT_BOUNDARY({
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        subpop_set* back = nullptr;
-        checkpoint_read("no_such_file.ckp", &back);
-      }),
-      ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                subpop_set* back = nullptr;
+                checkpoint_read("no_such_file.ckp", &back);
+              }),
+              ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
 }
 
 TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
@@ -562,8 +557,8 @@ TEST(CheckpointNames, TemplateFormatsTheGeneration) {
   EXPECT_EQ(std::string(checkpoint_file_name((long_name + "%d").c_str(), 5).c_str()),
             long_name + "5");
   const std::string longest_name = std::string(NAME_MAX - 6, 'a') + "%06d";
-  for (const std::string good :
-       {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u", "run/gp%d", "%0250d", longest_name.c_str()}) {
+  for (const std::string good : {"gp%06d.ckp", "plain", "%%d", "%+5i", "x%.3u", "run/gp%d",
+                                 "%0250d", longest_name.c_str()}) {
     checkpoint_check_name_template(good.c_str(), 999999);  // returns
   }
 }
@@ -593,13 +588,13 @@ TEST(CheckpointNames, BadTemplatesAreFatal) {
       {long_path, "a path of"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(
-        VORLO_AT_BOUNDARY({
-          dup2(STDERR_FILENO, STDOUT_FILENO);
-          checkpoint_check_name_template(c.name_template.c_str(), 1000000);
-          std::exit(0);
-        }),
-        ::testing::ExitedWithCode(1), literally("\"checkpoint.filename\"") + ".*" + literally(c.message))
+    EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                  dup2(STDERR_FILENO, STDOUT_FILENO);
+                  checkpoint_check_name_template(c.name_template.c_str(), 1000000);
+                  std::exit(0);
+                }),
+                ::testing::ExitedWithCode(1),
+                literally("\"checkpoint.filename\"") + ".*" + literally(c.message))
         << c.name_template;
   }
 }

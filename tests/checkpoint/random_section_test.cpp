@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/base/memory.h"
+#include "kernel/checkpoint/checkpoint_io.h"
 #include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"

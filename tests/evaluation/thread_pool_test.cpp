@@ -97,9 +97,12 @@ TEST(ThreadPool, LowestFailingIndexIsRaisedOnTheCallerAndThePoolGoesOn) {
     bool out_of_memory;
     bool slow;
   } cases[] = {
-      {1, {0}, false, false},          {100, {99}, false, false},
-      {1000, {3, 500, 999}, false, false}, {1000, {640, 10, 11}, false, true},
-      {20000, {19999, 12000}, false, true}, {300, {150, 40}, true, false},
+      {1, {0}, false, false},
+      {100, {99}, false, false},
+      {1000, {3, 500, 999}, false, false},
+      {1000, {640, 10, 11}, false, true},
+      {20000, {19999, 12000}, false, true},
+      {300, {150, 40}, true, false},
   };
   for (int workers : {1, 3, 7}) {
     thread_pool* pool = start_thread_pool(workers);

@@ -3,9 +3,9 @@
 
 #include <map>
 
+#include "kernel/base/memory.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/random.h"
 #include "tests/exchange/exchange_test_app.h"

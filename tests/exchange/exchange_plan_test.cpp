@@ -53,14 +53,24 @@ TEST_F(exchange_plan_test, ZeroExchangesPrintsAnEmptyPlan) {
 
 TEST_F(exchange_plan_test, PrintsWholeAndPerTreeExchanges) {
   set_all({{"multiple.exchanges", "3"},
-           {"exch[1].to", "2"}, {"exch[1].toselect", "worst"}, {"exch[1].count", "5"},
-           {"exch[1].from", "1"}, {"exch[1].fromselect", "tournament,size=3"},
-           {"exch[2].to", "3"}, {"exch[2].toselect", "random"}, {"exch[2].count", "2"},
-           {"exch[2].fromselect", "best"}, {"exch[2].from.tree[0]", "2"},
+           {"exch[1].to", "2"},
+           {"exch[1].toselect", "worst"},
+           {"exch[1].count", "5"},
+           {"exch[1].from", "1"},
+           {"exch[1].fromselect", "tournament,size=3"},
+           {"exch[2].to", "3"},
+           {"exch[2].toselect", "random"},
+           {"exch[2].count", "2"},
+           {"exch[2].fromselect", "best"},
+           {"exch[2].from.tree[0]", "2"},
            {"exch[2].fromselect.tree[1]", "as_0"},
-           {"exch[3].to", "1"}, {"exch[3].toselect", "fitness"}, {"exch[3].count", "0"},
-           {"exch[3].from.tree[2]", "3"}, {"exch[3].fromselect.tree[2]", "inverse_fitness"},
-           {"exch[3].fromselect.tree[1]", "as_2"}, {"exch[3].fromselect.tree[0]", "as_1"}});
+           {"exch[3].to", "1"},
+           {"exch[3].toselect", "fitness"},
+           {"exch[3].count", "0"},
+           {"exch[3].from.tree[2]", "3"},
+           {"exch[3].fromselect.tree[2]", "inverse_fitness"},
+           {"exch[3].fromselect.tree[1]", "as_2"},
+           {"exch[3].fromselect.tree[0]", "as_1"}});
   make_set({{1}, {1}, {1}});
   EXPECT_EQ(build_output(),
             heading +
@@ -96,18 +106,21 @@ TEST_F(exchange_plan_test, PrintsWholeAndPerTreeExchanges) {
 }
 
 TEST_F(exchange_plan_test, TreeTiedToATreeLeftAsItIsStaysToo) {
-  set_all({{"multiple.exchanges", "1"}, {"exch[1].to", "1"}, {"exch[1].toselect", "best"},
-           {"exch[1].count", "1"}, {"exch[1].fromselect.tree[0]", "as_1"},
-           {"exch[1].from.tree[2]", "2"}, {"exch[1].fromselect.tree[2]", "random"}});
+  set_all({{"multiple.exchanges", "1"},
+           {"exch[1].to", "1"},
+           {"exch[1].toselect", "best"},
+           {"exch[1].count", "1"},
+           {"exch[1].fromselect.tree[0]", "as_1"},
+           {"exch[1].from.tree[2]", "2"},
+           {"exch[1].fromselect.tree[2]", "random"}});
   make_set({{1}, {1}});
-  EXPECT_EQ(build_output(),
-            heading +
-                "    1 exchange(s) total.\n"
-                "    exchange 1:\n"
-                "        replace 1 individual(s) in subpop 1 (selected by best)\n"
-                "        tree 0: leaving original tree\n"
-                "        tree 1: leaving original tree\n"
-                "        tree 2: from subpop 2 (selected by random)\n");
+  EXPECT_EQ(build_output(), heading +
+                                "    1 exchange(s) total.\n"
+                                "    exchange 1:\n"
+                                "        replace 1 individual(s) in subpop 1 (selected by best)\n"
+                                "        tree 0: leaving original tree\n"
+                                "        tree 1: leaving original tree\n"
+                                "        tree 2: from subpop 2 (selected by random)\n");
   EXPECT_EQ(plan_.exchanges[0].tree_link[0], -1);
 }
 
@@ -131,9 +144,10 @@ TEST_P(exchange_plan_errors, ReportsEveryProblemThenAborts) {
   EXPECT_EQ(result.output, heading + GetParam().errors);
 }
 
-const parameter_list valid_destination = {
-    {"multiple.exchanges", "1"}, {"exch[1].to", "1"}, {"exch[1].toselect", "best"},
-    {"exch[1].count", "1"}};
+const parameter_list valid_destination = {{"multiple.exchanges", "1"},
+                                          {"exch[1].to", "1"},
+                                          {"exch[1].toselect", "best"},
+                                          {"exch[1].count", "1"}};
 
 parameter_list with_destination(parameter_list more) {
   parameter_list all = valid_destination;
@@ -151,26 +165,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"multiple.exchanges", "1"}},
                  "ERROR: \"exch[1].to\" must be set.\n"
                  "ERROR: \"exch[1].toselect\" must be set.\n"
-                 "ERROR: \"exch[1].count\" must be set.\n" + aborting},
+                 "ERROR: \"exch[1].count\" must be set.\n" +
+                     aborting},
         bad_plan{"BadWholeIndividualExchange",
-                 {{"multiple.exchanges", "1"}, {"exch[1].to", "3"}, {"exch[1].toselect", "Best"},
-                  {"exch[1].count", "-2"}, {"exch[1].from", "0"}},
+                 {{"multiple.exchanges", "1"},
+                  {"exch[1].to", "3"},
+                  {"exch[1].toselect", "Best"},
+                  {"exch[1].count", "-2"},
+                  {"exch[1].from", "0"}},
                  "ERROR: \"exch[1].to\" is out of range.\n\n"
                  "ERROR: \"exch[1].toselect\": \"Best\" is not a selection method.\n"
                  "ERROR: \"exch[1].count\" must be nonnegative.\n"
                  "ERROR: \"exch[1].from\" is out of range.\n"
-                 "ERROR: \"exch[1].fromselect\" must be set.\n" + aborting},
-        bad_plan{"UnknownSourceMethod",
-                 with_destination({{"exch[1].from", "2"}, {"exch[1].fromselect", "tournament(size=2)"}}),
-                 "ERROR: \"exch[1].fromselect\": \"tournament(size=2)\" is not a selection "
-                 "method.\n" + aborting},
+                 "ERROR: \"exch[1].fromselect\" must be set.\n" +
+                     aborting},
+        bad_plan{
+            "UnknownSourceMethod",
+            with_destination({{"exch[1].from", "2"}, {"exch[1].fromselect", "tournament(size=2)"}}),
+            "ERROR: \"exch[1].fromselect\": \"tournament(size=2)\" is not a selection "
+            "method.\n" +
+                aborting},
         bad_plan{"MethodOptionsAreCheckedWithThePlan",
-                 {{"multiple.exchanges", "1"}, {"exch[1].to", "1"},
-                  {"exch[1].toselect", "tournament, sise=7"}, {"exch[1].count", "1"},
-                  {"exch[1].from", "2"}, {"exch[1].fromselect", "fitness_overselect, cutoff=2)"}},
+                 {{"multiple.exchanges", "1"},
+                  {"exch[1].to", "1"},
+                  {"exch[1].toselect", "tournament, sise=7"},
+                  {"exch[1].count", "1"},
+                  {"exch[1].from", "2"},
+                  {"exch[1].fromselect", "fitness_overselect, cutoff=2)"}},
                  "ERROR: \"exch[1].toselect\": unknown tournament option \"sise\".\n"
                  "ERROR: \"exch[1].fromselect\": unmatched \")\" in fitness_overselect options.  "
-                 "(fitness_overselect, cutoff=2))\n" + aborting},
+                 "(fitness_overselect, cutoff=2))\n" +
+                     aborting},
         bad_plan{"BadTreeSources",
                  with_destination({{"exch[1].from.tree[0]", "5"},
                                    {"exch[1].fromselect.tree[0]", "best"},
@@ -178,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"exch[1].fromselect.tree[2]", "worst"}}),
                  "ERROR: \"exch[1].from.tree[0]\" is out of range.\n"
                  "ERROR: \"exch[1].fromselect.tree[1]\" must be set.\n"
-                 "ERROR: \"exch[1].fromselect.tree[2]\" must be \"as_#\".\n" + aborting},
+                 "ERROR: \"exch[1].fromselect.tree[2]\" must be \"as_#\".\n" +
+                     aborting},
         bad_plan{"BadTreeMethods",
                  with_destination({{"exch[1].fromselect", "nosuch"},
                                    {"exch[1].from.tree[0]", "2"},
@@ -189,21 +215,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: \"exch[1].fromselect.tree[1]\" is out of range.\n"
                  "ERROR: \"exch[1].fromselect.tree[2]\": \"as_0\" is not a selection method.\n" +
                      aborting},
-        bad_plan{"TreeLinkedToItself",
-                 with_destination({{"exch[1].fromselect.tree[0]", "as_0"}}),
-                 "ERROR: Circular reference resolving \"exch[1].fromselect.tree[0]\".\n" +
-                     aborting},
-        bad_plan{"ChainEnteringACycleElsewhere",
-                 with_destination({{"exch[1].fromselect.tree[0]", "as_1"},
-                                   {"exch[1].fromselect.tree[1]", "as_2"},
-                                   {"exch[1].fromselect.tree[2]", "as_1"}}),
-                 "ERROR: Circular reference resolving \"exch[1].fromselect.tree[0]\".\n" +
-                     aborting},
+        bad_plan{
+            "TreeLinkedToItself", with_destination({{"exch[1].fromselect.tree[0]", "as_0"}}),
+            "ERROR: Circular reference resolving \"exch[1].fromselect.tree[0]\".\n" + aborting},
+        bad_plan{
+            "ChainEnteringACycleElsewhere",
+            with_destination({{"exch[1].fromselect.tree[0]", "as_1"},
+                              {"exch[1].fromselect.tree[1]", "as_2"},
+                              {"exch[1].fromselect.tree[2]", "as_1"}}),
+            "ERROR: Circular reference resolving \"exch[1].fromselect.tree[0]\".\n" + aborting},
         bad_plan{"ProblemsOfEveryExchangeAreCounted",
-                 {{"multiple.exchanges", "2"}, {"exch[1].to", "1"}, {"exch[1].toselect", "best"},
-                  {"exch[1].from", "2"}, {"exch[1].fromselect", "random"},
-                  {"exch[2].to", "2"}, {"exch[2].toselect", "worst"}, {"exch[2].count", "1"},
-                  {"exch[2].fromselect.tree[1]", "as_2"}, {"exch[2].fromselect.tree[2]", "as_1"}},
+                 {{"multiple.exchanges", "2"},
+                  {"exch[1].to", "1"},
+                  {"exch[1].toselect", "best"},
+                  {"exch[1].from", "2"},
+                  {"exch[1].fromselect", "random"},
+                  {"exch[2].to", "2"},
+                  {"exch[2].toselect", "worst"},
+                  {"exch[2].count", "1"},
+                  {"exch[2].fromselect.tree[1]", "as_2"},
+                  {"exch[2].fromselect.tree[2]", "as_1"}},
                  "ERROR: \"exch[1].count\" must be set.\n"
                  "ERROR: Circular reference resolving \"exch[2].fromselect.tree[1]\".\n" +
                      aborting}),

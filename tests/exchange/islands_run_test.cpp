@@ -34,7 +34,8 @@ class islands_run : public ::testing::Test {
     return run_in_folder(folder_.string(), VORLO_BINARY,
                          "-f '" + example + "' -p app.trail='" + source_dir +
                              "/examples/ant/santafe.trl' -p pop_size=20 -p max_generations=6"
-                             " -p multiple.exch_gen=2 " + arguments);
+                             " -p multiple.exch_gen=2 " +
+                             arguments);
   }
 
   std::string output(const char* name) const { return read_file(folder_ / name); }
@@ -49,8 +50,7 @@ TEST_F(islands_run, PrintsTheRingPlan) {
   for (int n = 1; n <= 4; ++n)
     plan += "    exchange " + std::to_string(n) + ":\n        replace 5 individual(s) in subpop " +
             std::to_string(n % 4 + 1) + " (selected by worst)\n" +
-            "        with individual(s) from subpop " + std::to_string(n) +
-            " (selected by best)\n";
+            "        with individual(s) from subpop " + std::to_string(n) + " (selected by best)\n";
   EXPECT_NE(output("vorlo.sys").find(plan), std::string::npos) << output("vorlo.sys");
   EXPECT_EQ(output("stdout.txt"), output("vorlo.sys"));
   EXPECT_NE(output("vorlo.sys").find("           not freed:      0\n"), std::string::npos);
@@ -110,12 +110,13 @@ TEST_F(islands_run, TreeByTreeExchangeRuns) {
          "exch[1].to = 1\nexch[1].toselect = inverse_fitness\nexch[1].count = 3\n"
          "exch[1].from.tree[0] = 2\nexch[1].fromselect.tree[0] = tournament, size=3\n";
   ASSERT_EQ(run("-f per_tree.params", santafe), 0) << output("stderr.txt");
-  EXPECT_NE(output("vorlo.sys").find("    1 exchange(s) total.\n"
-                                     "    exchange 1:\n"
-                                     "        replace 3 individual(s) in subpop 1 (selected by "
-                                     "inverse_fitness)\n"
-                                     "        tree 0: from subpop 2 (selected by tournament, "
-                                     "size=3)\n"),
+  EXPECT_NE(output("vorlo.sys")
+                .find("    1 exchange(s) total.\n"
+                      "    exchange 1:\n"
+                      "        replace 3 individual(s) in subpop 1 (selected by "
+                      "inverse_fitness)\n"
+                      "        tree 0: from subpop 2 (selected by tournament, "
+                      "size=3)\n"),
             std::string::npos)
       << output("vorlo.sys");
   EXPECT_NE(output("vorlo.sys").find("           not freed:      0\n"), std::string::npos);

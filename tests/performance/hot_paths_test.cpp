@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "ant/world.h"
+#include "kernel/base/memory.h"
 #include "kernel/breeding/point_choice.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/cell_walk.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"
-#include "kernel/base/memory.h"
 #include "tests/ant/ant_fixture.h"
 #include "tests/support/tree_texts.h"
 

@@ -75,16 +75,14 @@ TEST_P(DepthRanges, TreesStayWithinTheRange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Init, DepthRanges,
-                         ::testing::Values(depth_case{"4", "full", 4, 4, true},
-                                           depth_case{"2-6", "full", 2, 6, true},
-                                           depth_case{" 1-+3", "full", 1, 3, true},
-                                           depth_case{"3", "grow", 0, 3, false},
-                                           depth_case{"2-6", "half_and_half", 0, 6, false}),
-                         [](const auto& info) {
-                           return test_support::case_name(std::string(info.param.range) + " " +
-                                                          info.param.method);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Init, DepthRanges,
+    ::testing::Values(depth_case{"4", "full", 4, 4, true}, depth_case{"2-6", "full", 2, 6, true},
+                      depth_case{" 1-+3", "full", 1, 3, true}, depth_case{"3", "grow", 0, 3, false},
+                      depth_case{"2-6", "half_and_half", 0, 6, false}),
+    [](const auto& info) {
+      return test_support::case_name(std::string(info.param.range) + " " + info.param.method);
+    });
 
 class MalformedDepth : public PopulationTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -94,8 +92,8 @@ TEST_P(MalformedDepth, IsFatal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
-                         ::testing::Values("6-2", "2 - 6", "2-", "two", "2-6x", "-1",
-                                           "99999999999", "0-2147483647"),
+                         ::testing::Values("6-2", "2 - 6", "2-", "two", "2-6x", "-1", "99999999999",
+                                           "0-2147483647"),
                          [](const auto& info) { return test_support::case_name(info.param); });
 
 TEST_F(PopulationTest, MalformedGeneralDepthNamesTheTree) {
@@ -122,7 +120,9 @@ TEST_F(PopulationTest, MethodsAreMatchedExactly) {
 }
 
 TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
-  build(2, {{"pop_size", "100"}, {"init.method", "grow"}, {"init.tree[1].method", "full"},
+  build(2, {{"pop_size", "100"},
+            {"init.method", "grow"},
+            {"init.tree[1].method", "full"},
             {"init.depth", "3"}});
   subpops_ptr s = create();
   bool some_tree_0_not_full = false;
@@ -136,8 +136,8 @@ TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
 }
 
 TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
-  build(2, {{"pop_size", "300"}, {"max_nodes", "30"}, {"tree[1].max_nodes", "9"},
-            {"max_depth", "4"}});
+  build(2,
+        {{"pop_size", "300"}, {"max_nodes", "30"}, {"tree[1].max_nodes", "9"}, {"max_depth", "4"}});
   subpops_ptr s = create();
   EXPECT_FALSE(has_identical_pair(first(s)));
   for (int i = 0; i < 300; ++i) {
@@ -159,8 +159,13 @@ TEST_F(PopulationTest, TooFewDistinctTreesGiveUp) {
 
 TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
   // Four possible trees, so sixteen possible individuals for twenty places.
-  build(2, {{"pop_size", "20"}, {"init.method", "full"}, {"init.depth", "0-1"}, {"app.use_c", "0"},
-            {"app.use_ifz", "0"}, {"app.use_add", "0"}, {"max_nodes", "1"}});
+  build(2, {{"pop_size", "20"},
+            {"init.method", "full"},
+            {"init.depth", "0-1"},
+            {"app.use_c", "0"},
+            {"app.use_ifz", "0"},
+            {"app.use_add", "0"},
+            {"max_nodes", "1"}});
   for (const char* value : {"0", "false", "yes"}) {
     set_parameters({{"init.ignore_limits", value}});
     subpops_ptr s = create();
@@ -172,7 +177,10 @@ TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
 TEST_F(PopulationTest, ADuplicateCostsOneAttemptMore) {
   // Two possible individuals, x and y, and two attempts: a second individual
   // that repeats the first uses both attempts up at once.
-  build(1, {{"pop_size", "2"}, {"init.method", "full"}, {"init.depth", "0"}, {"app.use_c", "0"},
+  build(1, {{"pop_size", "2"},
+            {"init.method", "full"},
+            {"init.depth", "0"},
+            {"app.use_c", "0"},
             {"init.random_attempts", "2"}});
   std::set<bool> outcomes;
   for (int seed = 1; seed <= 8; ++seed) {
@@ -208,8 +216,11 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
       {{{"init.tree[1].depth", "4-6"}, {"tree[1].max_depth", "3"}, {"max_depth", "5"}},
        "tree 1 (\"B\"): \"init.tree[1].depth\" starts at depth 4, beyond the limit of 3 that "
        "\"tree[1].max_depth\" sets"},
-      {{{"init.tree[0].depth", "0-1"}, {"init.tree[1].depth", "2-3"}, {"init.tree[1].method", "grow"},
-        {"tree[1].max_depth", "9"}, {"max_depth", "1"}},
+      {{{"init.tree[0].depth", "0-1"},
+        {"init.tree[1].depth", "2-3"},
+        {"init.tree[1].method", "grow"},
+        {"tree[1].max_depth", "9"},
+        {"max_depth", "1"}},
        "tree 1 (\"B\"): \"init.tree[1].depth\" starts at depth 2, beyond the limit of 1 that "
        "\"max_depth\" sets"},
   };
@@ -222,8 +233,8 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
 // A range that only reaches beyond the limit keeps its draws: the deeper
 // trees are rejected and drawn again.
 TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
-  build(1, {{"pop_size", "100"}, {"init.method", "full"}, {"init.depth", "1-6"},
-            {"max_depth", "5"}});
+  build(1,
+        {{"pop_size", "100"}, {"init.method", "full"}, {"init.depth", "1-6"}, {"max_depth", "5"}});
   subpops_ptr s = create();
   std::set<int> depths;
   for (int i = 0; i < 100; ++i) depths.insert(tree_depth(first(s).individuals[i].trees[0].cells));
@@ -261,7 +272,8 @@ class BadCount : public PopulationTest,
 TEST_P(BadCount, IsFatalNamingTheValue) {
   const auto& [name, value] = GetParam();
   build(1, {{"pop_size", "10"}, {name, value}});
-  EXPECT_FATAL(create(), std::string("\"") + value + "\" is not a valid value for \"" + name + "\".");
+  EXPECT_FATAL(create(),
+               std::string("\"") + value + "\" is not a valid value for \"" + name + "\".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Init, BadCount,
@@ -297,7 +309,9 @@ class LoadTest : public PopulationTest {
 const char* const loaded[] = {"add x y", "neg ifz x y x", "add y y"};
 
 TEST_F(LoadTest, TreesCycleThroughTheFileAcrossSubpopulations) {
-  build_loading({{"pop_size", "4"}, {"multiple.subpops", "2"}, {"init.ignore_limits", "1"},
+  build_loading({{"pop_size", "4"},
+                 {"multiple.subpops", "2"},
+                 {"init.ignore_limits", "1"},
                  {"max_depth", "0"}});
   subpops_ptr s = create();
   for (int k = 0; k < 8; ++k)
@@ -460,7 +474,9 @@ struct order_case {
 };
 
 // Shown by what it stands for, in failure messages and case lists.
-void PrintTo(const order_case& c, std::ostream* out) { *out << c.settings.front().first << " = " << c.settings.front().second; }
+void PrintTo(const order_case& c, std::ostream* out) {
+  *out << c.settings.front().first << " = " << c.settings.front().second;
+}
 
 class DrawOrder : public PopulationTest, public ::testing::WithParamInterface<order_case> {};
 
@@ -485,26 +501,34 @@ TEST_P(DrawOrder, MatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Init, DrawOrder,
-    ::testing::Values(
-        order_case{2,
-                   1,
-                   100,
-                   {{"max_depth", "4"}, {"max_nodes", "40"}},
-                   {{2, 6, init_half_and_half}, {2, 6, init_half_and_half}},
-                   false},
-        order_case{1, 3, 15, {{"init.method", "grow"}, {"init.depth", "1-2"}, {"app.use_c", "0"}},
-                   {{1, 2, init_grow}}, false},
-        order_case{2,
-                   11,
-                   60,
-                   {{"init.tree[0].method", "full"},
-                    {"init.method", "grow"},
-                    {"init.tree[1].depth", "0-3"},
-                    {"tree[0].max_nodes", "15"}},
-                   {{2, 6, init_full}, {0, 3, init_grow}},
-                   false},
-        order_case{1, 5, 30, {{"init.depth", "0-1"}, {"init.ignore_limits", "no"}},
-                   {{0, 1, init_half_and_half}}, true}),
+    ::testing::Values(order_case{2,
+                                 1,
+                                 100,
+                                 {{"max_depth", "4"}, {"max_nodes", "40"}},
+                                 {{2, 6, init_half_and_half}, {2, 6, init_half_and_half}},
+                                 false},
+                      order_case{
+                          1,
+                          3,
+                          15,
+                          {{"init.method", "grow"}, {"init.depth", "1-2"}, {"app.use_c", "0"}},
+                          {{1, 2, init_grow}},
+                          false},
+                      order_case{2,
+                                 11,
+                                 60,
+                                 {{"init.tree[0].method", "full"},
+                                  {"init.method", "grow"},
+                                  {"init.tree[1].depth", "0-3"},
+                                  {"tree[0].max_nodes", "15"}},
+                                 {{2, 6, init_full}, {0, 3, init_grow}},
+                                 false},
+                      order_case{1,
+                                 5,
+                                 30,
+                                 {{"init.depth", "0-1"}, {"init.ignore_limits", "no"}},
+                                 {{0, 1, init_half_and_half}},
+                                 true}),
     [](const auto& info) {
       const auto& setting = info.param.settings.front();
       return test_support::case_name(std::string(setting.first) + " " + setting.second);

@@ -3,7 +3,6 @@
 #include "kernel/population/population.h"
 
 #include "kernel/population/initial.h"
-
 #include "tests/population/test_set.h"
 
 namespace vorlo::testing {

@@ -42,10 +42,18 @@ gp_value wrap(std::int64_t value) {
   return static_cast<gp_value>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-gp_value add(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} + a[1].value); }
-gp_value sub(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - a[1].value); }
-gp_value mul(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} * a[1].value); }
-gp_value dec(eval_context&, int, const call_argument* a) { return wrap(std::int64_t{a[0].value} - 1); }
+gp_value add(eval_context&, int, const call_argument* a) {
+  return wrap(std::int64_t{a[0].value} + a[1].value);
+}
+gp_value sub(eval_context&, int, const call_argument* a) {
+  return wrap(std::int64_t{a[0].value} - a[1].value);
+}
+gp_value mul(eval_context&, int, const call_argument* a) {
+  return wrap(std::int64_t{a[0].value} * a[1].value);
+}
+gp_value dec(eval_context&, int, const call_argument* a) {
+  return wrap(std::int64_t{a[0].value} - 1);
+}
 // (ifpos c x y): x when c is above 0, else y; only one branch runs.
 gp_value ifpos(eval_context& c, int tree, const call_argument* a) {
   return evaluate_tree(c, a[0].subtree, tree) > 0 ? evaluate_tree(c, a[1].subtree, tree)
@@ -142,7 +150,8 @@ void app_evaluate_individual(eval_context& context) {
   int hits = 0;
   for (int x = first_case; x <= last_case; ++x) {
     input_of(context).n = x;
-    const std::int64_t miss = std::llabs(evaluate_tree(context, ind->trees[0].cells, 0) - target(x));
+    const std::int64_t miss =
+        std::llabs(evaluate_tree(context, ind->trees[0].cells, 0) - target(x));
     error += static_cast<double>(miss);
     if (miss == 0) ++hits;
   }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "kernel/checkpoint/erc_section.h"
-
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/population/population.h"
 #include "kernel/base/memory.h"
+#include "kernel/population/population.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

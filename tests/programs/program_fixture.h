@@ -1,6 +1,6 @@
 // Test support for the program tests: the services a tree needs (a quiet run
-// brought up to its services, with a seeded generator), trees made from their text form, and fatal errors
-// checked by their message.
+// brought up to its services, with a seeded generator), trees made from their text form, and fatal
+// errors checked by their message.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ class ProgramTest : public ::testing::Test {
 
   // The tree of tree number `number` read from its text form; freed with the
   // fixture.
-  tree parse(const std::string& text, int number = 0, const erc_blocks_by_index* constants = nullptr) {
+  tree parse(const std::string& text, int number = 0,
+             const erc_blocks_by_index* constants = nullptr) {
     tree t = test_support::tree_from_text(text, number, constants);
     trees_.push_back(t);
     return t;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "kernel/programs/walkers.h"
 #include "kernel/base/memory.h"
+#include "kernel/programs/walkers.h"
 #include "tests/programs/program_fixture.h"
 
 namespace vorlo::testing {

@@ -2,10 +2,9 @@
 // their errors.
 #include <gtest/gtest.h>
 
-#include "kernel/checkpoint/erc_section.h"
-
 #include <ostream>
 
+#include "kernel/checkpoint/erc_section.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/generate.h"
 #include "kernel/programs/walkers.h"

@@ -32,9 +32,12 @@ void PrintTo(const reader_case& c, std::ostream* out) { *out << c.target; }
 const reader_case readers[] = {{"checkpoint_constants", feed_checkpoint}};
 #else
 const reader_case readers[] = {
-    {"parameter_file", feed_parameter_file}, {"command_line", feed_command_line},
-    {"trail", feed_trail},                   {"load_tree", feed_load_tree},
-    {"tree_text", feed_tree_text},           {"checkpoint", feed_checkpoint},
+    {"parameter_file", feed_parameter_file},
+    {"command_line", feed_command_line},
+    {"trail", feed_trail},
+    {"load_tree", feed_load_tree},
+    {"tree_text", feed_tree_text},
+    {"checkpoint", feed_checkpoint},
 };
 #endif
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "kernel/base/memory.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/evaluation/evaluation.h"
 #include "kernel/population/population.h"
@@ -15,7 +16,6 @@
 #include "kernel/programs/tree.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/generation_loop.h"
-#include "kernel/base/memory.h"
 #include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -290,7 +290,9 @@ struct fatal_case {
 };
 
 // Shown by what it stands for, in failure messages and case lists.
-void PrintTo(const fatal_case& c, std::ostream* out) { *out << c.name << " = " << (c.value != nullptr ? c.value : "(absent)"); }
+void PrintTo(const fatal_case& c, std::ostream* out) {
+  *out << c.name << " = " << (c.value != nullptr ? c.value : "(absent)");
+}
 
 class LoopFatalTest : public LoopTest, public ::testing::WithParamInterface<fatal_case> {};
 
@@ -308,7 +310,8 @@ TEST_P(LoopFatalTest, EndsTheRunWithItsMessage) {
   } else {
     make_set({{0, 1}, {0, 1}});
   }
-  EXPECT_EXIT(VORLO_AT_BOUNDARY(run()), ::testing::ExitedWithCode(1), "exiting due to fatal error.");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(run()), ::testing::ExitedWithCode(1),
+              "exiting due to fatal error.");
   EXPECT_NE(file("sys").find(std::string("FATAL ERROR: ") + c.message + "\n"), std::string::npos);
   EXPECT_EQ(file("stt"), "");
 }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/base/memory.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
-#include "kernel/base/memory.h"
 #include "kernel/run/run.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"

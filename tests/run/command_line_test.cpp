@@ -19,8 +19,7 @@ const char* const usage_lines =
     "      [-d symbol]            define symbol\n"
     "      [-u symbol]            undefine symbol\n";
 
-const char* const dying =
-    "FATAL ERROR: command line errors occurred.  dying.\n";
+const char* const dying = "FATAL ERROR: command line errors occurred.  dying.\n";
 
 TEST_F(CommandLine, NoArgumentsShowsTheBannerThenTheUsage) {
   run_result r = run("");
@@ -35,10 +34,11 @@ TEST_F(CommandLine, HelpAndVersion) {
     run_result r = run(option);
     EXPECT_EQ(r.status, 0) << option;
     EXPECT_TRUE(starts_with(r.out, std::string("usage: ") + VORLO_BINARY + usage_lines)) << r.out;
-    for (const char* line : {"      [-h, --help]           show this text and end\n",
-                             "      [--version]            show the version and build and end\n",
-                             "max_generations, pop_size, breed_phases, breed[N].operator, breed[N].rate, app.trail\n",
-                             "docs/parameters.md"})
+    for (const char* line :
+         {"      [-h, --help]           show this text and end\n",
+          "      [--version]            show the version and build and end\n",
+          "max_generations, pop_size, breed_phases, breed[N].operator, breed[N].rate, app.trail\n",
+          "docs/parameters.md"})
       EXPECT_TRUE(contains(r.out, line)) << line << "\n" << r.out;
     EXPECT_TRUE(contains(r.out, VORLO_SOURCE_DIR)) << r.out;
     EXPECT_EQ(r.err, "") << option;
@@ -63,7 +63,8 @@ TEST_F(CommandLine, EveryBadArgumentIsReportedBeforeTheRunEnds) {
                        "ERROR: malformed parameter: \"name=  \".\n"
                        "ERROR: command line option \"-p\" needs an argument.\n" +
                        dying);
-  EXPECT_EQ(r.err, std::string("\"") + VORLO_BINARY + " --help\" lists the options.\nexiting due to fatal error.\n");
+  EXPECT_EQ(r.err, std::string("\"") + VORLO_BINARY +
+                       " --help\" lists the options.\nexiting due to fatal error.\n");
   EXPECT_FALSE(exists("vorlo.sys"));
 }
 
@@ -76,8 +77,8 @@ TEST_F(CommandLine, OptionsThatNeedAnArgumentAtTheEnd) {
         << option;
   }
   run_result r = run(std::string("-d"));
-  EXPECT_TRUE(contains(r.out, "ERROR: command line option \"-d\" needs an argument.\n" +
-                                  std::string(dying)));
+  EXPECT_TRUE(contains(
+      r.out, "ERROR: command line option \"-d\" needs an argument.\n" + std::string(dying)));
 }
 
 TEST_F(CommandLine, CompletedRunWritesTheLogAndEndsWithZero) {
@@ -178,8 +179,9 @@ TEST_F(CommandLine, ParameterFileErrorsEndTheRun) {
   write("broken.params", "pop_size = 20\nnonsense\n");
   run_result r = run("-f broken.params");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "ERROR: broken.params line 2: syntax error.\n"
-                              "FATAL ERROR: some syntax errors occurred parsing \"broken.params\".\n"));
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: broken.params line 2: syntax error.\n"
+                       "FATAL ERROR: some syntax errors occurred parsing \"broken.params\".\n"));
   r = run("-f missing.params");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "FATAL ERROR: can't open parameter file \"missing.params\".\n"));

@@ -52,8 +52,9 @@ TEST_F(Experiment, ARecordThatCannotBeWrittenLeavesItsNameAsItWasAndTheRunGoesOn
   // The run goes on, and its end counts the failed write.
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "ERROR: can't write parameter record \"vorlo.par\".\n")) << r.out;
-  EXPECT_TRUE(contains(r.out, "ERROR: 1 write(s) failed, to vorlo.par (1); the run's output is "
-                              "incomplete.\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "ERROR: 1 write(s) failed, to vorlo.par (1); the run's output is "
+                       "incomplete.\n"))
       << r.out;
   EXPECT_EQ(std::filesystem::read_symlink(path("vorlo.par")), "nowhere/record.par");
 }
@@ -87,7 +88,8 @@ TEST_F(Experiment, ProgressGoesToStandardErrorAndLeavesStandardOutputAlone) {
   EXPECT_TRUE(contains(on.err, "\nTREE:\n")) << on.err;
   // The summary comes last, after the closing statistics on standard output.
   const std::string files_line = "/on.sys .gen .prg .stt .bst .his .par\n";
-  EXPECT_EQ(on.err.compare(on.err.size() - files_line.size(), files_line.size(), files_line), 0) << on.err;
+  EXPECT_EQ(on.err.compare(on.err.size() - files_line.size(), files_line.size(), files_line), 0)
+      << on.err;
 }
 
 TEST_F(Experiment, ProgressSettingIsCheckedAndAutoIsOffWithoutATerminal) {

@@ -1,10 +1,11 @@
 // The counting allocator's counters, its container adapter and the timers.
+#include "kernel/base/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/base/memory.h"
 #include "kernel/base/timers.h"
 
 namespace vorlo {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernel/app_hooks/app_hooks.h"
-#include "kernel/evaluation/evaluation.h"
 #include "kernel/base/memory.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/run/startup.h"
 #include "kernel/services/run_end.h"
 #include "tests/run/run_fixture.h"

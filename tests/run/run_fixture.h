@@ -43,11 +43,13 @@ class ProgramRun : public testing::Test {
 
   // A small ant run that completes in a moment.
   void write_small_run(const std::string& name, const std::string& extra = "") const {
-    write(name, "pop_size = 20\nmax_generations = 1\napp.maxtime = 50\n"
-                "breed_phases = 2\n"
-                "breed[1].operator = crossover, select=fitness\nbreed[1].rate = 0.9\n"
-                "breed[2].operator = reproduction, select=fitness\nbreed[2].rate = 0.1\n"
-                "app.trail = " VORLO_SOURCE_DIR "/examples/ant/santafe.trl\n" + extra);
+    write(name,
+          "pop_size = 20\nmax_generations = 1\napp.maxtime = 50\n"
+          "breed_phases = 2\n"
+          "breed[1].operator = crossover, select=fitness\nbreed[1].rate = 0.9\n"
+          "breed[2].operator = reproduction, select=fitness\nbreed[2].rate = 0.1\n"
+          "app.trail = " VORLO_SOURCE_DIR "/examples/ant/santafe.trl\n" +
+              extra);
   }
 
   test_support::scratch_folder scratch_{"vorlo_run"};

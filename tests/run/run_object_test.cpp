@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ant/ant.h"
-#include "kernel/evaluation/evaluation.h"
 #include "kernel/base/memory.h"
+#include "kernel/evaluation/evaluation.h"
 #include "kernel/run/parameter_check.h"
 #include "kernel/run/run.h"
 #include "kernel/run/startup.h"

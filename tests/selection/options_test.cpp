@@ -107,9 +107,11 @@ TEST_F(FindSelectionMethod, SelectorsEndThroughTheirOwnMethod) {
 
 TEST_F(FindSelectionMethod, OtherRequestsDoNothing) {
   hand_population p({0.5});
-  EXPECT_EQ(fitness_selection(static_cast<selector_request>(2), nullptr, &p.pop, "fitness", nullptr),
-            nullptr);
-  EXPECT_EQ(tournament_selection(static_cast<selector_request>(0), nullptr, &p.pop, "tournament", nullptr),
+  EXPECT_EQ(
+      fitness_selection(static_cast<selector_request>(2), nullptr, &p.pop, "fitness", nullptr),
+      nullptr);
+  EXPECT_EQ(tournament_selection(static_cast<selector_request>(0), nullptr, &p.pop, "tournament",
+                                 nullptr),
             nullptr);
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/population/population.h"
 #include "kernel/base/memory.h"
+#include "kernel/population/population.h"
 #include "kernel/run/run.h"
 #include "kernel/selection/boltzman.h"
 #include "kernel/selection/roulette.h"

@@ -1,11 +1,12 @@
 // Parameter files: comments, continuation lines, directives and the reporting
 // of every syntax error before the run ends.
+#include "kernel/services/param_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "kernel/services/param_file.h"
 #include "tests/services/session.h"
 #include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
@@ -146,8 +147,10 @@ TEST_F(ParamFile, WrittenDatabaseReadsBackToTheSameEntries) {
   initialize_parameters();
   read_parameter_file("written.params");
   for (const auto& [name, text] : entries) EXPECT_STREQ(value(name), text) << name;
-  for (const char* name : {"comment", "directive", "continues"}) EXPECT_STREQ(value(name), "(absent)") << name;
-  EXPECT_NE(read_file("run.sys").find("WARNING: parameter \"comment\" cannot be written to \"written.params\""),
+  for (const char* name : {"comment", "directive", "continues"})
+    EXPECT_STREQ(value(name), "(absent)") << name;
+  EXPECT_NE(read_file("run.sys").find(
+                "WARNING: parameter \"comment\" cannot be written to \"written.params\""),
             std::string::npos);
 }
 
@@ -179,7 +182,9 @@ TEST_F(ParamFileDeathTest, EverySyntaxErrorIsReportedThenTheRunEnds) {
 }
 
 TEST_F(ParamFileDeathTest, BinaryFilesAreSyntaxErrorsNotCrashes) {
-  static const char bytes[] = "\x7f" "ELF\x02\x01\x01\0\0\0a=b\0c\n\xff\xfe=\x01\n\0\0";
+  static const char bytes[] =
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0a=b\0c\n\xff\xfe=\x01\n\0\0";
   std::string garbage(bytes, sizeof bytes - 1);
   std::string log = fails(garbage);
   EXPECT_EQ(log,

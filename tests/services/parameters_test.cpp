@@ -1,11 +1,12 @@
 // The parameter database: storage order, assignments, symbols and booleans.
+#include "kernel/services/parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "kernel/services/parameters.h"
 #include "tests/support/fatal_exit.h"
 
 namespace vorlo {
@@ -116,9 +117,12 @@ TEST_F(Parameters, Symbols) {
 }
 
 TEST_F(Parameters, ParseBoolean) {
-  for (const char* word : {"true", "t", "on", "yes", "y", "1"}) EXPECT_EQ(parse_boolean(word), 1) << word;
-  for (const char* word : {"false", "f", "off", "no", "n", "0"}) EXPECT_EQ(parse_boolean(word), 0) << word;
-  for (const char* word : {"True", "", "maybe", "yes ", "2"}) EXPECT_EQ(parse_boolean(word), -1) << word;
+  for (const char* word : {"true", "t", "on", "yes", "y", "1"})
+    EXPECT_EQ(parse_boolean(word), 1) << word;
+  for (const char* word : {"false", "f", "off", "no", "n", "0"})
+    EXPECT_EQ(parse_boolean(word), 0) << word;
+  for (const char* word : {"True", "", "maybe", "yes ", "2"})
+    EXPECT_EQ(parse_boolean(word), -1) << word;
 }
 
 TEST_F(Parameters, NormalizeBoolean) {
@@ -126,7 +130,7 @@ TEST_F(Parameters, NormalizeBoolean) {
     const char* value;
     int default_value;
     const char* stored;
-  } cases[] = {{"Yes", 0, "1"}, {"ON", 0, "1"}, {"T", 0, "1"}, {"off", 1, "0"},
+  } cases[] = {{"Yes", 0, "1"},   {"ON", 0, "1"},    {"T", 0, "1"},     {"off", 1, "0"},
                {"maybe", 1, "1"}, {"maybe", 0, "0"}, {nullptr, 1, "1"}, {nullptr, 0, "0"}};
   for (const auto& c : cases) {
     delete_parameter("flag");

@@ -1,11 +1,12 @@
 // The run's generator: its defined sequence, the seed rule and what a
 // valid state is.
+#include "kernel/services/random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "kernel/services/parameters.h"
-#include "kernel/services/random.h"
 #include "tests/support/fatal_exit.h"
 
 namespace vorlo {
@@ -83,7 +84,8 @@ TEST(RandomDeathTest, SeedingFromParameters) {
   EXPECT_STREQ(get_parameter("random_seed"), "1");
   EXPECT_DOUBLE_EQ(random_double(run_random), 0.7376905);
   add_parameter("random_seed", "1618034", 0);
-  EXPECT_EXIT(VORLO_AT_BOUNDARY(initialize_random_seed()), testing::ExitedWithCode(1), "exiting due to fatal error");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY(initialize_random_seed()), testing::ExitedWithCode(1),
+              "exiting due to fatal error");
   free_parameters();
 }
 

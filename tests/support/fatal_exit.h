@@ -17,8 +17,11 @@
 
 // The statement (a block may hold commas) within the run's boundary, then
 // the end of the process with the run's status.
-#define VORLO_AT_BOUNDARY(...) \
-  ::std::exit(::vorlo::within_run_boundary([&] { __VA_ARGS__; return 0; }))
+#define VORLO_AT_BOUNDARY(...)                   \
+  ::std::exit(::vorlo::within_run_boundary([&] { \
+    __VA_ARGS__;                                 \
+    return 0;                                    \
+  }))
 
 // The statement ends the run with status 1 after writing console output
 // that `pattern` (a regular expression) matches part of.

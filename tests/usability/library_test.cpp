@@ -53,7 +53,7 @@ void expect_continues(const std::string& full_text, const std::string& resumed_t
 // Installs the build into top/prefix.
 void install_into(const fs::path& top) {
   ASSERT_EQ(exit_status_of(VORLO_CMAKE " --install " + quoted(VORLO_BUILD_DIR) + " --prefix " +
-                  quoted(top / "prefix") + " > " + quoted(top / "install.txt") + " 2>&1"),
+                           quoted(top / "prefix") + " > " + quoted(top / "install.txt") + " 2>&1"),
             0)
       << read_file(top / "install.txt");
 }
@@ -62,14 +62,14 @@ void install_into(const fs::path& top) {
 // top/prefix, into `build`.
 void build_against_installation(const fs::path& top, const fs::path& source,
                                 const fs::path& build) {
-  ASSERT_EQ(
-      exit_status_of(VORLO_CMAKE " -S " + quoted(source) + " -B " + quoted(build) +
-            " -DCMAKE_PREFIX_PATH=" + quoted(top / "prefix") + " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
-            quoted(top / "configure.txt") + " 2>&1"),
-      0)
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " -S " + quoted(source) + " -B " + quoted(build) +
+                           " -DCMAKE_PREFIX_PATH=" + quoted(top / "prefix") +
+                           " -DCMAKE_CXX_COMPILER=" VORLO_CXX " > " +
+                           quoted(top / "configure.txt") + " 2>&1"),
+            0)
       << read_file(top / "configure.txt");
-  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " + quoted(top / "build.txt") +
-                  " 2>&1"),
+  ASSERT_EQ(exit_status_of(VORLO_CMAKE " --build " + quoted(build) + " -j 2 > " +
+                           quoted(top / "build.txt") + " 2>&1"),
             0)
       << read_file(top / "build.txt");
 }
@@ -90,7 +90,8 @@ TEST(InstalledKernel, RegressionBuildsAgainstItAndResumesExactly) {
   const fs::path manual = prefix / "share/doc/vorlo";
   const std::string readme = read_file(manual / "README.md");
   int links = 0;
-  for (std::size_t at = readme.find("]("); at != std::string::npos; at = readme.find("](", at + 1)) {
+  for (std::size_t at = readme.find("]("); at != std::string::npos;
+       at = readme.find("](", at + 1)) {
     const std::string target = readme.substr(at + 2, readme.find(')', at) - at - 2);
     if (target.find("://") != std::string::npos || target.rfind('#', 0) == 0) continue;
     ++links;
@@ -148,15 +149,16 @@ TEST(InstalledKernel, ApplicationOfAppFunctionsBuildsAgainstItUnchanged) {
   const fs::path source = top / "calls-source";
   fs::create_directories(source);
   fs::copy(VORLO_SOURCE_DIR "/tests/programs/calls_app.cpp", source / "calls_app.cpp");
-  write_file(source / "CMakeLists.txt",
-             "cmake_minimum_required(VERSION 3.25)\nproject(calls LANGUAGES CXX)\n"
-             "find_package(vorlo 1.0 REQUIRED)\nvorlo_add_application(calls SOURCES calls_app.cpp)\n");
+  write_file(
+      source / "CMakeLists.txt",
+      "cmake_minimum_required(VERSION 3.25)\nproject(calls LANGUAGES CXX)\n"
+      "find_package(vorlo 1.0 REQUIRED)\nvorlo_add_application(calls SOURCES calls_app.cpp)\n");
   const fs::path build = top / "calls-build";
   ASSERT_NO_FATAL_FAILURE(build_against_installation(top, source, build));
 
-  const std::vector<std::string> arguments = {
-      "-f", VORLO_SOURCE_DIR "/bench/runs/calls.params", "-p", "pop_size=60", "-p",
-      "max_generations=3"};
+  const std::vector<std::string> arguments = {"-f", VORLO_SOURCE_DIR "/bench/runs/calls.params",
+                                              "-p", "pop_size=60",
+                                              "-p", "max_generations=3"};
   const fs::path installed = fresh_folder("calls_installed");
   const fs::path in_tree = fresh_folder("calls_in_tree");
   ASSERT_EQ(run_to_end(installed, (build / "calls").string(), arguments), 0)
