@@ -31,7 +31,7 @@ population* parents() {
 // full or grow with equal chance.
 void bm_generate(benchmark::State& state) {
   start_session();
-  const tree_spec& info = tree_specs[0];
+  const tree_spec& info = active_layout->trees[0];
   long long nodes = 0;
   for (auto _ : state) {
     const int depth = 2 + random_int(run_random, 5);

@@ -36,17 +36,18 @@ void end_crossover(void* context) {
 // their sum.
 double weigh_trees_of_drawn_set(crossover_context& c) {
   double x = random_double(run_random) * c.tree_weight_total;
-  int set = first_above(c.function_set_weights.data(), function_set_count, x);
+  int set = first_above(c.function_set_weights.data(), active_layout->set_count, x);
   double running = 0.0;
-  for (int t = 0; t < tree_count; ++t) {
-    if (tree_specs[t].function_set == set) running += c.options.tree_weights[t];
+  for (int t = 0; t < active_layout->tree_count; ++t) {
+    if (active_layout->trees[t].function_set == set) running += c.options.tree_weights[t];
     c.tree_scratch[t] = running;
   }
   return running;
 }
 
 int draw_tree(const crossover_context& c, double total) {
-  return first_above(c.tree_scratch.data(), tree_count, random_double(run_random) * total);
+  return first_above(c.tree_scratch.data(), active_layout->tree_count,
+                     random_double(run_random) * total);
 }
 
 // The two changes: tree t1 of parent 1 takes the subtree at point2 in
@@ -89,7 +90,7 @@ void choose_points(const point_options& options, const individual& parent1, int 
     if (result.reject1 && may_retry(options, attempts)) continue;
     result.reject2 = breaks_tree_limits(t2, size2, [&] { return c2.depth(); });
     if (result.reject2 && may_retry(options, attempts)) continue;
-    if (individual_max_nodes >= 0) {
+    if (active_layout->individual_max_nodes >= 0) {
       result.reject1 |= breaks_individual_limit(parent1, t1, size1);
       result.reject2 |= breaks_individual_limit(parent2, t2, size2);
       if ((result.reject1 || result.reject2) && may_retry(options, attempts)) continue;
@@ -132,10 +133,10 @@ void read_select2(option_reader& reader, const char* value, crossover_context& c
 
 // Cumulative weight of each function set over the trees that use it.
 void weigh_function_sets(crossover_context& c) {
-  c.function_set_weights.assign(function_set_count, 0.0);
-  for (int t = 0; t < tree_count; ++t)
-    c.function_set_weights[tree_specs[t].function_set] += c.options.tree_weights[t];
-  for (int f = 1; f < function_set_count; ++f)
+  c.function_set_weights.assign(active_layout->set_count, 0.0);
+  for (int t = 0; t < active_layout->tree_count; ++t)
+    c.function_set_weights[active_layout->trees[t].function_set] += c.options.tree_weights[t];
+  for (int f = 1; f < active_layout->set_count; ++f)
     c.function_set_weights[f] += c.function_set_weights[f - 1];
 }
 
@@ -144,7 +145,7 @@ void weigh_function_sets(crossover_context& c) {
 int parse_crossover(const char* options, breed_phase* phase, const char* parameter) {
   auto* c = install_operator<crossover_context>(phase, start_crossover, end_crossover, cross);
   init_point_options(c->options);
-  c->tree_scratch.assign(tree_count, 0.0);
+  c->tree_scratch.assign(active_layout->tree_count, 0.0);
 
   option_reader reader("crossover", options, parameter);
   read_options(reader, &c->options, [&](const char* name, const char* value) {

@@ -50,7 +50,7 @@ struct mutation_choice {
 void choose_mutation(const mutation_context& c, const individual& parent, int t,
                      mutation_choice& result) {
   make_point_tree(result.target, parent.trees[t], c.options);
-  int function_set = tree_specs[t].function_set;
+  int function_set = active_layout->trees[t].function_set;
   subtree_change& change = result.change;
   change.parent_tree = &result.target;
   for (int attempts = 1;; ++attempts) {
@@ -69,7 +69,7 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
     const int size = change.nodes();
     result.reject = breaks_tree_limits(t, size, [&] { return change.depth(); });
     if (result.reject && may_retry(c.options, attempts)) continue;
-    if (individual_max_nodes >= 0) {
+    if (active_layout->individual_max_nodes >= 0) {
       result.reject |= breaks_individual_limit(parent, t, size);
       if (result.reject && may_retry(c.options, attempts)) continue;
     }
@@ -80,7 +80,7 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
 void mutate(population* old_pop, population* new_pop, void* context) {
   mutation_context& c = context_of(context);
   double x = random_double(run_random) * c.tree_weight_total;
-  int t = first_above(c.tree_cumulative.data(), tree_count, x);
+  int t = first_above(c.tree_cumulative.data(), active_layout->tree_count, x);
   const individual& parent = old_pop->individuals[c.selector->pick(c.selector)];
 
   mutation_choice choice;
@@ -122,7 +122,8 @@ void finish_depth_range(option_reader& reader, mutation_context& c) {
 
 void accumulate_tree_weights(mutation_context& c) {
   c.tree_cumulative = c.options.tree_weights;
-  for (int t = 1; t < tree_count; ++t) c.tree_cumulative[t] += c.tree_cumulative[t - 1];
+  for (int t = 1; t < active_layout->tree_count; ++t)
+    c.tree_cumulative[t] += c.tree_cumulative[t - 1];
 }
 
 }  // namespace

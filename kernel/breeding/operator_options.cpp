@@ -110,7 +110,7 @@ void read_tree_weight(option_reader& reader, const char* text, double* weight) {
 void read_tree_group(option_reader& reader, point_options& options) {
   char** fields = nullptr;
   int count = split_options(reader.value(), &fields);
-  if (count != tree_count) {
+  if (count != active_layout->tree_count) {
     reader.error("wrong number of tree fields: \"%s\".", reader.value());
   } else {
     for (int t = 0; t < count; ++t) read_tree_weight(reader, fields[t], &options.tree_weights[t]);
@@ -129,7 +129,7 @@ bool read_numbered_tree(option_reader& reader, point_options& options) {
   if (*end != '\0') {
     reader.error("unknown option \"%s\".", reader.name());
     reader.consume_pair();
-  } else if (status == decimal_status::out_of_range || t < 0 || t >= tree_count) {
+  } else if (status == decimal_status::out_of_range || t < 0 || t >= active_layout->tree_count) {
     reader.error("\"%s\" is out of range.", reader.name());
     reader.consume_name();
   } else {
@@ -143,7 +143,7 @@ bool read_numbered_tree(option_reader& reader, point_options& options) {
 
 void init_point_options(point_options& options) {
   options = point_options{};
-  options.tree_weights.assign(tree_count, 0.0);
+  options.tree_weights.assign(active_layout->tree_count, 0.0);
 }
 
 bool read_point_option(option_reader& reader, point_options& options) {

@@ -96,7 +96,7 @@ struct point_options {
   double external = 0.1;
   bool internal_given = false;
   bool external_given = false;
-  vector<double> tree_weights;  // tree_count entries
+  vector<double> tree_weights;  // one per tree of the layout
 };
 
 // Prepares `options` for tree_count trees with the defaults.

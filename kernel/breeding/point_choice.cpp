@@ -62,11 +62,11 @@ const tree_cell* draw_point(point_tree& t, const point_options& options, int& de
 }
 
 bool breaks_individual_limit(const individual& parent, int tree_number, int size) {
-  if (individual_max_nodes < 0) return false;
+  if (active_layout->individual_max_nodes < 0) return false;
   int total = size;
-  for (int t = 0; t < tree_count; ++t)
+  for (int t = 0; t < active_layout->tree_count; ++t)
     if (t != tree_number) total += parent.trees[t].node_count;
-  return total > individual_max_nodes;
+  return total > active_layout->individual_max_nodes;
 }
 
 namespace {

@@ -64,7 +64,7 @@ struct subtree_change {
 // plus the depth of the inserted subtree) is measured only when needed.
 template <class Depth>
 bool breaks_tree_limits(int tree_number, int size, Depth new_depth) {
-  const tree_spec& info = tree_specs[tree_number];
+  const tree_spec& info = active_layout->trees[tree_number];
   if (info.max_nodes >= 0 && size > info.max_nodes) return true;
   return info.max_depth >= 0 && new_depth() > info.max_depth;
 }

@@ -21,7 +21,7 @@ namespace {
 
 // Smallest number of bytes an individual can take in the file: the first
 // line "0 0 \n" and one line per tree " 0 1 1  x\n".
-int min_individual_bytes() { return 5 + 9 * tree_count; }
+int min_individual_bytes() { return 5 + 9 * active_layout->tree_count; }
 
 void read_fitness(checkpoint_reader& reader, individual& ind) {
   vorlo::string decimals[3];
@@ -97,7 +97,7 @@ void write_individual(std::FILE* file, const individual& ind,
     write_hex_triple(file, ind.raw_fitness, ind.standardized_fitness, ind.adjusted_fitness);
   }
   std::fputc('\n', file);
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     const tree& tr = ind.trees[t];
     std::fprintf(file, "%d %d %d ", t, tr.cell_count, tr.node_count);
     write_tree_text(tr.cells, constants, file);
@@ -136,7 +136,7 @@ void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reade
   // zeros of a new individual until its evaluation.
   if (ind.needs_evaluation == 0) read_fitness(reader, ind);
   expect_char(reader, '\n');
-  for (int t = 0; t < tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
+  for (int t = 0; t < active_layout->tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
 }
 
 population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& source) {

@@ -185,7 +185,8 @@ void write_statistics_section(std::FILE* file, int subpop_count,
 void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
                              tree_text_reader& source) {
   int n = read_keyed_int(reader, "saved-individual-count:");
-  if (n < 0 || !room_for(reader, n, 7 + 9 * tree_count)) checkpoint_corrupted(reader);
+  if (n < 0 || !room_for(reader, n, 7 + 9 * active_layout->tree_count))
+    checkpoint_corrupted(reader);
   saved_list_create();
   saved_positions saved;
   for (int k = 0; k < n; ++k) {

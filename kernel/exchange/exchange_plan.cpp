@@ -122,11 +122,11 @@ class exchange_reader {
 
   void read_tree_sources() {
     e_.from = -1;
-    e_.from_tree = new_array(tree_count, -1);
-    e_.tree_link = new_array(tree_count, -1);
-    e_.from_select = new_array<const char*>(tree_count, nullptr);
+    e_.from_tree = new_array(active_layout->tree_count, -1);
+    e_.tree_link = new_array(active_layout->tree_count, -1);
+    e_.from_select = new_array<const char*>(active_layout->tree_count, nullptr);
     const char* default_method = get_parameter(format_text("exch[%d].fromselect", n_).c_str());
-    for (int t = 0; t < tree_count; ++t) read_tree_source(t, default_method);
+    for (int t = 0; t < active_layout->tree_count; ++t) read_tree_source(t, default_method);
     resolve_links();
   }
 
@@ -155,7 +155,7 @@ class exchange_reader {
       return;
     }
     const int linked = text_to_int(method + 3);
-    if (linked < 0 || linked >= tree_count)
+    if (linked < 0 || linked >= active_layout->tree_count)
       out_of_range(key);
     else
       e_.tree_link[t] = linked;
@@ -166,14 +166,14 @@ class exchange_reader {
   // chain longer than the number of trees has entered a cycle, whether or not
   // the cycle holds the tree being resolved.
   void resolve_links() {
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       if (e_.tree_link[t] == -1) continue;
       int last = t;
       int steps = 0;
       bool circular = false;
       while (e_.tree_link[last] != -1 && !circular) {
         last = e_.tree_link[last];
-        circular = last == t || ++steps > tree_count;
+        circular = last == t || ++steps > active_layout->tree_count;
       }
       if (circular) {
         errors_.report("Circular reference resolving \"exch[%d].fromselect.tree[%d]\".", n_, t);
@@ -190,7 +190,7 @@ class exchange_reader {
 };
 
 void print_tree_sources(const exchange& e) {
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     if (e.tree_link[t] != -1)
       write_message(out_sys, plan_detail, "        tree %d: from same individual as tree %d\n", t,
                     e.tree_link[t]);

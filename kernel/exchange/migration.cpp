@@ -101,7 +101,7 @@ void store_copy(tree& destination, const tree& source) {
 // trees first would leave nothing to copy, and the copy would equal it.
 void replace_whole(individual& destination, const individual& source) {
   if (&destination != &source) {
-    for (int t = 0; t < tree_count; ++t) release_tree(destination.trees[t]);
+    for (int t = 0; t < active_layout->tree_count; ++t) release_tree(destination.trees[t]);
     duplicate_individual(destination, source);
     reference_constants(destination, +1);
   }
@@ -140,9 +140,9 @@ class tree_sources {
   tree_sources(subpop_set* set, const exchange& e, selection_state& selection)
       : set_(set),
         e_(e),
-        selectors_(static_cast<std::size_t>(tree_count), nullptr),
-        drawn_(static_cast<std::size_t>(tree_count), -1) {
-    for (int t = 0; t < tree_count; ++t)
+        selectors_(static_cast<std::size_t>(active_layout->tree_count), nullptr),
+        drawn_(static_cast<std::size_t>(active_layout->tree_count), -1) {
+    for (int t = 0; t < active_layout->tree_count; ++t)
       if (e.from_tree[t] >= 0)
         selectors_[t] =
             create_selector(e.from_select[t], set->populations[e.from_tree[t]], selection);
@@ -155,7 +155,7 @@ class tree_sources {
 
   // One pick for every tree with a source of its own, in tree order.
   void draw() {
-    for (int t = 0; t < tree_count; ++t)
+    for (int t = 0; t < active_layout->tree_count; ++t)
       if (selectors_[t] != nullptr) drawn_[t] = selectors_[t]->pick(selectors_[t]);
   }
 
@@ -175,7 +175,7 @@ class tree_sources {
 };
 
 void assemble(individual& destination, const tree_sources& sources, eval_context& context) {
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     const individual* source = sources.source_of(t);
     // A tree drawn from the destination itself is already in place.
     if (source == nullptr || source == &destination) continue;

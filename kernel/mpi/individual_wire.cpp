@@ -169,11 +169,12 @@ void put_individual(wire& out, const individual& ind) {
   // A tree takes at most its header and one word per cell; the words are
   // written in place and the rest given back.
   std::size_t room = out.size();
-  for (int t = 0; t < tree_count; ++t) room += tree_header_words + ind.trees[t].cell_count;
+  for (int t = 0; t < active_layout->tree_count; ++t)
+    room += tree_header_words + ind.trees[t].cell_count;
   const std::size_t start = out.size();
   out.resize(room);
   wire_word* at = out.data() + start;
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     const tree& tr = ind.trees[t];
     *at++ = tr.cell_count;
     *at++ = tr.node_count;
@@ -188,9 +189,9 @@ void put_individual(wire& out, const individual& ind) {
 
 entry_index index_function_sets() {
   entry_index index;
-  index.by_set.resize(function_set_count);
-  for (int s = 0; s < function_set_count; ++s) {
-    const function_set& set = function_sets[s];
+  index.by_set.resize(active_layout->set_count);
+  for (int s = 0; s < active_layout->set_count; ++s) {
+    const function_set& set = active_layout->sets[s];
     vorlo::vector<const function_def*>& entries = index.by_set[s];
     entries.assign(set.size, nullptr);
     for (int k = 0; k < set.size; ++k) {
@@ -215,7 +216,7 @@ bool get_batch(const wire_word* from, const wire_word* end, const entry_index& e
     return false;
   }
   batch.individuals.assign(count, individual{});
-  batch.trees.assign(static_cast<std::size_t>(count) * tree_count, tree{});
+  batch.trees.assign(static_cast<std::size_t>(count) * active_layout->tree_count, tree{});
   batch.cells.clear();
   batch.cells.reserve(cells);
   batch.constants.clear();
@@ -225,9 +226,9 @@ bool get_batch(const wire_word* from, const wire_word* end, const entry_index& e
     individual& ind = batch.individuals[i];
     r.at = get_fitness(r.at, r.end, ind);
     if (r.at == nullptr) return false;
-    ind.trees = batch.trees.data() + static_cast<std::size_t>(i) * tree_count;
-    for (int t = 0; t < tree_count; ++t) {
-      const int set = tree_specs[t].function_set;
+    ind.trees = batch.trees.data() + static_cast<std::size_t>(i) * active_layout->tree_count;
+    for (int t = 0; t < active_layout->tree_count; ++t) {
+      const int set = active_layout->trees[t].function_set;
       if (!get_tree(r, entries.by_set[set], ind.trees[t])) return false;
     }
   }

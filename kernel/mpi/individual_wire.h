@@ -39,7 +39,7 @@ void put_individual(wire& out, const individual& ind);
 // The individuals of one batch, ready for evaluation.
 struct individual_batch {
   vorlo::vector<individual> individuals;
-  vorlo::vector<tree> trees;  // tree_count per individual
+  vorlo::vector<tree> trees;  // one per tree of the layout per individual
   vorlo::vector<tree_cell> cells;
   vorlo::vector<erc_block> constants;
 };

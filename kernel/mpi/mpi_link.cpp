@@ -171,8 +171,8 @@ vorlo::string enter_setup_parameters(const vorlo::string& setup) {
 vorlo::string function_set_fingerprint() {
   vorlo::string print;
   char line[64];
-  for (int s = 0; s < function_set_count; ++s) {
-    const function_set& set = function_sets[s];
+  for (int s = 0; s < active_layout->set_count; ++s) {
+    const function_set& set = active_layout->sets[s];
     std::snprintf(line, sizeof line, "set %d %d\n", s, set.size);
     print += line;
     for (int k = 0; k < set.size; ++k) {
@@ -185,8 +185,8 @@ vorlo::string function_set_fingerprint() {
       print += f.ephem_gen != nullptr ? "constant\n" : "\n";
     }
   }
-  for (int t = 0; t < tree_count; ++t) {
-    std::snprintf(line, sizeof line, "tree %d %d\n", t, tree_specs[t].function_set);
+  for (int t = 0; t < active_layout->tree_count; ++t) {
+    std::snprintf(line, sizeof line, "tree %d %d\n", t, active_layout->trees[t].function_set);
     print += line;
   }
   return print;

@@ -46,7 +46,7 @@ const char* per_tree_parameter(int t, const char* key) {
 string depth_limit_parameter(int t) {
   string name = format_text("tree[%d].max_depth", t);
   const char* own = get_parameter(name.c_str());
-  if (own == nullptr || text_to_int(own) != tree_specs[t].max_depth) name = "max_depth";
+  if (own == nullptr || text_to_int(own) != active_layout->trees[t].max_depth) name = "max_depth";
   return name;
 }
 
@@ -55,14 +55,15 @@ string depth_limit_parameter(int t) {
 // of depth 20 has billions of nodes) before it is rejected. A range that only
 // reaches beyond the limit keeps its draws; the deeper trees are rejected.
 void check_depth_within_limit(int t, const tree_init& how) {
-  const int limit = tree_specs[t].max_depth;
+  const int limit = active_layout->trees[t].max_depth;
   if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
   string depth;
   per_tree_parameter(t, "depth", depth);
   fatal_error(
       "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
       "sets; no tree of that depth could be kept.",
-      t, tree_specs[t].name, depth.c_str(), how.min_depth, limit, depth_limit_parameter(t).c_str());
+      t, active_layout->trees[t].name, depth.c_str(), how.min_depth, limit,
+      depth_limit_parameter(t).c_str());
 }
 
 // "min-max" or a single number, each read by the standard conversion of
@@ -92,7 +93,7 @@ init_method read_method(int t) {
 
 // Opens the replacement file of every tree that names one.
 void open_replacement_files(vector<tree_init>& plan) {
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     const char* file_name = get_parameter(format_text("tree-replace[%d]", t).c_str());
     if (file_name == nullptr) continue;
     plan[t].file_name = file_name;
@@ -108,7 +109,7 @@ void open_replacement_files(vector<tree_init>& plan) {
 // closed when it goes (also when a fatal error ends the run while it is
 // read or used).
 struct tree_plan {
-  vector<tree_init> trees = vector<tree_init>(tree_count);
+  vector<tree_init> trees = vector<tree_init>(active_layout->tree_count);
   tree_plan() = default;
   tree_plan(const tree_plan&) = delete;
   tree_plan& operator=(const tree_plan&) = delete;
@@ -120,7 +121,7 @@ struct tree_plan {
 
 void read_tree_plan(vector<tree_init>& plan) {
   open_replacement_files(plan);
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
     plan[t].method = read_method(t);
     if (plan[t].method == init_load && plan[t].file == nullptr)
@@ -145,7 +146,7 @@ int positive_count(const char* name) {
 bool generate_tree(int t, const tree_init& how, char* token, tree_figures& figures) {
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
-  const tree_spec& info = tree_specs[t];
+  const tree_spec& info = active_layout->trees[t];
   int failed = 0;
   switch (how.method) {
     case init_full:
@@ -212,7 +213,8 @@ bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
   for (int j = 0; j < i; ++j) {
     const tree* other = p->individuals[j].trees;
     bool same = true;
-    for (int t = 0; t < tree_count && same; ++t) same = same_cells(other[t], trees[t]);
+    for (int t = 0; t < active_layout->tree_count && same; ++t)
+      same = same_cells(other[t], trees[t]);
     if (same) return true;
   }
   return false;
@@ -253,13 +255,13 @@ void fill_population(population* p, const tree_init* plan) {
   const bool ignore_limits = get_parameter("init.ignore_limits") != nullptr;
   int generated = 0;
   int remaining = attempts;
-  vector<tree> scratch(tree_count);
+  vector<tree> scratch(active_layout->tree_count);
   char token[load_token_length + 1];
   seen_hashes seen;
 
   for (int i = 0; i < p->size;) {
     int total_nodes = 0;
-    for (int t = 0; t < tree_count;) {
+    for (int t = 0; t < active_layout->tree_count;) {
       if (remaining <= 0)
         fatal_error("The last %d trees generated have been bad.  Giving up.", attempts);
       --remaining;
@@ -271,7 +273,8 @@ void fill_population(population* p, const tree_init* plan) {
       ++t;
     }
     if (!ignore_limits) {
-      if (individual_max_nodes != -1 && total_nodes > individual_max_nodes) {
+      if (active_layout->individual_max_nodes != -1 &&
+          total_nodes > active_layout->individual_max_nodes) {
         free_trees(scratch);
         continue;
       }
@@ -284,7 +287,7 @@ void fill_population(population* p, const tree_init* plan) {
       seen.mark(hash);
     }
     individual& ind = p->individuals[i];
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       ind.trees[t] = scratch[t];
       scratch[t] = tree{};
     }
@@ -296,7 +299,7 @@ void fill_population(population* p, const tree_init* plan) {
   }
   write_message(out_sys, 10,
                 "    %d trees were generated to fill the population of %d (%d trees).\n", generated,
-                p->size, p->size * tree_count);
+                p->size, p->size * active_layout->tree_count);
 }
 
 }  // namespace vorlo

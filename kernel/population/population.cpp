@@ -27,11 +27,11 @@ population* allocate_population(int n) {
   auto* p = mem_new<population>();
   p->size = n;
   p->individuals = allocate_array<individual>(n);
-  tree* trees = allocate_array<tree>(n * tree_count);
-  for (int i = 0; i < n * tree_count; ++i) ::new (&trees[i]) tree{};
+  tree* trees = allocate_array<tree>(n * active_layout->tree_count);
+  for (int i = 0; i < n * active_layout->tree_count; ++i) ::new (&trees[i]) tree{};
   for (int i = 0; i < n; ++i) {
     individual* ind = ::new (&p->individuals[i]) individual{};
-    ind->trees = trees + i * tree_count;
+    ind->trees = trees + i * active_layout->tree_count;
   }
   return p;
 }
@@ -61,22 +61,22 @@ void free_subpop_set(subpop_set* set) {
 
 int individual_size(const individual& ind) {
   int nodes = 0;
-  for (int t = 0; t < tree_count; ++t) nodes += ind.trees[t].node_count;
+  for (int t = 0; t < active_layout->tree_count; ++t) nodes += ind.trees[t].node_count;
   return nodes;
 }
 
 int individual_depth(const individual& ind) {
   int depth = 0;
-  for (int t = 0; t < tree_count; ++t) depth = std::max(depth, ind.trees[t].depth);
+  for (int t = 0; t < active_layout->tree_count; ++t) depth = std::max(depth, ind.trees[t].depth);
   return depth;
 }
 
 void reference_constants(const individual& ind, int delta) {
-  for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, delta);
+  for (int t = 0; t < active_layout->tree_count; ++t) erc_ref_tree(ind.trees[t].cells, delta);
 }
 
 void release_trees(individual& ind) {
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     if (ind.trees[t].cells == nullptr) continue;  // a slot breeding never filled
     erc_ref_tree(ind.trees[t].cells, -1);
     free_tree(ind.trees[t]);
@@ -84,7 +84,7 @@ void release_trees(individual& ind) {
 }
 
 void duplicate_individual(individual& destination, const individual& source, int except_tree) {
-  for (int t = 0; t < tree_count; ++t)
+  for (int t = 0; t < active_layout->tree_count; ++t)
     if (t != except_tree) copy_tree(destination.trees[t], source.trees[t]);
   destination.raw_fitness = source.raw_fitness;
   destination.standardized_fitness = source.standardized_fitness;

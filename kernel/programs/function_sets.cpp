@@ -20,12 +20,15 @@
 
 namespace vorlo {
 
-function_set* function_sets = nullptr;
-int function_set_count = 0;
-bool function_sets_hold_constants = true;
-tree_spec* tree_specs = nullptr;
-int tree_count = 0;
-int individual_max_nodes = -1;
+namespace {
+program_layout process_layout;
+}  // namespace
+
+program_layout* active_layout = &process_layout;
+
+void use_layout(program_layout* layout) {
+  active_layout = layout != nullptr ? layout : &process_layout;
+}
 
 namespace {
 
@@ -125,7 +128,7 @@ int validate_entry(const function_def& f, function_set& set) {
       if (f.arity != -1)
         signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.",
                      f.arity);
-      if (f.evaltree < 0 || f.evaltree >= tree_count)
+      if (f.evaltree < 0 || f.evaltree >= active_layout->tree_count)
         fatal_error("eval function refers to nonexistent tree (%d).", f.evaltree);
       break;
     case normal_terminal:
@@ -203,7 +206,7 @@ function_def* allocate_entries(int size) {
 
 // Builds set `number` from the application's set; returns the counted errors.
 int build_set(int number, const function_set& given) {
-  function_set& set = function_sets[number];
+  function_set& set = active_layout->sets[number];
   set.entries = allocate_entries(given.size);
   for (function_def*& typed : set.typed_entries) typed = allocate_entries(given.size);
   write_message(out_sys, progress_level, "    set %d:", number);
@@ -228,22 +231,22 @@ int build_set(int number, const function_set& given) {
 }
 
 bool any_constant_terminal() {
-  for (int s = 0; s < function_set_count; ++s)
-    for (int i = 0; i < function_sets[s].size; ++i)
-      if (has_constant_cell(function_sets[s].entries[i])) return true;
+  for (int s = 0; s < active_layout->set_count; ++s)
+    for (int i = 0; i < active_layout->sets[s].size; ++i)
+      if (has_constant_cell(active_layout->sets[s].entries[i])) return true;
   return false;
 }
 
 void build_tree_specs(const tree_request* trees) {
-  for (int t = 0; t < tree_count; ++t) {
+  for (int t = 0; t < active_layout->tree_count; ++t) {
     const tree_request& request = trees[t];
-    if (request.function_set < 0 || request.function_set >= function_set_count)
+    if (request.function_set < 0 || request.function_set >= active_layout->set_count)
       fatal_error("tree %d uses a nonexistent function set.\n", t);
     if (!is_valid_type(request.return_type))
       fatal_error("tree %d uses an invalid return type: %d.\n", t, request.return_type);
     write_message(out_sys, progress_level, "    tree %d uses function set %d.\n", t,
                   request.function_set);
-    tree_spec& info = tree_specs[t];
+    tree_spec& info = active_layout->trees[t];
     info.function_set = request.function_set;
     info.return_type = request.return_type;
     info.max_nodes = -1;
@@ -254,7 +257,7 @@ void build_tree_specs(const tree_request* trees) {
 
 void resolve_eval_arity(function_def& f) {
   if (!is_eval_kind(f.kind)) return;
-  f.arity = function_sets[tree_specs[f.evaltree].function_set].argument_count;
+  f.arity = active_layout->sets[active_layout->trees[f.evaltree].function_set].argument_count;
   if (f.arity == 0) f.kind = argless_eval;
 }
 
@@ -333,12 +336,12 @@ void remove_unused_functions(function_set& set) {
 
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees) {
-  function_set_count = set_count;
-  tree_count = requested_trees;
-  function_sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
-  for (int i = 0; i < set_count; ++i) new (&function_sets[i]) function_set();
-  tree_specs = static_cast<tree_spec*>(mem_alloc(sizeof(tree_spec) * requested_trees));
-  for (int t = 0; t < requested_trees; ++t) new (&tree_specs[t]) tree_spec();
+  active_layout->set_count = set_count;
+  active_layout->tree_count = requested_trees;
+  active_layout->sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
+  for (int i = 0; i < set_count; ++i) new (&active_layout->sets[i]) function_set();
+  active_layout->trees = static_cast<tree_spec*>(mem_alloc(sizeof(tree_spec) * requested_trees));
+  for (int t = 0; t < requested_trees; ++t) new (&active_layout->trees[t]) tree_spec();
 
   write_text(out_sys, progress_level, "updating function set(s):\n");
   for (int i = 0; i < set_count; ++i) {
@@ -353,28 +356,30 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
   if (errors > 0) fatal_error("error(s) occurred while processing function set(s).");
 
   build_tree_specs(trees);
-  for (int i = 0; i < set_count; ++i) finish_set(function_sets[i]);
-  function_sets_hold_constants = any_constant_terminal();
+  for (int i = 0; i < set_count; ++i) finish_set(active_layout->sets[i]);
+  active_layout->holds_constants = any_constant_terminal();
   write_text(out_sys, progress_level, "    function set complete.\n");
   return 0;
 }
 
 void read_tree_limits() {
-  for (int t = 0; t < tree_count; ++t) {
-    tree_specs[t].max_nodes = decimal_parameter(format_text("tree[%d].max_nodes", t).c_str(), -1);
-    tree_specs[t].max_depth = decimal_parameter(format_text("tree[%d].max_depth", t).c_str(), -1);
+  for (int t = 0; t < active_layout->tree_count; ++t) {
+    active_layout->trees[t].max_nodes =
+        decimal_parameter(format_text("tree[%d].max_nodes", t).c_str(), -1);
+    active_layout->trees[t].max_depth =
+        decimal_parameter(format_text("tree[%d].max_depth", t).c_str(), -1);
   }
-  individual_max_nodes = decimal_parameter("max_nodes", -1);
+  active_layout->individual_max_nodes = decimal_parameter("max_nodes", -1);
   const int max_depth = decimal_parameter("max_depth", -1);
   if (max_depth < 0) return;
-  for (int t = 0; t < tree_count; ++t)
-    if (tree_specs[t].max_depth < 0 || tree_specs[t].max_depth > max_depth)
-      tree_specs[t].max_depth = max_depth;
+  for (int t = 0; t < active_layout->tree_count; ++t)
+    if (active_layout->trees[t].max_depth < 0 || active_layout->trees[t].max_depth > max_depth)
+      active_layout->trees[t].max_depth = max_depth;
 }
 
 const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
                                          const erc_blocks_by_index* constants) {
-  if (tree < 0 || tree >= tree_count) return nullptr;
+  if (tree < 0 || tree >= active_layout->tree_count) return nullptr;
   int number = 0;
   for (char* p = token; *p != '\0'; ++p) {
     if (*p == ':') {
@@ -387,7 +392,7 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
       break;
     }
   }
-  const function_set& set = function_sets[tree_specs[tree].function_set];
+  const function_set& set = active_layout->sets[active_layout->trees[tree].function_set];
   for (int i = 0; i < set.size; ++i) {
     const function_def& f = set.entries[i];
     if (std::strcmp(f.name, token) != 0) continue;
@@ -409,20 +414,21 @@ const char* offered_primitive_name(int index) {
 
 void free_function_sets() {
   vector<string>().swap(offered_names);
-  for (int i = 0; i < function_set_count && function_sets != nullptr; ++i) {
-    function_set& set = function_sets[i];
+  for (int i = 0; i < active_layout->set_count && active_layout->sets != nullptr; ++i) {
+    function_set& set = active_layout->sets[i];
     for (int j = 0; j < set.size; ++j) mem_free(const_cast<char*>(set.entries[j].name));
     mem_free(set.entries);
     for (function_def* typed : set.typed_entries) mem_free(typed);
   }
-  mem_free(function_sets);
-  function_sets = nullptr;
-  function_set_count = 0;
-  function_sets_hold_constants = true;
-  for (int t = 0; t < tree_count && tree_specs != nullptr; ++t) mem_free(tree_specs[t].name);
-  mem_free(tree_specs);
-  tree_specs = nullptr;
-  tree_count = 0;
+  mem_free(active_layout->sets);
+  active_layout->sets = nullptr;
+  active_layout->set_count = 0;
+  active_layout->holds_constants = true;
+  for (int t = 0; t < active_layout->tree_count && active_layout->trees != nullptr; ++t)
+    mem_free(active_layout->trees[t].name);
+  mem_free(active_layout->trees);
+  active_layout->trees = nullptr;
+  active_layout->tree_count = 0;
 }
 
 }  // namespace vorlo

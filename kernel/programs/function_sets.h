@@ -147,14 +147,31 @@ struct tree_spec {
   int return_type = 0;
 };
 
-extern function_set* function_sets;
-extern int function_set_count;
-extern tree_spec* tree_specs;
-extern int tree_count;
-extern int individual_max_nodes;  // -1: no limit
-// Whether a tree of the run may hold a constant cell: false only once built
-// sets have no ERC terminal, so that walks over constants can be skipped.
-extern bool function_sets_hold_constants;
+// The programs' layout: the function sets, the tree records and the limits
+// of a run. Built once when the run sets up its programs (or reads them from
+// a checkpoint), read-only from then until the run closes, when it is
+// released. Evaluation contexts hold it (interpreter.h), so what runs
+// programs reads it from the context it is given.
+struct program_layout {
+  function_set* sets = nullptr;  // owned
+  int set_count = 0;
+  tree_spec* trees = nullptr;  // owned
+  int tree_count = 0;
+  int individual_max_nodes = -1;  // -1: no limit
+  // Whether a tree of the run may hold a constant cell: false only once built
+  // sets have no ERC terminal, so that walks over constants can be skipped.
+  bool holds_constants = true;
+};
+
+// The layout being built or in use. A run points it at the layout it owns
+// while it is open; outside a run it points at one kept for the process,
+// which tests that build sets without a run fill. A single process-wide
+// pointer is a step on the way: the code that has no context or run in reach
+// yet reads the layout through it.
+extern program_layout* active_layout;
+
+// Points active_layout at `layout`, or with null back at the process's own.
+void use_layout(program_layout* layout);
 
 // Builds the sets and the tree records from the application's working
 // copies (which it modifies). Returns 0; invalid input is a fatal error.
@@ -181,6 +198,7 @@ struct erc_blocks_by_index;
 const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
                                          const erc_blocks_by_index* constants);
 
+// Releases the sets and tree records of the active layout and empties it.
 void free_function_sets();
 
 }  // namespace vorlo

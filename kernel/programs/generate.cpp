@@ -63,7 +63,7 @@ bool generate_arguments(int space, int depth, int set, const function_def& f, ge
 }
 
 int choose_function(int space, int depth, int set, int type, generator next) {
-  const function_set& s = function_sets[set];
+  const function_set& s = active_layout->sets[set];
   const int functions = s.typed_function_count[type];
   if (functions == 0) return 1;
   tried_flags tried(functions);
@@ -87,13 +87,13 @@ int choose_function(int space, int depth, int set, int type, generator next) {
 
 // A depth below 0 is taken as 0, so that generation always ends.
 int generate_full(int space, int depth, int set, int type) {
-  if (depth <= 0) return choose_terminal(space, function_sets[set], type);
+  if (depth <= 0) return choose_terminal(space, active_layout->sets[set], type);
   return choose_function(space, depth, set, type, generate_full);
 }
 
 int generate_grow(int space, int depth, int set, int type) {
   const double x = random_double(run_random);
-  const function_set& s = function_sets[set];
+  const function_set& s = active_layout->sets[set];
   const int functions = s.typed_function_count[type];
   const int terminals = s.typed_terminal_count[type];
   if (functions + terminals == 0) return 1;

@@ -14,7 +14,8 @@ struct tree;
 inline constexpr int individual_taken_flag = 1;
 
 struct individual {
-  tree* trees = nullptr;  // tree_count entries, owned (in a population: its one block of records)
+  tree* trees = nullptr;  // one per tree of the layout, owned (in a population: its one
+                          // block of records)
   double raw_fitness = 0.0;
   double standardized_fitness = 0.0;  // 0 is best
   double adjusted_fitness = 0.0;      // larger is better; used by selection

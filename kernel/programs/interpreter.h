@@ -54,7 +54,7 @@ struct eval_context {
   eval_context& operator=(const eval_context&) = delete;
 
   individual* ind = nullptr;   // the individual being evaluated, set by the kernel
-  tree_call* calls = nullptr;  // tree_count entries, owned
+  tree_call* calls = nullptr;  // one per tree of the layout, owned
   int call_depth = 0;
   void* app_state = nullptr;       // the application's, made and released by its hooks
   translation_store translations;  // the trees of `ind` as they run (translation.h)

@@ -84,7 +84,7 @@ struct translated_tree {
 };
 
 struct translation_store {
-  translated_tree* trees = nullptr;    // tree_count entries, owned
+  translated_tree* trees = nullptr;    // one per tree of the layout, owned
   translated_node* nodes = nullptr;    // room for `room` nodes, owned
   call_argument* arguments = nullptr;  // room for `room` argument positions, owned
   int room = 0;

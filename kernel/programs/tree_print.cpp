@@ -66,8 +66,8 @@ void print_tree(const tree_cell* first, std::FILE* file) {
 }
 
 void print_individual(const individual& ind, std::FILE* file) {
-  for (int t = 0; t < tree_count; ++t) {
-    std::fprintf(file, "%s:", tree_specs[t].name);
+  for (int t = 0; t < active_layout->tree_count; ++t) {
+    std::fprintf(file, "%s:", active_layout->trees[t].name);
     print_tree(ind.trees[t].cells, file);
   }
 }

@@ -58,7 +58,7 @@ void read_token(const tree_reader& r) {
 
 int entry_position(int tree, const function_def* f) {
   if (f == nullptr) return 0;
-  const function_set& set = function_sets[tree_specs[tree].function_set];
+  const function_set& set = active_layout->sets[active_layout->trees[tree].function_set];
   for (int i = 0; i < set.size; ++i)
     if (&set.entries[i] == f) return i + 1;
   return 0;
@@ -157,7 +157,7 @@ void read_saved_tree(int space, std::FILE* file, const char* file_name, int tree
                      int buffer_length, bool first_call) {
   if (first_call) find_tree_start(file);
   const tree_reader r{space, nullptr, file, file_name, tree, buffer, buffer_length, true};
-  read_tree(r, tree_specs[tree].return_type);
+  read_tree(r, active_layout->trees[tree].return_type);
 }
 
 }  // namespace vorlo

@@ -185,8 +185,8 @@ void saved_list_create() {
 
 saved_individual* saved_list_append_new() {
   individual* copy = mem_new<individual>();
-  copy->trees = static_cast<tree*>(mem_alloc(sizeof(tree) * tree_count));
-  for (int t = 0; t < tree_count; ++t) copy->trees[t] = tree{};
+  copy->trees = static_cast<tree*>(mem_alloc(sizeof(tree) * active_layout->tree_count));
+  for (int t = 0; t < active_layout->tree_count; ++t) copy->trees[t] = tree{};
   auto* saved = mem_new<saved_individual>(saved_individual{copy, 0, nullptr});
   saved_tail->link = saved;
   saved_tail = saved;

@@ -32,6 +32,7 @@ void check_hook(int result, const char* hook) {
 bool reached(const run& r, run_stage stage) { return r.stage >= stage; }
 
 void open_services(run& r) {
+  use_layout(&r.layout);
   if (r.program) {
     timer_stamp(r.start_time);
     timer_clear(r.evaluation_time);
@@ -106,6 +107,7 @@ void release_holdings(run& r) {
   erc_pool_free();
   free_generation_spaces();
   free_function_sets();
+  use_layout(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kernel/base/timers.h"
 #include "kernel/breeding/breeding.h"
 #include "kernel/exchange/exchange.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/run/progress.h"
 #include "kernel/selection/selection.h"
 
@@ -54,6 +55,7 @@ struct run {
   run_stage stage = run_stage::closed;
   int restarted = 0;  // 1 when the settings came with a checkpoint
   int start_generation = 0;
+  program_layout layout;  // read-only from the programs stage to the close
   subpop_set* subpops = nullptr;
   exchange_plan exchanges;
   breed_table_set breeding;

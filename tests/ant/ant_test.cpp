@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Ant, RandomPrograms, ::testing::Bool(),
 
 TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
   start("1 1\n#\n", koza_primitives);
-  const function_set& set = function_sets[0];
+  const function_set& set = active_layout->sets[0];
   EXPECT_EQ(set.size, 6);
   EXPECT_EQ(set.typed_function_count[type_action], 3);
   EXPECT_EQ(set.typed_terminal_count[type_action], 3);
@@ -214,7 +214,7 @@ TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
 
 TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   start("1 1\n#\n");
-  const function_set& set = function_sets[0];
+  const function_set& set = active_layout->sets[0];
   EXPECT_EQ(set.size, 13);
   EXPECT_EQ(set.function_count, 6);
   EXPECT_EQ(set.terminal_count, 7);
@@ -222,9 +222,9 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   EXPECT_EQ(set.typed_terminal_count[type_action], 3);
   EXPECT_EQ(set.typed_function_count[type_boolean], 3);
   EXPECT_EQ(set.typed_terminal_count[type_boolean], 4);
-  EXPECT_EQ(tree_count, 1);
-  EXPECT_STREQ(tree_specs[0].name, "TREE");
-  EXPECT_EQ(tree_specs[0].return_type, type_action);
+  EXPECT_EQ(active_layout->tree_count, 1);
+  EXPECT_STREQ(active_layout->trees[0].name, "TREE");
+  EXPECT_EQ(active_layout->trees[0].return_type, type_action);
   EXPECT_STREQ(get_parameter("app.use_progn4"), "0");
   // Off unless asked for, and then not even recorded, so that the parameters
   // (and with them every checkpoint) stay as they were before it existed.
@@ -238,8 +238,8 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
 
 TEST_F(AntTest, Progn4JoinsTheSetOnRequest) {
   start("1 1\n#\n", {{"app.use_progn4", "yes"}});
-  EXPECT_EQ(function_sets[0].size, 14);
-  EXPECT_EQ(function_sets[0].typed_function_count[type_action], 4);
+  EXPECT_EQ(active_layout->sets[0].size, 14);
+  EXPECT_EQ(active_layout->sets[0].typed_function_count[type_action], 4);
   EXPECT_NE(session().report(".sys").find("move right left progn4\n"), std::string::npos);
 }
 
@@ -253,8 +253,8 @@ TEST_F(AntTest, Progn4RunsItsFourActions) {
 
 TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {
   start("1 1\n#\n", {{"app.use_food-behind", "0"}, {"app.use_progn4", "on"}});
-  EXPECT_EQ(function_sets[0].size, 13);
-  EXPECT_EQ(function_sets[0].typed_terminal_count[type_boolean], 3);
+  EXPECT_EQ(active_layout->sets[0].size, 13);
+  EXPECT_EQ(active_layout->sets[0].typed_terminal_count[type_boolean], 3);
 }
 
 TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {

@@ -11,8 +11,8 @@ namespace {
 
 int build_without_forms() {
   const int result = vorlo::ant_build_function_sets();
-  for (int s = 0; s < vorlo::function_set_count; ++s) {
-    vorlo::function_set& set = vorlo::function_sets[s];
+  for (int s = 0; s < vorlo::active_layout->set_count; ++s) {
+    vorlo::function_set& set = vorlo::active_layout->sets[s];
     for (int i = 0; i < set.size; ++i) set.entries[i].form = {};
     for (int t = 0; t < vorlo::value_type_count; ++t)
       for (int i = 0; i < set.typed_function_count[t] + set.typed_terminal_count[t]; ++i)

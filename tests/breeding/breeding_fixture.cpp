@@ -122,10 +122,10 @@ population* breeding_fixture::make_population(const std::vector<individual_text>
   population* pop = allocate_population(static_cast<int>(individuals.size()));
   for (int i = 0; i < pop->size; ++i) {
     individual& ind = pop->individuals[i];
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       reset_space(0);
       std::istringstream names(individuals[i].trees.at(t));
-      append_subtree(tree_specs[t].function_set, names);
+      append_subtree(active_layout->trees[t].function_set, names);
       tree_from_space(0, ind.trees[t]);
       erc_ref_tree(ind.trees[t].cells, +1);
     }
@@ -141,8 +141,8 @@ population* breeding_fixture::random_population(int size, int max_depth) {
   for (int i = 0; i < size; ++i) {
     individual& ind = pop->individuals[i];
     do {
-      for (int t = 0; t < tree_count; ++t) {
-        const tree_spec& info = tree_specs[t];
+      for (int t = 0; t < active_layout->tree_count; ++t) {
+        const tree_spec& info = active_layout->trees[t];
         tree candidate;
         do {
           reset_space(0);
@@ -159,10 +159,12 @@ population* breeding_fixture::random_population(int size, int max_depth) {
         } while (true);
         ind.trees[t] = candidate;
       }
-      if (individual_max_nodes < 0 || individual_size(ind) <= individual_max_nodes) break;
-      for (int t = 0; t < tree_count; ++t) free_tree(ind.trees[t]);
+      if (active_layout->individual_max_nodes < 0 ||
+          individual_size(ind) <= active_layout->individual_max_nodes)
+        break;
+      for (int t = 0; t < active_layout->tree_count; ++t) free_tree(ind.trees[t]);
     } while (true);
-    for (int t = 0; t < tree_count; ++t) erc_ref_tree(ind.trees[t].cells, +1);
+    for (int t = 0; t < active_layout->tree_count; ++t) erc_ref_tree(ind.trees[t].cells, +1);
     ind.adjusted_fitness = i + 1.0;
     ind.raw_fitness = i;
     ind.needs_evaluation = 0;
@@ -173,18 +175,18 @@ population* breeding_fixture::random_population(int size, int max_depth) {
 void expect_within_limits(const population& pop) {
   for (int i = 0; i < pop.size; ++i) {
     const individual& ind = pop.individuals[i];
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       const tree& tr = ind.trees[t];
       EXPECT_TRUE(well_formed(tr)) << text_of(tr);
-      if (tree_specs[t].max_nodes >= 0) {
-        EXPECT_LE(tr.node_count, tree_specs[t].max_nodes);
+      if (active_layout->trees[t].max_nodes >= 0) {
+        EXPECT_LE(tr.node_count, active_layout->trees[t].max_nodes);
       }
-      if (tree_specs[t].max_depth >= 0) {
-        EXPECT_LE(tree_depth(tr.cells), tree_specs[t].max_depth);
+      if (active_layout->trees[t].max_depth >= 0) {
+        EXPECT_LE(tree_depth(tr.cells), active_layout->trees[t].max_depth);
       }
     }
-    if (individual_max_nodes >= 0) {
-      EXPECT_LE(individual_size(ind), individual_max_nodes);
+    if (active_layout->individual_max_nodes >= 0) {
+      EXPECT_LE(individual_size(ind), active_layout->individual_max_nodes);
     }
   }
 }
@@ -264,7 +266,7 @@ bool well_formed(const tree& t) {
 void expect_exact_refcounts(const population& pop) {
   std::map<const erc_block*, int> references;
   for (int i = 0; i < pop.size; ++i)
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       const tree_cell* cursor = pop.individuals[i].trees[t].cells;
       count_constants(cursor, references);
     }

@@ -52,7 +52,7 @@ using test_support::read_file;
 using test_support::write_file;
 
 const function_def* entry(const char* name) {
-  const function_set& set = function_sets[0];
+  const function_set& set = active_layout->sets[0];
   for (int i = 0; i < set.size; ++i) {
     if (std::strcmp(set.entries[i].name, name) == 0) return &set.entries[i];
   }
@@ -237,7 +237,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
     const individual& b = back->individuals[j];
     EXPECT_EQ(b.needs_evaluation, a.needs_evaluation) << j;
     EXPECT_EQ(b.flags, a.flags) << j;
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << j << " " << t;
       EXPECT_EQ(b.trees[t].node_count, a.trees[t].node_count);
     }
@@ -253,7 +253,8 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   erc_free_indexes(index);
   // The reader leaves the counts to the erc section: add the copy's own.
   for (int j = 0; j < back->size; ++j) {
-    for (int t = 0; t < tree_count; ++t) erc_ref_tree(back->individuals[j].trees[t].cells, 1);
+    for (int t = 0; t < active_layout->tree_count; ++t)
+      erc_ref_tree(back->individuals[j].trees[t].cells, 1);
   }
   free_population(back);
   free_population(pop);

@@ -58,7 +58,7 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
     constants_.push_back(shared);
     for (int i = 0; i < pop->size; ++i) {
       individual& ind = pop->individuals[i];
-      for (int t = 0; t < tree_count; ++t) {
+      for (int t = 0; t < active_layout->tree_count; ++t) {
         erc_block* own = erc_new(k_constant());
         constants_.push_back(own);
         reset_space(0);
@@ -82,7 +82,7 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
 }
 
 void exchange_fixture::expect_same_individual(const individual& a, const individual& b) {
-  for (int t = 0; t < tree_count; ++t)
+  for (int t = 0; t < active_layout->tree_count; ++t)
     EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << "tree " << t;
   EXPECT_EQ(a.raw_fitness, b.raw_fitness);
   EXPECT_EQ(a.standardized_fitness, b.standardized_fitness);
@@ -96,7 +96,7 @@ void exchange_fixture::expect_exact_refcounts() const {
   for (int s = 0; s < set_->subpop_count; ++s) {
     const population* pop = set_->populations[s];
     for (int i = 0; i < pop->size; ++i)
-      for (int t = 0; t < tree_count; ++t) {
+      for (int t = 0; t < active_layout->tree_count; ++t) {
         const tree& tr = pop->individuals[i].trees[t];
         for (int c = 0; c < tr.cell_count; ++c)
           if (tr.cells[c].node->ephem_gen != nullptr) ++references[tr.cells[++c].constant];

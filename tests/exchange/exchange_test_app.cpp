@@ -60,7 +60,7 @@ const function_def* k_constant() { return test_support::built_entry(0, "k"); }
 
 double test_fitness(const individual& ind) {
   double fitness = 0;
-  for (int t = 0; t < tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
+  for (int t = 0; t < active_layout->tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
   return fitness;
 }
 

@@ -27,14 +27,14 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
     GetParam()();
     const double odd[] = {1.0 / 3.0, -0.0, std::numeric_limits<double>::denorm_min(), 1e300};
     individuals_.resize(12);
-    trees_.assign(individuals_.size(), std::vector<tree>(tree_count));
+    trees_.assign(individuals_.size(), std::vector<tree>(active_layout->tree_count));
     for (std::size_t i = 0; i < individuals_.size(); ++i) {
       individual& ind = individuals_[i];
       ind.trees = trees_[i].data();
-      for (int t = 0; t < tree_count; ++t) {
+      for (int t = 0; t < active_layout->tree_count; ++t) {
         reset_space(0);
-        generate_grow(0, 2 + static_cast<int>(i % 4), tree_specs[t].function_set,
-                      tree_specs[t].return_type);
+        generate_grow(0, 2 + static_cast<int>(i % 4), active_layout->trees[t].function_set,
+                      active_layout->trees[t].return_type);
         tree_from_space(0, ind.trees[t]);
       }
       ind.raw_fitness = odd[i % 4];
@@ -106,7 +106,7 @@ TEST_P(IndividualWire, BatchesReadBackToTheSameTreesFiguresAndFitnessBits) {
     EXPECT_EQ(a.hits, b.hits);
     EXPECT_EQ(a.needs_evaluation, b.needs_evaluation);
     EXPECT_EQ(a.flags, b.flags);
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       const tree& ta = a.trees[t];
       const tree& tb = b.trees[t];
       EXPECT_EQ(ta.cell_count, tb.cell_count);

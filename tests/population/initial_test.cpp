@@ -31,7 +31,7 @@ bool is_full(const tree& t, int depth) {
 }
 
 bool identical(const individual& a, const individual& b) {
-  for (int t = 0; t < tree_count; ++t)
+  for (int t = 0; t < active_layout->tree_count; ++t)
     if (!same_cells(a.trees[t], b.trees[t])) return false;
   return true;
 }
@@ -365,7 +365,7 @@ class reference_initial {
       std::vector<std::string> trees;
       int total = 0;
       bool constants = false;
-      for (int t = 0; t < tree_count; ++t) {
+      for (int t = 0; t < active_layout->tree_count; ++t) {
         for (;;) {
           EXPECT_GT(remaining, 0);
           --remaining;
@@ -377,10 +377,13 @@ class reference_initial {
           tokens_.clear();
           has_constant_ = false;
           int reached = 0;
-          if (!generate(full, depth, tree_specs[t].return_type, reached)) continue;
+          if (!generate(full, depth, active_layout->trees[t].return_type, reached)) continue;
           int nodes = static_cast<int>(tokens_.size());
-          if (tree_specs[t].max_nodes != -1 && nodes > tree_specs[t].max_nodes) continue;
-          if (tree_specs[t].max_depth != -1 && reached > tree_specs[t].max_depth) continue;
+          if (active_layout->trees[t].max_nodes != -1 && nodes > active_layout->trees[t].max_nodes)
+            continue;
+          if (active_layout->trees[t].max_depth != -1 &&
+              reached > active_layout->trees[t].max_depth)
+            continue;
           total += nodes;
           constants |= has_constant_;
           std::string text;
@@ -393,7 +396,9 @@ class reference_initial {
         }
       }
       if (!ignore_limits_) {
-        if (individual_max_nodes != -1 && total > individual_max_nodes) continue;
+        if (active_layout->individual_max_nodes != -1 &&
+            total > active_layout->individual_max_nodes)
+          continue;
         if (!constants && !without_constants.insert(trees).second) {
           --remaining;
           continue;
@@ -407,7 +412,7 @@ class reference_initial {
 
  private:
   bool generate(bool full, int depth, int type, int& reached) {
-    const function_set& set = function_sets[0];
+    const function_set& set = active_layout->sets[0];
     const int functions = set.typed_function_count[type];
     const int terminals = set.typed_terminal_count[type];
     const function_def* entries = set.typed_entries[type];

@@ -88,7 +88,7 @@ inline std::string node_list(const tree& t) {
 inline std::map<const erc_block*, int> constant_uses(const population& p) {
   std::map<const erc_block*, int> uses;
   for (int i = 0; i < p.size; ++i)
-    for (int t = 0; t < tree_count; ++t) {
+    for (int t = 0; t < active_layout->tree_count; ++t) {
       const tree& tr = p.individuals[i].trees[t];
       for (int n = 0; n < tr.node_count; ++n) {
         const tree_cell* cell = nth_node(tr.cells, n);

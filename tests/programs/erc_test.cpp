@@ -15,7 +15,7 @@ class Constants : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     build_constant_app();
-    k = &function_sets[0].entries[3];
+    k = &active_layout->sets[0].entries[3];
     ASSERT_STREQ(k->name, "k");
   }
 

@@ -33,7 +33,7 @@ TEST_F(FunctionSets, AntSetBuildsWithItsProgressLines) {
             "move right left\n"
             "    tree 0 uses function set 0.\n"
             "    function set complete.\n");
-  const function_set& s = function_sets[0];
+  const function_set& s = active_layout->sets[0];
   EXPECT_EQ(s.size, 13);
   EXPECT_EQ(s.function_count, 6);
   EXPECT_EQ(s.terminal_count, 7);
@@ -55,15 +55,15 @@ TEST_F(FunctionSets, AntSetBuildsWithItsProgressLines) {
   EXPECT_EQ(s.entries[0].index, 0);
   EXPECT_EQ(s.entries[1].index, 5);
   EXPECT_EQ(s.entries[12].index, 12);
-  EXPECT_EQ(tree_count, 1);
-  EXPECT_STREQ(tree_specs[0].name, "TREE");
-  EXPECT_EQ(tree_specs[0].max_nodes, -1);
-  EXPECT_EQ(tree_specs[0].max_depth, -1);
+  EXPECT_EQ(active_layout->tree_count, 1);
+  EXPECT_STREQ(active_layout->trees[0].name, "TREE");
+  EXPECT_EQ(active_layout->trees[0].max_nodes, -1);
+  EXPECT_EQ(active_layout->trees[0].max_depth, -1);
 }
 
 TEST_F(FunctionSets, Progn4AddsAFourthActionFunction) {
   build_ant_app(true);
-  const function_set& s = function_sets[0];
+  const function_set& s = active_layout->sets[0];
   EXPECT_EQ(s.size, 14);
   EXPECT_EQ(s.function_count, 7);
   EXPECT_EQ(s.terminal_count, 7);
@@ -84,7 +84,7 @@ TEST_F(FunctionSets, UseParameterRemovesEntriesSwitchedOff) {
     SCOPED_TRACE(c.value == nullptr ? "absent" : c.value);
     if (c.value != nullptr) add_parameter("app.use_move", c.value, copy_name | copy_value);
     build_ant_app(false);
-    EXPECT_EQ(function_sets[0].size, c.kept ? 13 : 12);
+    EXPECT_EQ(active_layout->sets[0].size, c.kept ? 13 : 12);
     free_function_sets();
     delete_parameter("app.use_move");
   }
@@ -102,7 +102,7 @@ TEST_F(FunctionSets, SeveralRemovalsKeepTheOrderOfTheRest) {
   EXPECT_NE(out.find("    set 0: if food-ahead food-behind and or not progn2 progn3 right left\n"),
             std::string::npos)
       << out;
-  const function_set& s = function_sets[0];
+  const function_set& s = active_layout->sets[0];
   EXPECT_EQ(names(s.typed_entries[1], 5),
             (std::vector<std::string>{"and", "or", "not", "food-ahead", "food-behind"}));
   EXPECT_EQ(s.entries[s.size - 1].index, 9);  // "left", tenth after removals
@@ -128,7 +128,8 @@ TEST_F(FunctionSets, FunctionNamesAreRepairedWithOneWarningPerCharacter) {
   for (auto at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1))
     ++warnings;
   EXPECT_EQ(warnings, 3);
-  EXPECT_EQ(names(function_sets[0].entries, 3), (std::vector<std::string>{"a_b", "f_x_", "t u"}));
+  EXPECT_EQ(names(active_layout->sets[0].entries, 3),
+            (std::vector<std::string>{"a_b", "f_x_", "t u"}));
 }
 
 struct bad_entry {
@@ -247,12 +248,12 @@ TEST_F(FunctionSets, WarningsAloneDoNotStopTheBuild) {
             std::string::npos);
   EXPECT_NE(out.find("WARNING: normal terminal has evaltree field of 2; this will be ignored.\n"),
             std::string::npos);
-  EXPECT_EQ(function_sets[0].size, 2);
+  EXPECT_EQ(active_layout->sets[0].size, 2);
 }
 
 TEST_F(FunctionSets, EvalFunctionsTakeTheArityOfTheCalledSet) {
   build_calling_app();
-  const function_set& main_set = function_sets[0];
+  const function_set& main_set = active_layout->sets[0];
   EXPECT_EQ(main_set.function_count, 3);  // add, call1, lcall2
   EXPECT_EQ(main_set.terminal_count, 4);  // call3 became argless
   auto find = [](const function_def* entries, int count, const char* name) {
@@ -269,8 +270,8 @@ TEST_F(FunctionSets, EvalFunctionsTakeTheArityOfTheCalledSet) {
   const function_def* typed = find(main_set.typed_entries[0], 7, "call3");
   EXPECT_EQ(typed->kind, argless_eval);
   EXPECT_GE(typed - main_set.typed_entries[0], 3);  // among the terminals
-  EXPECT_EQ(function_sets[1].argument_count, 1);
-  EXPECT_EQ(function_sets[2].argument_count, 2);
+  EXPECT_EQ(active_layout->sets[1].argument_count, 1);
+  EXPECT_EQ(active_layout->sets[2].argument_count, 2);
 }
 
 TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
@@ -286,8 +287,8 @@ TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
                        "; this will be ignored.\n"),
               std::string::npos);
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-    EXPECT_EQ(function_sets[0].terminal_count, 2);
-    EXPECT_EQ(function_sets[0].entries[0].kind, argless_eval);
+    EXPECT_EQ(active_layout->sets[0].terminal_count, 2);
+    EXPECT_EQ(active_layout->sets[0].entries[0].kind, argless_eval);
     free_function_sets();
   }
 }
@@ -322,15 +323,15 @@ TEST_F(FunctionSets, TreeLimitsFromParameters) {
     if (c.global != nullptr) add_parameter("max_depth", c.global, copy_name | copy_value);
     if (c.own != nullptr) add_parameter("tree[0].max_depth", c.own, copy_name | copy_value);
     read_tree_limits();
-    EXPECT_EQ(tree_specs[0].max_depth, c.expected_depth)
+    EXPECT_EQ(active_layout->trees[0].max_depth, c.expected_depth)
         << (c.global ? c.global : "-") << " " << (c.own ? c.own : "-");
   }
-  EXPECT_EQ(individual_max_nodes, -1);
+  EXPECT_EQ(active_layout->individual_max_nodes, -1);
   add_parameter("max_nodes", "40", copy_name | copy_value);
   add_parameter("tree[0].max_nodes", "12", copy_name | copy_value);
   read_tree_limits();
-  EXPECT_EQ(individual_max_nodes, 40);
-  EXPECT_EQ(tree_specs[0].max_nodes, 12);
+  EXPECT_EQ(active_layout->individual_max_nodes, 40);
+  EXPECT_EQ(active_layout->trees[0].max_nodes, 12);
 }
 
 TEST_F(FunctionSets, LookupCutsTheTokenAtTheFirstColonOrParenthesis) {
@@ -362,8 +363,8 @@ TEST_F(FunctionSets, FreeingReleasesEverything) {
   const auto after = memory_statistics();
   set_detail_level(50);
   EXPECT_EQ(after.in_use, before.in_use);
-  EXPECT_EQ(function_sets, nullptr);
-  EXPECT_EQ(tree_specs, nullptr);
+  EXPECT_EQ(active_layout->sets, nullptr);
+  EXPECT_EQ(active_layout->trees, nullptr);
 }
 
 }  // namespace

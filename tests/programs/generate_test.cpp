@@ -88,7 +88,7 @@ TEST_F(Generate, GrowStaysWithinTheDepth) {
 
 TEST_F(Generate, DrawsAreExactlyTheDescribedOnes) {
   build_ant_app(false);
-  const function_set& s = function_sets[0];
+  const function_set& s = active_layout->sets[0];
   random_state expected;
   seed_random(expected, 1);
   // full at depth 1, type 0: one function draw from 3, then for each of its

@@ -27,7 +27,7 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
     // the first run, from the cells, is undone as far as the applications
     // here keep state; the second runs what the first reached translated.
     individual* const own = c.ind;
-    std::vector<tree> records(static_cast<std::size_t>(tree_count));
+    std::vector<tree> records(static_cast<std::size_t>(active_layout->tree_count));
     individual holder;
     holder.trees = records.data();
     records[static_cast<std::size_t>(number)] = t;
@@ -49,8 +49,8 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
   // Gives the test application's primitives the forms they have, as the
   // ant declares them.
   static void declare_forms() {
-    for (int i = 0; i < function_sets[0].size; ++i) {
-      function_def& f = function_sets[0].entries[i];
+    for (int i = 0; i < active_layout->sets[0].size; ++i) {
+      function_def& f = active_layout->sets[0].entries[i];
       const std::string name = f.name;
       if (name == "if") f.form = conditional(0);
       if (name == "progn2" || name == "progn3") f.form = sequence(0);
@@ -141,7 +141,7 @@ TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
 
 TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
   build_constant_app();
-  const function_def* k = &function_sets[0].entries[3];
+  const function_def* k = &active_layout->sets[0].entries[3];
   erc_block* a = erc_new(k);
   erc_block* b = erc_new(k);
   a->erc_value = 40;

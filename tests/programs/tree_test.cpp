@@ -204,7 +204,7 @@ TEST_F(Spaces, GrowByHundredZeroedCells) {
 
 TEST_F(Spaces, TreeFromSpaceCopiesExactly) {
   build_constant_app();
-  const function_def* k = &function_sets[0].entries[3];
+  const function_def* k = &active_layout->sets[0].entries[3];
   ASSERT_STREQ(k->name, "k");
   reset_space(0);
   next_cell(0)->node = k;

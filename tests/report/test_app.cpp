@@ -71,13 +71,13 @@ int last_new_best = -1;
 void install_tree_layout() {
   use_application(test_application);
   layout[0].name = tree_name;
-  tree_specs = layout;
-  tree_count = 1;
+  active_layout->trees = layout;
+  active_layout->tree_count = 1;
 }
 
 void remove_tree_layout() {
-  tree_specs = nullptr;
-  tree_count = 0;
+  active_layout->trees = nullptr;
+  active_layout->tree_count = 0;
 }
 
 void make_chain(tree& t, int depth) {

@@ -19,7 +19,7 @@ const char* number_text(gp_value value) {
 }
 
 const function_def* built_entry(int set, const char* name) {
-  const function_set& s = function_sets[set];
+  const function_set& s = active_layout->sets[set];
   for (int i = 0; i < s.size; ++i)
     if (std::strcmp(s.entries[i].name, name) == 0) return &s.entries[i];
   return nullptr;
