@@ -178,7 +178,7 @@ eval_context& replay_context() { return *replay; }
 int ant_initialize(int /*restarted*/) {
   read_max_time();
   read_trail();
-  replay = mem_new<eval_context>();
+  replay = mem_new<eval_context>(*active_layout);
   return ant_open_context(*replay);
 }
 

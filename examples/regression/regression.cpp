@@ -116,7 +116,7 @@ int initialize(int) {
     const gp_value x = to_fixed(-1.0 + 2.0 * i / (point_count - 1));
     cases[i] = {x, target_of(to_real(x))};
   }
-  report_context = vorlo::mem_new<eval_context>();
+  report_context = vorlo::mem_new<eval_context>(*vorlo::active_layout);
   return open_context(*report_context);
 }
 

@@ -56,9 +56,10 @@ const evaluation_backend local_backend = {"local", open_local, evaluate_local, c
 
 // A fatal error while it opens leaves no destructor to run: what the local
 // evaluation made so far is released here.
-evaluator::evaluator(const evaluation_backend& chosen) : backend(&chosen) {
+evaluator::evaluator(const evaluation_backend& chosen, const program_layout& layout)
+    : backend(&chosen) {
   try {
-    open_local_evaluation(local);
+    open_local_evaluation(local, layout);
     backend->open(*this);
   } catch (...) {
     close_local_evaluation(local);

@@ -44,7 +44,7 @@ extern const evaluation_backend local_backend;
 
 // The run's evaluation, open from construction to destruction.
 struct evaluator {
-  explicit evaluator(const evaluation_backend& chosen);
+  evaluator(const evaluation_backend& chosen, const program_layout& layout);
   ~evaluator();
   evaluator(const evaluator&) = delete;
   evaluator& operator=(const evaluator&) = delete;

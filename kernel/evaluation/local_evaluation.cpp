@@ -79,12 +79,12 @@ void evaluate_batch_item(void* job, int slot, int index) {
 
 }  // namespace
 
-void open_local_evaluation(local_evaluation& local) {
+void open_local_evaluation(local_evaluation& local, const program_layout& layout) {
   const int threads = thread_count_to_use();
   local.contexts = static_cast<eval_context*>(
       mem_alloc(sizeof(eval_context) * static_cast<std::size_t>(threads)));
   for (int i = 0; i < threads; ++i) {
-    new (&local.contexts[i]) eval_context();
+    new (&local.contexts[i]) eval_context(layout);
     local.thread_count = i + 1;
     if (application().open_context(local.contexts[i]) != 0)
       fatal_error("app_open_context() failure.");

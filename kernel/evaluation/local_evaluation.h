@@ -9,6 +9,7 @@ namespace vorlo {
 
 struct eval_context;
 struct individual;
+struct program_layout;
 struct thread_pool;
 
 struct local_evaluation {
@@ -19,7 +20,7 @@ struct local_evaluation {
 
 // Reads "eval.threads" (a bad value is a fatal error naming it), makes the
 // contexts with the application's state and starts the pool.
-void open_local_evaluation(local_evaluation& local);
+void open_local_evaluation(local_evaluation& local, const program_layout& layout);
 // Stops the pool and releases the contexts; accepts a closed record.
 void close_local_evaluation(local_evaluation& local);
 

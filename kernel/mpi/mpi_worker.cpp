@@ -109,7 +109,7 @@ void serve_evaluations() {
   set_up_application(r, setup);
   {
     evaluation_work w;
-    open_local_evaluation(w.local);
+    open_local_evaluation(w.local, r.layout);
     w.entries = index_function_sets();
     report_ready();
     serve_chunks(w);

@@ -97,8 +97,8 @@ gp_value lazy_argument(eval_context& c, tree_call& s, const tree_cell* subtree) 
 // Arguments outside the calling node's arity, and argument terminals reached
 // outside any call, yield 0.
 gp_value argument_value(eval_context& c, int number, int context) {
-  if (number < 0 ||
-      number >= active_layout->sets[active_layout->trees[context].function_set].argument_count)
+  const program_layout& layout = c.layout;
+  if (number < 0 || number >= layout.sets[layout.trees[context].function_set].argument_count)
     return 0;
   tree_call& s = c.calls[context];
   switch (s.arg_mode) {
@@ -170,11 +170,12 @@ gp_value run_conditional_form(eval_context& c, const function_def& f, const call
 
 }  // namespace
 
-eval_context::eval_context()
-    : calls(static_cast<tree_call*>(
-          mem_alloc(sizeof(tree_call) * static_cast<std::size_t>(active_layout->tree_count)))) {
-  for (int t = 0; t < active_layout->tree_count; ++t) new (&calls[t]) tree_call();
-  open_translations(translations);
+eval_context::eval_context(const program_layout& layout)
+    : layout(layout),
+      calls(static_cast<tree_call*>(
+          mem_alloc(sizeof(tree_call) * static_cast<std::size_t>(layout.tree_count)))) {
+  for (int t = 0; t < layout.tree_count; ++t) new (&calls[t]) tree_call();
+  open_translations(translations, layout.tree_count);
 }
 
 eval_context::~eval_context() {

@@ -45,14 +45,16 @@ struct tree_call {
 };
 
 // One evaluation's state. Made and released on the run's main thread (it
-// owns a block from the counting allocator), after the function sets are
-// built; used by one thread at a time.
+// owns a block from the counting allocator), after the layout is built; used
+// by one thread at a time. The interpreter, the translations and the
+// primitives read the layout from here.
 struct eval_context {
-  eval_context();
+  explicit eval_context(const program_layout& layout);
   ~eval_context();
   eval_context(const eval_context&) = delete;
   eval_context& operator=(const eval_context&) = delete;
 
+  const program_layout& layout;
   individual* ind = nullptr;   // the individual being evaluated, set by the kernel
   tree_call* calls = nullptr;  // one per tree of the layout, owned
   int call_depth = 0;

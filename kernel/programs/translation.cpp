@@ -409,10 +409,11 @@ gp_value run_first_time(eval_context& context, const translated_node& node, int 
   return evaluate_in_place(context, n.cell, tree);
 }
 
-void open_translations(translation_store& store) {
+void open_translations(translation_store& store, int tree_count) {
+  store.tree_count = tree_count;
   store.trees = static_cast<translated_tree*>(
-      mem_alloc(sizeof(translated_tree) * static_cast<std::size_t>(active_layout->tree_count)));
-  for (int t = 0; t < active_layout->tree_count; ++t) new (&store.trees[t]) translated_tree();
+      mem_alloc(sizeof(translated_tree) * static_cast<std::size_t>(tree_count)));
+  for (int t = 0; t < tree_count; ++t) new (&store.trees[t]) translated_tree();
   store.nodes = static_cast<translated_node*>(mem_alloc(sizeof(translated_node) * store_room));
   std::memset(static_cast<void*>(store.nodes), 0, sizeof(translated_node) * store_room);
   store.arguments = static_cast<call_argument*>(mem_alloc(sizeof(call_argument) * store_room));
@@ -441,7 +442,7 @@ void start_translating(translation_store& store, const individual* ind) {
 
 void stop_translating(translation_store& store) {
   if (store.nodes_used > 0)
-    for (int t = 0; t < active_layout->tree_count; ++t) store.trees[t] = translated_tree{};
+    for (int t = 0; t < store.tree_count; ++t) store.trees[t] = translated_tree{};
   store.nodes_used = store.arguments_used = 0;
   store.translating = nullptr;
 }
@@ -449,7 +450,7 @@ void stop_translating(translation_store& store) {
 const translated_node* translate_for(eval_context& context, const tree_cell* position, int tree) {
   translation_store& store = context.translations;
   const individual* ind = store.translating;
-  if (ind == nullptr || ind != context.ind || tree < 0 || tree >= active_layout->tree_count)
+  if (ind == nullptr || ind != context.ind || tree < 0 || tree >= context.layout.tree_count)
     return nullptr;
   const vorlo::tree& record = ind->trees[tree];
   if (record.cells != position || record.cell_count > store.room - store.nodes_used ||

@@ -84,7 +84,8 @@ struct translated_tree {
 };
 
 struct translation_store {
-  translated_tree* trees = nullptr;    // one per tree of the layout, owned
+  int tree_count = 0;
+  translated_tree* trees = nullptr;    // tree_count of them, owned
   translated_node* nodes = nullptr;    // room for `room` nodes, owned
   call_argument* arguments = nullptr;  // room for `room` argument positions, owned
   int room = 0;
@@ -94,7 +95,7 @@ struct translation_store {
   std::uint32_t stamp = 0;                  // the evaluation's, never 0 while translating
 };
 
-void open_translations(translation_store& store);
+void open_translations(translation_store& store, int tree_count);
 void close_translations(translation_store& store);
 
 // Around the evaluation of `ind`: trees of `ind`, and the arguments of their

@@ -256,7 +256,7 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops);
   open_run(r, run_stage::complete);
   {
-    evaluator evaluation(backend);
+    evaluator evaluation(backend, r.layout);
     run_generations(r, evaluation);
   }
   return close_run(r);

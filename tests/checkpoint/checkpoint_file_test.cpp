@@ -124,7 +124,7 @@ population* make_subpopulation(int i) {
 // The run statistics as a report leaves them: run_stats folded from one
 // generation's records, the saved list holding only what they refer to.
 void make_run_statistics(subpop_set& set) {
-  eval_context context;
+  eval_context context(*active_layout);
   for (int i = 0; i < set.subpop_count; ++i) {
     for (int j = 0; j < set.populations[i]->size; ++j) {
       individual& ind = set.populations[i]->individuals[j];

@@ -41,7 +41,7 @@ class migration_test : public exchange_fixture {
   }
   void build_and_migrate() {
     build_exchange_plan(plan_, set_->subpop_count);
-    eval_context context;
+    eval_context context(*active_layout);
     selection_state selection;
     exchange_individuals(plan_, set_, context, selection);
   }

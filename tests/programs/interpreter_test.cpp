@@ -62,7 +62,7 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
   }
   // Made on first use, once the test has built its sets.
   eval_context& context() {
-    if (context_ == nullptr) context_ = std::make_unique<eval_context>();
+    if (context_ == nullptr) context_ = std::make_unique<eval_context>(*active_layout);
     return *context_;
   }
   void TearDown() override {

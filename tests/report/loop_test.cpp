@@ -111,7 +111,7 @@ class LoopTest : public ::testing::Test {
     run_.restarted = restarted;
     ::testing::internal::CaptureStdout();
     {
-      evaluator evaluation(local_backend);
+      evaluator evaluation(local_backend, run_.layout);
       run_generations(run_, evaluation);
     }
     ::testing::internal::GetCapturedStdout();
