@@ -16,9 +16,10 @@ namespace {
 
 constexpr int population_size = 500;
 
-// The population every benchmark here works on; reading a checkpoint
-// replaces it with the one read.
+// The population every benchmark here works on and its run statistics;
+// reading a checkpoint replaces both with the ones read.
 subpop_set* current_set = nullptr;
+run_statistics current_statistics;
 
 subpop_set* checkpointed_set() {
   subpop_set*& set = current_set;
@@ -26,14 +27,15 @@ subpop_set* checkpointed_set() {
     set = allocate_subpop_set(1);
     set->populations[0] = typical_population(population_size);
     // The run statistics of generation 0, as the reports leave them.
-    stats_init_run(1);
+    run_statistics& statistics = current_statistics;
+    stats_init_run(statistics, 1);
     stats_record* generation = allocate_stats_records(2, 1);
-    stats_compute(&generation[1], set->populations[0], 0, 0);
+    stats_compute(statistics, &generation[1], set->populations[0], 0, 0);
     stats_accumulate(&generation[0], &generation[1]);
-    stats_accumulate(&run_stats[1], &generation[1]);
-    stats_accumulate(&run_stats[0], &generation[0]);
+    stats_accumulate(&statistics.run_stats[1], &generation[1]);
+    stats_accumulate(&statistics.run_stats[0], &generation[0]);
     free_stats_records(generation, 2);
-    saved_sweep();
+    saved_sweep(statistics);
   }
   return set;
 }
@@ -45,10 +47,10 @@ void bm_stats_compute(benchmark::State& state) {
   subpop_set* set = checkpointed_set();
   for (auto _ : state) {
     stats_record* record = allocate_stats_records(1, 1);
-    stats_compute(record, set->populations[0], 0, 0);
+    stats_compute(current_statistics, record, set->populations[0], 0, 0);
     benchmark::DoNotOptimize(record->nodes_total);
     free_stats_records(record, 1);
-    saved_sweep();
+    saved_sweep(current_statistics);
   }
 }
 
@@ -56,7 +58,7 @@ void bm_checkpoint_write(benchmark::State& state) {
   start_session();
   subpop_set* set = checkpointed_set();
   const std::string path = checkpoint_path();
-  for (auto _ : state) checkpoint_write(0, set, path.c_str());
+  for (auto _ : state) checkpoint_write(0, set, current_statistics, path.c_str());
 }
 
 // Reading replaces the function sets and the run statistics, as a restart
@@ -64,12 +66,13 @@ void bm_checkpoint_write(benchmark::State& state) {
 void bm_checkpoint_read(benchmark::State& state) {
   start_session();
   const std::string path = checkpoint_path();
-  checkpoint_write(0, checkpointed_set(), path.c_str());
+  subpop_set* set = checkpointed_set();
+  checkpoint_write(0, set, current_statistics, path.c_str());
   for (auto _ : state) {
     free_subpop_set(current_set);
-    stats_free_run(1);
+    stats_free_run(current_statistics, 1);
     free_function_sets();
-    checkpoint_read(path.c_str(), &current_set);
+    checkpoint_read(path.c_str(), &current_set, current_statistics);
   }
 }
 

@@ -114,12 +114,13 @@ class session {
   // way the run releases them. A read cut short by a fatal error leaves
   // whatever counts the file held: then every saved individual goes.
   void release_run_statistics() {
-    if (run_stats == nullptr && saved_list == nullptr) return;
+    run_statistics& statistics = kernel_run.statistics;
+    if (statistics.run_stats == nullptr && statistics.saved_list == nullptr) return;
     const int subpop_count = statistics_subpop_count(kernel_run);
     if (std::uncaught_exceptions() == 0) {
-      stats_free_run(subpop_count);
+      stats_free_run(statistics, subpop_count);
     } else {
-      discard_run_statistics(subpop_count);
+      discard_run_statistics(statistics, subpop_count);
     }
   }
 };
@@ -184,7 +185,7 @@ void feed_command_line(const std::uint8_t* data, std::size_t size) {
   } moved(folder);
   session s;
   process_command_line(static_cast<int>(words.size()), argv.data(), &s.kernel_run.start_generation,
-                       &s.kernel_run.subpops);
+                       &s.kernel_run.subpops, s.kernel_run.statistics);
 }
 
 void feed_trail(const std::uint8_t* data, std::size_t size) {
@@ -212,7 +213,7 @@ void feed_checkpoint(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);
   session s;
   add_parameter("multiple.subpops", "1", 0);  // the command line's default
-  checkpoint_read(path.c_str(), &s.kernel_run.subpops);
+  checkpoint_read(path.c_str(), &s.kernel_run.subpops, s.kernel_run.statistics);
 }
 
 }  // namespace vorlo::fuzz

@@ -41,7 +41,8 @@ void write_time_stamp(std::FILE* file) {
   std::fprintf(file, "checkpoint-written: %s\n", text);
 }
 
-void write_contents(std::FILE* file, int generation, const subpop_set& subpops) {
+void write_contents(std::FILE* file, int generation, const subpop_set& subpops,
+                    const run_statistics& statistics) {
   std::fputs(magic_line, file);
   std::fputs(id_line, file);
   write_time_stamp(file);
@@ -61,7 +62,7 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops) 
   std::fputs("section: application\n", file);
   application().save_state(file);
   std::fputs("section: statistics\n", file);
-  write_statistics_section(file, subpops.subpop_count, constants);
+  write_statistics_section(file, statistics, subpops.subpop_count, constants);
   erc_free_indexes(constants);
 }
 
@@ -134,7 +135,7 @@ void read_population_section(checkpoint_reader& reader, tree_text_reader& source
 // refer to each constant; recounting them from the trees just read catches a
 // file whose counts would free a constant still in use, or keep one forever.
 void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index& constants,
-                           const subpop_set& subpops) {
+                           const subpop_set& subpops, const run_statistics& statistics) {
   if (constants.count == 0) return;
   reader.section = "erc";
   vorlo::vector<int> file_counts;
@@ -148,7 +149,7 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index&
     const population& pop = *subpops.populations[i];
     for (int j = 0; j < pop.size; ++j) reference_constants(pop.individuals[j], +1);
   }
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link)
+  for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link)
     reference_constants(*s->individual_copy, +1);
   for (int k = 0; k < constants.count; ++k) {
     if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
@@ -208,10 +209,12 @@ struct read_holdings {
 
 }  // namespace
 
-bool checkpoint_write(int generation, const subpop_set* subpops, const char* file_name) {
+bool checkpoint_write(int generation, const subpop_set* subpops, const run_statistics& statistics,
+                      const char* file_name) {
   // An interrupted run leaves no half-written file under a checkpoint's name.
-  if (!replace_file(file_name, "wb",
-                    [&](std::FILE* file) { write_contents(file, generation, *subpops); })) {
+  if (!replace_file(file_name, "wb", [&](std::FILE* file) {
+        write_contents(file, generation, *subpops, statistics);
+      })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
   }
@@ -222,7 +225,7 @@ bool checkpoint_write(int generation, const subpop_set* subpops, const char* fil
   return true;
 }
 
-int checkpoint_read(const char* file_name, subpop_set** subpops) {
+int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics) {
   read_holdings held;
   checkpoint_reader& reader = held.reader;
   if (open_checkpoint_input(reader, file_name) == nullptr) {
@@ -245,11 +248,11 @@ int checkpoint_read(const char* file_name, subpop_set** subpops) {
     application().restore_state(reader.file);
 
     enter_section(reader, "statistics");
-    read_statistics_section(reader, generation, held.subpops->subpop_count, trees);
+    read_statistics_section(reader, statistics, generation, held.subpops->subpop_count, trees);
   }
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
 
-  check_constant_counts(reader, held.constants, *held.subpops);
+  check_constant_counts(reader, held.constants, *held.subpops, statistics);
   check_constant_lines(reader, held.constants, erc_start);
   // Constants that no tree refers to are collected at once, so that a
   // checkpoint written right after the restart is complete.

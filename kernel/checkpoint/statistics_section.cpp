@@ -155,7 +155,8 @@ void read_record(checkpoint_reader& reader, stats_record& r, const saved_positio
 
 // Every saved individual's count must be the number of bestn entries that
 // hold it: a count that is too low would free it while still in use.
-void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved, int record_count) {
+void check_saved_counts(checkpoint_reader& reader, const stats_record* run_stats,
+                        const saved_positions& saved, int record_count) {
   const position_index positions(saved);
   vorlo::vector<int> holders(saved.size(), 0);
   for (int i = 0; i < record_count; ++i) {
@@ -169,39 +170,39 @@ void check_saved_counts(checkpoint_reader& reader, const saved_positions& saved,
 
 }  // namespace
 
-void write_statistics_section(std::FILE* file, int subpop_count,
+void write_statistics_section(std::FILE* file, const run_statistics& statistics, int subpop_count,
                               const erc_indexes_by_block& constants) {
-  std::fprintf(file, "saved-individual-count: %d\n", saved_list->refcount);
+  std::fprintf(file, "saved-individual-count: %d\n", statistics.saved_list->refcount);
   saved_positions saved;
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) {
+  for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link) {
     saved.push_back(s);
     std::fprintf(file, "%d ", s->refcount);
     write_individual(file, *s->individual_copy, constants);
   }
   const position_index positions(saved);
-  for (int i = 0; i <= subpop_count; ++i) write_record(file, run_stats[i], positions);
+  for (int i = 0; i <= subpop_count; ++i) write_record(file, statistics.run_stats[i], positions);
 }
 
-void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
-                             tree_text_reader& source) {
+void read_statistics_section(checkpoint_reader& reader, run_statistics& statistics, int generation,
+                             int subpop_count, tree_text_reader& source) {
   int n = read_keyed_int(reader, "saved-individual-count:");
   if (n < 0 || !room_for(reader, n, 7 + 9 * active_layout->tree_count))
     checkpoint_corrupted(reader);
-  saved_list_create();
+  saved_list_create(statistics);
   saved_positions saved;
   for (int k = 0; k < n; ++k) {
-    saved_individual* s = saved_list_append_new();
+    saved_individual* s = saved_list_append_new(statistics);
     saved.push_back(s);
     s->refcount = read_int(reader);
     expect_char(reader, ' ');
     read_individual(reader, *s->individual_copy, source);
   }
   int record_count = subpop_count + 1;
-  run_stats = allocate_stats_records(record_count, 0);
+  statistics.run_stats = allocate_stats_records(record_count, 0);
   for (int i = 0; i < record_count; ++i) {
-    read_record(reader, run_stats[i], saved, generation, subpop_count);
+    read_record(reader, statistics.run_stats[i], saved, generation, subpop_count);
   }
-  check_saved_counts(reader, saved, record_count);
+  check_saved_counts(reader, statistics.run_stats, saved, record_count);
 }
 
 }  // namespace vorlo

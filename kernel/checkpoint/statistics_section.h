@@ -9,14 +9,15 @@
 namespace vorlo {
 
 struct erc_indexes_by_block;
+struct run_statistics;
 struct checkpoint_reader;
 struct tree_text_reader;
 
-void write_statistics_section(std::FILE* file, int subpop_count,
+void write_statistics_section(std::FILE* file, const run_statistics& statistics, int subpop_count,
                               const erc_indexes_by_block& constants);
-// Recreates run_stats and the saved list exactly as they were written, for a
+// Recreates the run's records and saved list exactly as they were written, for a
 // checkpoint of `generation`.
-void read_statistics_section(checkpoint_reader& reader, int generation, int subpop_count,
-                             tree_text_reader& source);
+void read_statistics_section(checkpoint_reader& reader, run_statistics& statistics, int generation,
+                             int subpop_count, tree_text_reader& source);
 
 }  // namespace vorlo

@@ -141,7 +141,8 @@ void print_program(int stream, const individual& s) {
 }
 
 // `bst` is out_bst, or no_stream when only the .his part is wanted.
-void write_best_of_run(int generation, bool several_subpops, int bestn_count, int bst, int d) {
+void write_best_of_run(const stats_record* run_stats, int generation, bool several_subpops,
+                       int bestn_count, int bst, int d) {
   const stats_record& best = run_stats[0];
   reopen_output_stream(bst);
   write_message(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
@@ -168,11 +169,12 @@ void write_best_of_run(int generation, bool several_subpops, int bestn_count, in
 constexpr int no_stream = -1;
 
 // The generation's records: one per subpopulation, folded into element 0.
-stats_record* compute_generation_stats(int generation, subpop_set* set, int bestn_count) {
+stats_record* compute_generation_stats(run_statistics& statistics, int generation, subpop_set* set,
+                                       int bestn_count) {
   stats_record* generation_stats = allocate_stats_records(set->subpop_count + 1, bestn_count);
   for (int i = 0; i < set->subpop_count; ++i) {
     stats_record& g = generation_stats[i + 1];
-    stats_compute(&g, set->populations[i], generation, i);
+    stats_compute(statistics, &g, set->populations[i], generation, i);
     stats_accumulate(&generation_stats[0], &g);
   }
   return generation_stats;
@@ -181,8 +183,8 @@ stats_record* compute_generation_stats(int generation, subpop_set* set, int best
 // Every text of the generation's report but the application's, from its
 // records and the run's as they stand after it.
 void write_generation_texts(int generation, const subpop_set* set,
-                            const stats_record* generation_stats, const report_settings& settings,
-                            int bestn_count, int bst) {
+                            const stats_record* generation_stats, const stats_record* run_stats,
+                            const report_settings& settings, int bestn_count, int bst) {
   const int subpop_count = set->subpop_count;
   const bool several_subpops = subpop_count > 1;
   const bool table_due = generation % settings.stt_interval == 0;
@@ -203,7 +205,7 @@ void write_generation_texts(int generation, const subpop_set* set,
   write_prg_block("    total population:\n", generation_stats[0], run_stats[0], d);
   if (table_due && detail_at_least(table_detail))
     write_table_line(generation, 0, generation_stats[0], run_stats[0], d);
-  write_best_of_run(generation, several_subpops, bestn_count, bst, d);
+  write_best_of_run(run_stats, generation, several_subpops, bestn_count, bst, d);
 }
 
 }  // namespace
@@ -218,30 +220,36 @@ int read_report_digits() {
   return digits;
 }
 
-int report_generation(int generation, subpop_set* set, const report_settings& settings,
-                      int bestn_count) {
+int report_generation(run_statistics& statistics, int generation, subpop_set* set,
+                      const report_settings& settings, int bestn_count) {
   const int subpop_count = set->subpop_count;
-  stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
+  stats_record* run_stats = statistics.run_stats;
+  stats_record* generation_stats =
+      compute_generation_stats(statistics, generation, set, bestn_count);
   for (int i = 0; i < subpop_count; ++i)
     stats_accumulate(&run_stats[i + 1], &generation_stats[i + 1]);
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
-  write_generation_texts(generation, set, generation_stats, settings, bestn_count, out_bst);
+  write_generation_texts(generation, set, generation_stats, run_stats, settings, bestn_count,
+                         out_bst);
 
   const int stop =
       application().end_of_generation(generation, set, new_best, generation_stats, run_stats);
   close_output_stream(out_bst);
 
   free_stats_records(generation_stats, subpop_count + 1);
-  saved_sweep();
+  saved_sweep(statistics);
   return stop;
 }
 
-void replay_generation_report(int generation, subpop_set* set, const report_settings& settings) {
-  const int bestn_count = run_stats[0].bestn_count;
-  stats_record* generation_stats = compute_generation_stats(generation, set, bestn_count);
-  write_generation_texts(generation, set, generation_stats, settings, bestn_count, no_stream);
+void replay_generation_report(run_statistics& statistics, int generation, subpop_set* set,
+                              const report_settings& settings) {
+  const int bestn_count = statistics.run_stats[0].bestn_count;
+  stats_record* generation_stats =
+      compute_generation_stats(statistics, generation, set, bestn_count);
+  write_generation_texts(generation, set, generation_stats, statistics.run_stats, settings,
+                         bestn_count, no_stream);
   free_stats_records(generation_stats, set->subpop_count + 1);
-  saved_sweep();
+  saved_sweep(statistics);
 }
 
 }  // namespace vorlo

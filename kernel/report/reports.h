@@ -6,6 +6,7 @@
 
 namespace vorlo {
 
+struct run_statistics;
 struct subpop_set;
 
 // The settings of a run's reports, read at the start of its generation loop.
@@ -22,13 +23,14 @@ int read_report_digits();
 // reports and asks the application whether to stop. `bestn_count` is
 // run_stats[0].bestn_count. Returns nonzero when the run is to stop after
 // this generation.
-int report_generation(int generation, subpop_set* set, const report_settings& settings,
-                      int bestn_count);
+int report_generation(run_statistics& statistics, int generation, subpop_set* set,
+                      const report_settings& settings, int bestn_count);
 
 // Writes again what report_generation wrote for `generation` to .gen, .prg,
 // .stt and .his, from the population and the run statistics as that report
 // left them (a checkpoint of that generation): no statistics change, no
 // hook is called and nothing goes to .bst.
-void replay_generation_report(int generation, subpop_set* set, const report_settings& settings);
+void replay_generation_report(run_statistics& statistics, int generation, subpop_set* set,
+                              const report_settings& settings);
 
 }  // namespace vorlo

@@ -160,8 +160,8 @@ void continue_at(int id, const string& path, const file_reading& r, long end, in
 }
 
 // The generation's report as each report file got it.
-void replay_into(int generation, subpop_set* set, const report_settings& settings,
-                 string* reports) {
+void replay_into(run_statistics& statistics, int generation, subpop_set* set,
+                 const report_settings& settings, string* reports) {
   std::FILE* scratch[std::size(report_files)] = {};
   bool ready = true;
   for (std::size_t i = 0; i < std::size(report_files); ++i) {
@@ -171,7 +171,7 @@ void replay_into(int generation, subpop_set* set, const report_settings& setting
   if (ready) {
     for (std::size_t i = 0; i < std::size(report_files); ++i)
       redirect_output_stream(report_files[i].id, scratch[i]);
-    replay_generation_report(generation, set, settings);
+    replay_generation_report(statistics, generation, set, settings);
     for (const report_file& kind : report_files) redirect_output_stream(kind.id, nullptr);
   }
   for (std::size_t i = 0; i < std::size(report_files); ++i) {
@@ -185,12 +185,13 @@ void replay_into(int generation, subpop_set* set, const report_settings& setting
 
 }  // namespace
 
-void continue_report_files(int generation, subpop_set* set, const report_settings& settings) {
+void continue_report_files(run_statistics& statistics, int generation, subpop_set* set,
+                           const report_settings& settings) {
   for (const report_file& kind : report_files)
     if (!output_stream_held(kind.id)) return;
   constexpr std::size_t count = std::size(report_files);
   string reports[count];
-  replay_into(generation, set, settings, reports);
+  replay_into(statistics, generation, set, settings, reports);
   file_reading readings[count];
   bool recognized = false;
   for (std::size_t i = 0; i < count; ++i) {

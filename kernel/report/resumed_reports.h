@@ -17,11 +17,13 @@
 
 namespace vorlo {
 
+struct run_statistics;
 struct subpop_set;
 struct report_settings;
 
 // At the start of a resumed run's generation loop, before anything is
 // written to the report files; `generation` is the checkpoint's.
-void continue_report_files(int generation, subpop_set* set, const report_settings& settings);
+void continue_report_files(run_statistics& statistics, int generation, subpop_set* set,
+                           const report_settings& settings);
 
 }  // namespace vorlo

@@ -12,10 +12,6 @@
 
 namespace vorlo {
 
-stats_record* run_stats = nullptr;
-saved_individual* saved_list = nullptr;
-saved_individual* saved_tail = nullptr;
-
 namespace {
 
 double fitness_of(const saved_individual* saved) {
@@ -107,8 +103,8 @@ void rank_individual(const population& pop, int* top, int& filled, int n, int j)
   if (filled < n) ++filled;
 }
 
-saved_individual* save_copy(const individual& source) {
-  saved_individual* saved = saved_list_append_new();
+saved_individual* save_copy(run_statistics& statistics, const individual& source) {
+  saved_individual* saved = saved_list_append_new(statistics);
   duplicate_individual(*saved->individual_copy, source);
   reference_constants(*saved->individual_copy, +1);
   saved->refcount = 1;
@@ -178,34 +174,35 @@ saved_individual** allocate_bestn(int count) {
   return bestn;
 }
 
-void saved_list_create() {
-  saved_list = mem_new<saved_individual>(saved_individual{nullptr, 0, nullptr});
-  saved_tail = saved_list;
+void saved_list_create(run_statistics& statistics) {
+  statistics.saved_list = mem_new<saved_individual>(saved_individual{nullptr, 0, nullptr});
+  statistics.saved_tail = statistics.saved_list;
 }
 
-saved_individual* saved_list_append_new() {
+saved_individual* saved_list_append_new(run_statistics& statistics) {
   individual* copy = mem_new<individual>();
   copy->trees = static_cast<tree*>(mem_alloc(sizeof(tree) * active_layout->tree_count));
   for (int t = 0; t < active_layout->tree_count; ++t) copy->trees[t] = tree{};
   auto* saved = mem_new<saved_individual>(saved_individual{copy, 0, nullptr});
-  saved_tail->link = saved;
-  saved_tail = saved;
-  ++saved_list->refcount;
+  statistics.saved_tail->link = saved;
+  statistics.saved_tail = saved;
+  ++statistics.saved_list->refcount;
   return saved;
 }
 
-void stats_init_run(int subpop_count) {
+void stats_init_run(run_statistics& statistics, int subpop_count) {
   const char* text = get_parameter("output.bestn");
   int bestn = text == nullptr ? 1 : text_to_int(text);
   if (bestn < 1) {
     signal_error(msg_warning, "\"output.bestn\" must be at least 1.  defaulting to 1.");
     bestn = 1;
   }
-  run_stats = allocate_stats_records(subpop_count + 1, bestn);
-  saved_list_create();
+  statistics.run_stats = allocate_stats_records(subpop_count + 1, bestn);
+  saved_list_create(statistics);
 }
 
-void stats_compute(stats_record* record, const population* pop, int generation, int subpop) {
+void stats_compute(run_statistics& statistics, stats_record* record, const population* pop,
+                   int generation, int subpop) {
   const int n = record->bestn_count;
   *record = single_record(pop->individuals[0], generation, subpop);
   record->bestn_count = n;
@@ -217,7 +214,8 @@ void stats_compute(stats_record* record, const population* pop, int generation, 
     fold_figures(*record, single_record(pop->individuals[j], generation, subpop));
     rank_individual(*pop, top, filled, n, j);
   }
-  for (int k = 0; k < filled; ++k) record->bestn[k] = save_copy(pop->individuals[top[k]]);
+  for (int k = 0; k < filled; ++k)
+    record->bestn[k] = save_copy(statistics, pop->individuals[top[k]]);
   mem_free(top);
 }
 
@@ -238,8 +236,8 @@ int stats_accumulate(stats_record* destination, const stats_record* source) {
   return new_best;
 }
 
-void saved_sweep() {
-  saved_individual* previous = saved_list;
+void saved_sweep(run_statistics& statistics) {
+  saved_individual* previous = statistics.saved_list;
   while (previous->link != nullptr) {
     saved_individual* saved = previous->link;
     if (saved->refcount != 0) {
@@ -247,27 +245,28 @@ void saved_sweep() {
       continue;
     }
     previous->link = saved->link;
-    if (saved_tail == saved) saved_tail = previous;
+    if (statistics.saved_tail == saved) statistics.saved_tail = previous;
     release_saved(saved);
-    --saved_list->refcount;
+    --statistics.saved_list->refcount;
   }
 }
 
-void stats_free_run(int subpop_count) {
-  free_stats_records(run_stats, subpop_count + 1);
-  run_stats = nullptr;
-  saved_sweep();
-  mem_delete(saved_list);
-  saved_list = nullptr;
-  saved_tail = nullptr;
+void stats_free_run(run_statistics& statistics, int subpop_count) {
+  free_stats_records(statistics.run_stats, subpop_count + 1);
+  statistics.run_stats = nullptr;
+  saved_sweep(statistics);
+  mem_delete(statistics.saved_list);
+  statistics.saved_list = nullptr;
+  statistics.saved_tail = nullptr;
 }
 
-void discard_run_statistics(int subpop_count) {
-  free_stats_records(run_stats, subpop_count + 1);
-  run_stats = nullptr;
-  if (saved_list == nullptr) return;
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link) s->refcount = 0;
-  stats_free_run(0);
+void discard_run_statistics(run_statistics& statistics, int subpop_count) {
+  free_stats_records(statistics.run_stats, subpop_count + 1);
+  statistics.run_stats = nullptr;
+  if (statistics.saved_list == nullptr) return;
+  for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link)
+    s->refcount = 0;
+  stats_free_run(statistics, 0);
 }
 
 }  // namespace vorlo

@@ -45,40 +45,43 @@ struct stats_record {
   saved_individual** bestn;  // owned array of bestn_count references, best first
 };
 
-// The run's records: subpopulation count + 1 of them, or none before the run
-// statistics exist.
-extern stats_record* run_stats;
-
-// The saved list: a header that holds no individual and whose refcount is the
-// number of saved individuals, then the saved individuals in order of
-// creation. saved_tail is the last element (the header when the list is
-// empty). Both are none while no list exists.
-extern saved_individual* saved_list;
-extern saved_individual* saved_tail;
+// The statistics one run keeps, owned by the run.
+struct run_statistics {
+  // The run's records: subpopulation count + 1 of them, or none before the
+  // run statistics exist.
+  stats_record* run_stats = nullptr;
+  // The saved list: a header that holds no individual and whose refcount is
+  // the number of saved individuals, then the saved individuals in order of
+  // creation. saved_tail is the last element (the header when the list is
+  // empty). Both are none while no list exists.
+  saved_individual* saved_list = nullptr;
+  saved_individual* saved_tail = nullptr;
+};
 
 // Creates run_stats and the empty saved list for a fresh run; reads
 // "output.bestn".
-void stats_init_run(int subpop_count);
+void stats_init_run(run_statistics& statistics, int subpop_count);
 
 // Fills the empty record R (bestn_count set) from population P of generation
 // `generation` and subpopulation `subpop` (from 0); makes saved copies of the
-// best individuals.
-void stats_compute(stats_record* record, const population* pop, int generation, int subpop);
+// best individuals on the saved list of `statistics`.
+void stats_compute(run_statistics& statistics, stats_record* record, const population* pop,
+                   int generation, int subpop);
 
 // Folds `source` into `destination`; nonzero when the source brought a new
 // best.
 int stats_accumulate(stats_record* destination, const stats_record* source);
 
 // Releases every saved individual whose refcount is 0.
-void saved_sweep();
+void saved_sweep(run_statistics& statistics);
 
 // Releases run_stats and every saved individual, then the saved list itself.
-void stats_free_run(int subpop_count);
+void stats_free_run(run_statistics& statistics, int subpop_count);
 
 // Releases whatever run statistics exist, also those a fatal error left
 // part-made (a checkpoint's statistics cut short, whose reference counts
 // need not balance): every saved individual goes.
-void discard_run_statistics(int subpop_count);
+void discard_run_statistics(run_statistics& statistics, int subpop_count);
 
 // Helpers shared with the checkpoint reader and writer.
 
@@ -94,11 +97,11 @@ void free_stats_records(stats_record* records, int record_count);
 saved_individual** allocate_bestn(int count);
 
 // Creates the empty saved list: header with count 0, tail at the header.
-void saved_list_create();
+void saved_list_create(run_statistics& statistics);
 
 // Appends a new saved individual with refcount 0 and a fresh individual copy
 // whose tree_count trees are still empty (no cells, counts -1); adds one to
 // the list's count. The caller fills the copy.
-saved_individual* saved_list_append_new();
+saved_individual* saved_list_append_new(run_statistics& statistics);
 
 }  // namespace vorlo

@@ -67,8 +67,8 @@ loop_settings read_loop_settings(int subpop_count) {
 }
 
 // Every best-of list needs as many individuals as it has entries.
-void check_bestn_fits(const subpop_set* set) {
-  const int bestn = run_stats[0].bestn_count;
+void check_bestn_fits(const subpop_set* set, const run_statistics& statistics) {
+  const int bestn = statistics.run_stats[0].bestn_count;
   for (int i = 0; i < set->subpop_count; ++i) {
     const int size = set->populations[i]->size;
     if (bestn > size) {
@@ -121,11 +121,12 @@ void run_generations(run& r, evaluator& evaluation) {
   subpop_set* set = r.subpops;
   const int start_generation = r.start_generation;
   const int restarted = r.restarted;
+  run_statistics& statistics = r.statistics;
   progress_console* progress = r.progress ? &*r.progress : nullptr;
-  if (!restarted) stats_init_run(set->subpop_count);
-  check_bestn_fits(set);
+  if (!restarted) stats_init_run(statistics, set->subpop_count);
+  check_bestn_fits(set, statistics);
   const loop_settings s = read_loop_settings(set->subpop_count);
-  if (restarted) continue_report_files(start_generation, set, s.reports);
+  if (restarted) continue_report_files(statistics, start_generation, set, s.reports);
   if (progress != nullptr) progress->loop_started(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
@@ -141,19 +142,20 @@ void run_generations(run& r, evaluator& evaluation) {
       write_message(out_sys, 40, "    evaluation complete.  (%s)\n", timer_format(elapsed));
       timer_accumulate(r.evaluation_time, elapsed);
 
-      stop = report_generation(g, set, s.reports, run_stats[0].bestn_count);
+      stop = report_generation(statistics, g, set, s.reports, statistics.run_stats[0].bestn_count);
       if (stop) write_message(out_sys, 30, "user termination criterion met.\n");
       flush_output_streams();
-      if (progress != nullptr) progress->generation_done(g, set);
+      if (progress != nullptr) progress->generation_done(g, set, statistics);
     }
 
     const bool last = g == s.max_generations || stop;
     stopped_on_request = !last && stop_request_signal() != 0;
     if (stopped_on_request) {
-      checkpoint_stopped_run(g, set, checkpoint_file_name(s.checkpoint_template, g).c_str());
+      checkpoint_stopped_run(g, set, statistics,
+                             checkpoint_file_name(s.checkpoint_template, g).c_str());
     } else if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
       const string name = checkpoint_file_name(s.checkpoint_template, g);
-      if (!checkpoint_write(g, set, name.c_str())) note_failed_write(name.c_str());
+      if (!checkpoint_write(g, set, statistics, name.c_str())) note_failed_write(name.c_str());
     }
 
     if (!last && !stopped_on_request) {
@@ -172,8 +174,8 @@ void run_generations(run& r, evaluator& evaluation) {
   }
 
   erc_collect();
-  if (progress != nullptr) progress->run_done();
-  stats_free_run(set->subpop_count);
+  if (progress != nullptr) progress->run_done(statistics);
+  stats_free_run(statistics, set->subpop_count);
 }
 
 }  // namespace vorlo

@@ -69,7 +69,8 @@ generation_figures figures_of(const subpop_set* set) {
   return f;
 }
 
-const individual* best_of_run() {
+const individual* best_of_run(const run_statistics& statistics) {
+  const stats_record* run_stats = statistics.run_stats;
   if (run_stats == nullptr || run_stats[0].bestn == nullptr || run_stats[0].bestn[0] == nullptr)
     return nullptr;
   return run_stats[0].bestn[0]->individual_copy;
@@ -102,10 +103,11 @@ void progress_console::loop_started(int max_generations) {
   started_ = std::chrono::steady_clock::now();
 }
 
-void progress_console::generation_done(int generation, const subpop_set* set) {
+void progress_console::generation_done(int generation, const subpop_set* set,
+                                       const run_statistics& statistics) {
   if (!on_) return;
   const generation_figures f = figures_of(set);
-  const individual* run_best = best_of_run();
+  const individual* run_best = best_of_run(statistics);
   if (f.best == nullptr || run_best == nullptr) return;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -116,17 +118,17 @@ void progress_console::generation_done(int generation, const subpop_set* set) {
                "mean size %.1f; %s elapsed, %s left\n",
                generation, max_generations_, f.best->standardized_fitness, f.best->hits,
                f.standardized_total / f.count, run_best->standardized_fitness,
-               run_stats[0].best_generation, f.nodes_total / f.count, clock_text(elapsed).c_str(),
-               clock_text(left).c_str());
+               statistics.run_stats[0].best_generation, f.nodes_total / f.count,
+               clock_text(elapsed).c_str(), clock_text(left).c_str());
 }
 
-void progress_console::run_done() {
+void progress_console::run_done(const run_statistics& statistics) {
   if (!on_) return;
   summary_ = std::tmpfile();
   std::FILE* out = summary_ != nullptr ? summary_ : stderr;
-  const individual* best = best_of_run();
+  const individual* best = best_of_run(statistics);
   if (best != nullptr) {
-    const stats_record& run = run_stats[0];
+    const stats_record& run = statistics.run_stats[0];
     std::fprintf(
         out, "\nbest of run: generation %d, standardized fitness %g, hits %d, nodes %d, depth %d\n",
         run.best_generation, best->standardized_fitness, best->hits, run.nodes_best,

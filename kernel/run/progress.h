@@ -10,6 +10,7 @@
 
 namespace vorlo {
 
+struct run_statistics;
 struct subpop_set;
 
 class progress_console {
@@ -25,11 +26,11 @@ class progress_console {
 
   // When the generation loop starts; the clock for the time left starts here.
   void loop_started(int max_generations);
-  // After generation g has been evaluated and reported.
-  void generation_done(int generation, const subpop_set* set);
+  // After generation g has been evaluated and reported into `statistics`.
+  void generation_done(int generation, const subpop_set* set, const run_statistics& statistics);
   // After the last generation, while the run's statistics still exist: the
   // best of run and the files, held until show_summary.
-  void run_done();
+  void run_done(const run_statistics& statistics);
   // At the very end of the run, after the closing statistics on standard
   // output, so that the summary is the last thing on the console.
   void show_summary();

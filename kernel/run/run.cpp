@@ -144,7 +144,7 @@ int statistics_subpop_count(const run& r) {
 
 void abandon_run(run& r) {
   if (!reached(r, run_stage::services)) return;
-  discard_run_statistics(statistics_subpop_count(r));
+  discard_run_statistics(r.statistics, statistics_subpop_count(r));
   release_holdings(r);
   close_random(run_random);
   r.progress.reset();

@@ -11,6 +11,7 @@
 #include "kernel/breeding/breeding.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/report/stats.h"
 #include "kernel/run/progress.h"
 #include "kernel/selection/selection.h"
 
@@ -60,6 +61,7 @@ struct run {
   exchange_plan exchanges;
   breed_table_set breeding;
   selection_state selection;
+  run_statistics statistics;  // from the first generation's report (or the checkpoint) to the end
 
   timer start_time = 0;
   timer evaluation_time = 0;  // accumulated by the generation loop

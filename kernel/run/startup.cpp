@@ -157,7 +157,7 @@ const char* symbol_argument(command_line& line, const char* option) {
 }
 
 void load_checkpoint(command_line& line, const char* option, int* start_generation,
-                     subpop_set** subpops) {
+                     subpop_set** subpops, run_statistics& statistics) {
   if (line.restarted) {
     signal_error(msg_error, "can't load multiple checkpoint files.");
     line.failed = true;
@@ -165,7 +165,7 @@ void load_checkpoint(command_line& line, const char* option, int* start_generati
   }
   const char* file = take_argument(line, option);
   if (file == nullptr) return;
-  *start_generation = checkpoint_read(file, subpops);
+  *start_generation = checkpoint_read(file, subpops, statistics);
   line.restarted = 1;
   line.checkpoint = file;
   line.checkpoint_settings = checkpoint_fixed_settings();
@@ -180,13 +180,13 @@ void set_parameter_option(command_line& line, const char* option) {
 }
 
 void process_option(command_line& line, const char* option, int* start_generation,
-                    subpop_set** subpops) {
+                    subpop_set** subpops, run_statistics& statistics) {
   switch (option[1]) {
     case 'f':
       if (const char* file = take_argument(line, option)) read_parameter_file(file);
       break;
     case 'c':
-      load_checkpoint(line, option, start_generation, subpops);
+      load_checkpoint(line, option, start_generation, subpops, statistics);
       break;
     case 'p':
       set_parameter_option(line, option);
@@ -213,7 +213,8 @@ void print_banner() {
   write_text(out_sys, 0, "\n\n");
 }
 
-int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops) {
+int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops,
+                         run_statistics& statistics) {
   *start_generation = 0;
   *subpops = nullptr;
   if (argc < 2) {
@@ -225,7 +226,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   while (line.next < argc) {
     const char* argument = argv[line.next++];
     if (is_option(argument)) {
-      process_option(line, argument, start_generation, subpops);
+      process_option(line, argument, start_generation, subpops, statistics);
     } else {
       report_unrecognized(line, argument);
     }
@@ -253,7 +254,7 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   const abandoned_on_unwinding held{r};
   r.program = true;
   open_run(r, run_stage::services);
-  r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops);
+  r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops, r.statistics);
   open_run(r, run_stage::complete);
   {
     evaluator evaluation(backend, r.layout);

@@ -4,6 +4,7 @@
 namespace vorlo {
 
 struct subpop_set;
+struct run_statistics;
 struct evaluation_backend;
 struct application_hooks;
 
@@ -16,8 +17,10 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
              const evaluation_backend& backend);
 
 // Enters the defaults and processes the options in order. Returns 1 when a
-// checkpoint was loaded (it then fills *start_generation and *subpops), else 0.
-int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops);
+// checkpoint was loaded (it then fills *start_generation, *subpops and
+// `statistics`), else 0.
+int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops,
+                         run_statistics& statistics);
 
 void print_banner();
 

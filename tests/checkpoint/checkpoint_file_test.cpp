@@ -121,6 +121,15 @@ population* make_subpopulation(int i) {
   return pop;
 }
 
+// One run for the whole program; the checkpoints write its statistics and
+// read theirs back into it.
+run& suite_run() {
+  static run r;
+  return r;
+}
+
+run_statistics& suite_statistics() { return suite_run().statistics; }
+
 // The run statistics as a report leaves them: run_stats folded from one
 // generation's records, the saved list holding only what they refer to.
 void make_run_statistics(subpop_set& set) {
@@ -132,16 +141,17 @@ void make_run_statistics(subpop_set& set) {
     }
   }
   add_parameter("output.bestn", "2", 0);
-  stats_init_run(set.subpop_count);
+  run_statistics& statistics = suite_statistics();
+  stats_init_run(statistics, set.subpop_count);
   int records = set.subpop_count + 1;
   stats_record* generation = allocate_stats_records(records, 2);
   for (int i = 0; i < set.subpop_count; ++i) {
-    stats_compute(&generation[i + 1], set.populations[i], 0, i);
+    stats_compute(statistics, &generation[i + 1], set.populations[i], 0, i);
     stats_accumulate(&generation[0], &generation[i + 1]);
   }
-  for (int i = 0; i < records; ++i) stats_accumulate(&run_stats[i], &generation[i]);
+  for (int i = 0; i < records; ++i) stats_accumulate(&statistics.run_stats[i], &generation[i]);
   free_stats_records(generation, records);
-  saved_sweep();
+  saved_sweep(statistics);
 }
 
 subpop_set* make_subpop_set(int count) {
@@ -151,7 +161,7 @@ subpop_set* make_subpop_set(int count) {
 }
 
 void release_run(subpop_set* set) {
-  stats_free_run(set->subpop_count);
+  stats_free_run(suite_statistics(), set->subpop_count);
   free_subpop_set(set);
   erc_collect();
 }
@@ -169,14 +179,14 @@ std::string own_file(const std::string& name) {
 
 class CheckpointFile : public ::testing::Test {
  protected:
-  // One run for the whole program, its output held in memory: the
-  // checkpoints are written and read without the report files.
+  // The suite's run, its output held in memory: the checkpoints are written
+  // and read without the report files.
   static void SetUpTestSuite() {
-    static run suite_run;
-    if (suite_run.stage != run_stage::closed) return;
+    run& r = suite_run();
+    if (r.stage != run_stage::closed) return;
     use_application(testing::test_application);
-    suite_run.report_files = false;
-    open_run(suite_run, run_stage::programs);
+    r.report_files = false;
+    open_run(r, run_stage::programs);
     seed_random(run_random, 7);
   }
 
@@ -299,7 +309,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     const std::string first = own_file("first.ckp");
     const std::string second = own_file("second.ckp");
     std::remove(second.c_str());
-    checkpoint_write(12, set, first.c_str());
+    checkpoint_write(12, set, suite_statistics(), first.c_str());
     double next_draw = random_double(run_random);
 
     EXPECT_EXIT(VORLO_AT_BOUNDARY({
@@ -307,13 +317,13 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
                   add_parameter("note", "replaced by the file", 3);
                   testing::app_state_value = 0;
                   subpop_set* back = nullptr;
-                  int generation = checkpoint_read(first.c_str(), &back);
+                  int generation = checkpoint_read(first.c_str(), &back, suite_statistics());
                   bool same = generation == 12 && back->subpop_count == count &&
                               testing::app_state_value == 41 &&
                               std::string(get_parameter("note")) ==
                                   "a = b\nsecond line\n+starts with plus" &&
                               std::string(get_parameter("long.value")) == value;
-                  checkpoint_write(generation, back, second.c_str());
+                  checkpoint_write(generation, back, suite_statistics(), second.c_str());
                   same = same && random_double(run_random) == next_draw;
                   std::exit(same ? 0 : 3);
                 }),
@@ -332,13 +342,13 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   erc_new(entry("k"));  // made and never stored: count 0
   const std::string name = own_file("first.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, name.c_str());
+  checkpoint_write(3, set, suite_statistics(), name.c_str());
   EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(name.c_str(), &back);
-                checkpoint_write(3, back, again.c_str());
+                checkpoint_read(name.c_str(), &back, suite_statistics());
+                checkpoint_write(3, back, suite_statistics(), again.c_str());
                 std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
@@ -354,7 +364,7 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   make_run_statistics(*set);
   add_parameter("multiple.subpops", "1", 0);
   for (int i = 0; i < 2; ++i) {
-    stats_record& r = run_stats[i];
+    stats_record& r = suite_statistics().run_stats[i];
     r.count = 1000000000;
     r.nodes_max = std::max(r.nodes_max, 7);
     r.nodes_total = 4000000000;
@@ -365,7 +375,7 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   const std::string name = own_file("large.ckp");
   const std::string wrapped = own_file("wrapped.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, name.c_str());
+  checkpoint_write(3, set, suite_statistics(), name.c_str());
   std::string text = read_file(name);
   const std::string whole = "1000000000  ";
   ASSERT_NE(text.find(whole), std::string::npos);
@@ -383,9 +393,9 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(wrapped.c_str(), &back);
-                checkpoint_write(3, back, again.c_str());
-                std::exit(run_stats[0].nodes_total == 4000000000 ? 0 : 3);
+                checkpoint_read(wrapped.c_str(), &back, suite_statistics());
+                checkpoint_write(3, back, suite_statistics(), again.c_str());
+                std::exit(suite_statistics().run_stats[0].nodes_total == 4000000000 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(comparable_lines(read_file(again)), comparable_lines(text));
@@ -446,7 +456,7 @@ class CorruptedCheckpoint : public CheckpointFile {
     add_parameter("multiple.subpops", "1", 0);
     testing::app_state_value = 41;
     test_support::scratch_folder folder("vorlo_checkpoint");
-    checkpoint_write(5, set, folder.file("sound.ckp").c_str());
+    checkpoint_write(5, set, suite_statistics(), folder.file("sound.ckp").c_str());
     sound = read_file(folder.file("sound.ckp"));
   }
 
@@ -457,7 +467,7 @@ class CorruptedCheckpoint : public CheckpointFile {
                   dup2(STDERR_FILENO, STDOUT_FILENO);
                   forget_run(set);
                   subpop_set* back = nullptr;
-                  checkpoint_read(name.c_str(), &back);
+                  checkpoint_read(name.c_str(), &back, suite_statistics());
                   std::exit(0);
                 }),
                 ::testing::ExitedWithCode(1), message);
@@ -473,7 +483,7 @@ TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                std::exit(checkpoint_read(name.c_str(), &back) == 5 ? 0 : 3);
+                std::exit(checkpoint_read(name.c_str(), &back, suite_statistics()) == 5 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
 }
@@ -514,7 +524,7 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 subpop_set* back = nullptr;
-                checkpoint_read("no_such_file.ckp", &back);
+                checkpoint_read("no_such_file.ckp", &back, suite_statistics());
               }),
               ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
 }
@@ -522,11 +532,12 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
 TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   subpop_set* set = make_subpop_set(1);
   make_run_statistics(*set);
-  checkpoint_write(1, set, "no_such_folder/gp000001.ckp");  // an error, the run goes on
+  checkpoint_write(1, set, suite_statistics(),
+                   "no_such_folder/gp000001.ckp");  // an error, the run goes on
   // A complete file replaces an older one of the same name; no temporary stays.
   const std::string name = own_file("replaced.ckp");
   write_file(name, "old");
-  checkpoint_write(1, set, name.c_str());
+  checkpoint_write(1, set, suite_statistics(), name.c_str());
   EXPECT_EQ(read_file(name).substr(0, 9), "vorlo1.0\n");
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().rfind(name + ".tmp", 0), 0u) << entry.path();

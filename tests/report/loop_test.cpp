@@ -146,7 +146,7 @@ TEST_F(LoopTest, EvaluatesOnlyWhatNeedsItAndBreedsAllButTheLastGeneration) {
   EXPECT_NE(sys.find("=== generation 3.\n    evaluation complete.  ("), std::string::npos);
   EXPECT_EQ(sys.find("user termination"), std::string::npos);
   EXPECT_EQ(count_of(file("stt"), "\n"), 4);
-  EXPECT_EQ(run_stats, nullptr);
+  EXPECT_EQ(run_.statistics.run_stats, nullptr);
   EXPECT_EQ(memory_statistics().in_use, in_use + 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F(LoopTest, ResumedRunSkipsTheEvaluationAndReportOfItsFirstGeneration) {
   make_set({{0, 1}});
   for (int j = 0; j < 2; ++j) testing::evaluator(set_->populations[0]->individuals[j]);
   for (int j = 0; j < 2; ++j) set_->populations[0]->individuals[j].needs_evaluation = 0;
-  stats_init_run(1);  // what the checkpoint would have restored
+  stats_init_run(run_.statistics, 1);  // what the checkpoint would have restored
   const std::string sys = run(2, 1);
 
   EXPECT_EQ(testing::end_of_generation_calls, 2);  // generations 3 and 4

@@ -47,14 +47,15 @@ class StatsTest : public ::testing::Test {
 
   population* pop_ = nullptr;
   run run_;
+  run_statistics& statistics_ = run_.statistics;
 };
 
 int listed_hits(const stats_record& r, int k) { return r.bestn[k]->individual_copy->hits; }
 
 TEST_F(StatsTest, GenerationRecordHoldsTheFiguresAndTheTieRules) {
-  saved_list_create();
+  saved_list_create(statistics_);
   stats_record* r = allocate_stats_records(1, 1);
-  stats_compute(r, five(), 7, 2);
+  stats_compute(statistics_, r, five(), 7, 2);
 
   EXPECT_EQ(r->count, 5);
   EXPECT_EQ(r->nodes_max, 7);
@@ -83,36 +84,36 @@ TEST_F(StatsTest, GenerationRecordHoldsTheFiguresAndTheTieRules) {
   // ... while the best-of list takes the last of equals.
   EXPECT_EQ(listed_hits(*r, 0), 2);
   EXPECT_EQ(r->bestn[0]->refcount, 1);
-  EXPECT_EQ(saved_list->refcount, 1);
+  EXPECT_EQ(statistics_.saved_list->refcount, 1);
 
   free_stats_records(r, 1);
-  stats_free_run(0);
+  stats_free_run(statistics_, 0);
 }
 
 TEST_F(StatsTest, BestOfListRanksLaterEqualsFirstAndCopiesTheIndividuals) {
-  saved_list_create();
+  saved_list_create(statistics_);
   stats_record* r = allocate_stats_records(1, 3);
-  stats_compute(r, five(), 0, 0);
+  stats_compute(statistics_, r, five(), 0, 0);
 
   EXPECT_EQ(listed_hits(*r, 0), 2);
   EXPECT_EQ(listed_hits(*r, 1), 7);
   EXPECT_EQ(listed_hits(*r, 2), 5);
-  EXPECT_EQ(saved_list->refcount, 3);
+  EXPECT_EQ(statistics_.saved_list->refcount, 3);
   const individual& copy = *r->bestn[0]->individual_copy;
   EXPECT_TRUE(same_cells(copy.trees[0], pop_->individuals[3].trees[0]));
   EXPECT_EQ(copy.trees[0].node_count, 7);
   EXPECT_EQ(copy.needs_evaluation, 0);
 
   free_stats_records(r, 1);
-  stats_free_run(0);
+  stats_free_run(statistics_, 0);
 }
 
 TEST_F(StatsTest, PopulationOfOneIsBothBestAndWorst) {
   const member one[] = {{2, 0.25, 4}};
   pop_ = testing::make_population(one, 1);
-  saved_list_create();
+  saved_list_create(statistics_);
   stats_record* r = allocate_stats_records(1, 1);
-  stats_compute(r, pop_, 3, 0);
+  stats_compute(statistics_, r, pop_, 3, 0);
   EXPECT_EQ(r->nodes_best, 5);
   EXPECT_EQ(r->nodes_worst, 5);
   EXPECT_EQ(r->depth_best, 2);
@@ -122,7 +123,7 @@ TEST_F(StatsTest, PopulationOfOneIsBothBestAndWorst) {
   EXPECT_DOUBLE_EQ(r->fitness_best, 0.25);
   EXPECT_DOUBLE_EQ(r->fitness_worst, 0.25);
   free_stats_records(r, 1);
-  stats_free_run(0);
+  stats_free_run(statistics_, 0);
 }
 
 TEST_F(StatsTest, AccumulatingKeepsTheEarlierOfEqualBests) {
@@ -130,10 +131,10 @@ TEST_F(StatsTest, AccumulatingKeepsTheEarlierOfEqualBests) {
   const member second[] = {{3, 0.5, 3}, {0, 0.1, 4}};
   population* a = testing::make_population(first, 2);
   population* b = testing::make_population(second, 2);
-  saved_list_create();
+  saved_list_create(statistics_);
   stats_record* g = allocate_stats_records(3, 2);
-  stats_compute(&g[1], a, 4, 0);
-  stats_compute(&g[2], b, 4, 1);
+  stats_compute(statistics_, &g[1], a, 4, 0);
+  stats_compute(statistics_, &g[2], b, 4, 1);
 
   EXPECT_EQ(stats_accumulate(&g[0], &g[1]), 1);  // empty destination
   EXPECT_NE(g[0].bestn, g[1].bestn);
@@ -157,32 +158,32 @@ TEST_F(StatsTest, AccumulatingKeepsTheEarlierOfEqualBests) {
   EXPECT_EQ(g[2].bestn[0]->refcount, 2);
 
   free_stats_records(g, 3);
-  saved_sweep();
-  EXPECT_EQ(saved_list->refcount, 0);
-  EXPECT_EQ(saved_tail, saved_list);
-  stats_free_run(0);
+  saved_sweep(statistics_);
+  EXPECT_EQ(statistics_.saved_list->refcount, 0);
+  EXPECT_EQ(statistics_.saved_tail, statistics_.saved_list);
+  stats_free_run(statistics_, 0);
   free_population(a);
   free_population(b);
 }
 
 // Reports one generation the way the reports do, with one subpopulation.
-int report_once(const population* pop, int generation) {
-  stats_record* g = allocate_stats_records(2, run_stats[0].bestn_count);
-  stats_compute(&g[1], pop, generation, 0);
+int report_once(run_statistics& statistics, const population* pop, int generation) {
+  stats_record* g = allocate_stats_records(2, statistics.run_stats[0].bestn_count);
+  stats_compute(statistics, &g[1], pop, generation, 0);
   stats_accumulate(&g[0], &g[1]);
-  stats_accumulate(&run_stats[1], &g[1]);
-  const int new_best = stats_accumulate(&run_stats[0], &g[0]);
+  stats_accumulate(&statistics.run_stats[1], &g[1]);
+  const int new_best = stats_accumulate(&statistics.run_stats[0], &g[0]);
   free_stats_records(g, 2);
-  saved_sweep();
+  saved_sweep(statistics);
   return new_best;
 }
 
 // A long run of large trees sums more than 2^31 nodes: the run's count and
 // totals keep counting instead of wrapping around.
 TEST_F(StatsTest, RunTotalsGoBeyondTheRangeOfInt) {
-  saved_list_create();
+  saved_list_create(statistics_);
   stats_record* generation = allocate_stats_records(1, 1);
-  stats_compute(generation, five(), 0, 0);
+  stats_compute(statistics_, generation, five(), 0, 0);
   generation->count = 1500000000;
   generation->nodes_total = 2000000000;
   generation->depth_total = 1800000000;
@@ -195,7 +196,7 @@ TEST_F(StatsTest, RunTotalsGoBeyondTheRangeOfInt) {
   EXPECT_EQ(run->hits_total, 5700000000);
   free_stats_records(run, 1);
   free_stats_records(generation, 1);
-  stats_free_run(0);
+  stats_free_run(statistics_, 0);
 }
 
 TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
@@ -205,37 +206,37 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
   const member gen1[] = {{1, 0.5, 20}, {1, 0.4, 21}, {0, 0.1, 22}};   // ties the best
   const member gen2[] = {{3, 0.9, 30}, {1, 0.05, 31}, {0, 0.1, 32}};  // beats it
 
-  stats_init_run(1);
-  ASSERT_EQ(run_stats[0].bestn_count, 2);
+  stats_init_run(statistics_, 1);
+  ASSERT_EQ(statistics_.run_stats[0].bestn_count, 2);
   population* p = testing::make_population(gen0, 3);
-  EXPECT_EQ(report_once(p, 0), 1);
+  EXPECT_EQ(report_once(statistics_, p, 0), 1);
   free_population(p);
   p = testing::make_population(gen1, 3);
-  EXPECT_EQ(report_once(p, 1), 0);
-  EXPECT_EQ(run_stats[0].best_generation, 0);
-  EXPECT_EQ(listed_hits(run_stats[0], 0), 10);
-  EXPECT_EQ(listed_hits(run_stats[0], 1), 20);
-  EXPECT_EQ(run_stats[0].count, 6);
+  EXPECT_EQ(report_once(statistics_, p, 1), 0);
+  EXPECT_EQ(statistics_.run_stats[0].best_generation, 0);
+  EXPECT_EQ(listed_hits(statistics_.run_stats[0], 0), 10);
+  EXPECT_EQ(listed_hits(statistics_.run_stats[0], 1), 20);
+  EXPECT_EQ(statistics_.run_stats[0].count, 6);
   free_population(p);
   p = testing::make_population(gen2, 3);
-  EXPECT_EQ(report_once(p, 2), 1);
-  EXPECT_EQ(run_stats[0].best_generation, 2);
-  EXPECT_EQ(run_stats[0].worst_generation, 2);
-  EXPECT_EQ(run_stats[0].hits_best, 30);
-  EXPECT_EQ(listed_hits(run_stats[0], 0), 30);
-  EXPECT_EQ(listed_hits(run_stats[0], 1), 10);
+  EXPECT_EQ(report_once(statistics_, p, 2), 1);
+  EXPECT_EQ(statistics_.run_stats[0].best_generation, 2);
+  EXPECT_EQ(statistics_.run_stats[0].worst_generation, 2);
+  EXPECT_EQ(statistics_.run_stats[0].hits_best, 30);
+  EXPECT_EQ(listed_hits(statistics_.run_stats[0], 0), 30);
+  EXPECT_EQ(listed_hits(statistics_.run_stats[0], 1), 10);
   free_population(p);
 
   // Both run records list the same two copies, so each is held twice.
   int saved = 0;
-  for (saved_individual* s = saved_list->link; s != nullptr; s = s->link, ++saved)
+  for (saved_individual* s = statistics_.saved_list->link; s != nullptr; s = s->link, ++saved)
     EXPECT_EQ(s->refcount, 2);
   EXPECT_EQ(saved, 2);
-  EXPECT_EQ(saved_list->refcount, 2);
+  EXPECT_EQ(statistics_.saved_list->refcount, 2);
 
-  stats_free_run(1);
-  EXPECT_EQ(run_stats, nullptr);
-  EXPECT_EQ(saved_list, nullptr);
+  stats_free_run(statistics_, 1);
+  EXPECT_EQ(statistics_.run_stats, nullptr);
+  EXPECT_EQ(statistics_.saved_list, nullptr);
   EXPECT_EQ(memory_statistics().in_use, in_use);
   add_parameter("output.bestn", "1", 3);
 }
@@ -243,15 +244,15 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
 TEST_F(StatsTest, BestnBelowOneWarnsAndUsesOne) {
   add_parameter("output.bestn", "0", 3);
   ::testing::internal::CaptureStdout();
-  stats_init_run(2);
+  stats_init_run(statistics_, 2);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("WARNING: \"output.bestn\" must be at least 1.  defaulting to 1.\n"),
             std::string::npos);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(run_stats[i].count, -1);
-    EXPECT_EQ(run_stats[i].bestn_count, 1);
+    EXPECT_EQ(statistics_.run_stats[i].count, -1);
+    EXPECT_EQ(statistics_.run_stats[i].bestn_count, 1);
   }
-  stats_free_run(2);
+  stats_free_run(statistics_, 2);
   add_parameter("output.bestn", "1", 3);
 }
 
