@@ -103,7 +103,7 @@ bool form_fits(const function_def& f) {
 // its kind, then the bounds the kernel relies on); returns the number of
 // counted errors. Also counts argument terminals into the set's
 // argument_count.
-int validate_entry(const function_def& f, function_set& set) {
+int validate_entry(const function_def& f, function_set& set, int tree_count) {
   error_tally errors;
   const bool has_ephemeral = f.ephem_gen != nullptr || f.ephem_str != nullptr;
   switch (f.kind) {
@@ -128,7 +128,7 @@ int validate_entry(const function_def& f, function_set& set) {
       if (f.arity != -1)
         signal_error(msg_warning, "eval function has arity field of %d; this will be ignored.",
                      f.arity);
-      if (f.evaltree < 0 || f.evaltree >= active_layout->tree_count)
+      if (f.evaltree < 0 || f.evaltree >= tree_count)
         fatal_error("eval function refers to nonexistent tree (%d).", f.evaltree);
       break;
     case normal_terminal:
@@ -205,8 +205,8 @@ function_def* allocate_entries(int size) {
 }
 
 // Builds set `number` from the application's set; returns the counted errors.
-int build_set(int number, const function_set& given) {
-  function_set& set = active_layout->sets[number];
+int build_set(program_layout& layout, int number, const function_set& given) {
+  function_set& set = layout.sets[number];
   set.entries = allocate_entries(given.size);
   for (function_def*& typed : set.typed_entries) typed = allocate_entries(given.size);
   write_message(out_sys, progress_level, "    set %d:", number);
@@ -222,7 +222,7 @@ int build_set(int number, const function_set& given) {
     function_def& entry = set.entries[set.size];
     entry = built_entry(app, set.size);
     ++set.size;
-    errors.add(validate_entry(entry, set));
+    errors.add(validate_entry(entry, set, layout.tree_count));
     write_message(out_sys, progress_level, " %s", entry.name);
     append_typed(set, entry);
   }
@@ -230,23 +230,23 @@ int build_set(int number, const function_set& given) {
   return errors.count();
 }
 
-bool any_constant_terminal() {
-  for (int s = 0; s < active_layout->set_count; ++s)
-    for (int i = 0; i < active_layout->sets[s].size; ++i)
-      if (has_constant_cell(active_layout->sets[s].entries[i])) return true;
+bool any_constant_terminal(const program_layout& layout) {
+  for (int s = 0; s < layout.set_count; ++s)
+    for (int i = 0; i < layout.sets[s].size; ++i)
+      if (has_constant_cell(layout.sets[s].entries[i])) return true;
   return false;
 }
 
-void build_tree_specs(const tree_request* trees) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+void build_tree_specs(program_layout& layout, const tree_request* trees) {
+  for (int t = 0; t < layout.tree_count; ++t) {
     const tree_request& request = trees[t];
-    if (request.function_set < 0 || request.function_set >= active_layout->set_count)
+    if (request.function_set < 0 || request.function_set >= layout.set_count)
       fatal_error("tree %d uses a nonexistent function set.\n", t);
     if (!is_valid_type(request.return_type))
       fatal_error("tree %d uses an invalid return type: %d.\n", t, request.return_type);
     write_message(out_sys, progress_level, "    tree %d uses function set %d.\n", t,
                   request.function_set);
-    tree_spec& info = active_layout->trees[t];
+    tree_spec& info = layout.trees[t];
     info.function_set = request.function_set;
     info.return_type = request.return_type;
     info.max_nodes = -1;
@@ -255,9 +255,9 @@ void build_tree_specs(const tree_request* trees) {
   }
 }
 
-void resolve_eval_arity(function_def& f) {
+void resolve_eval_arity(const program_layout& layout, function_def& f) {
   if (!is_eval_kind(f.kind)) return;
-  f.arity = active_layout->sets[active_layout->trees[f.evaltree].function_set].argument_count;
+  f.arity = layout.sets[layout.trees[f.evaltree].function_set].argument_count;
   if (f.arity == 0) f.kind = argless_eval;
 }
 
@@ -292,15 +292,15 @@ void sort_functions_first(function_def* entries, int size, int* function_count,
   mem_free(sorted);
 }
 
-void finish_set(function_set& set) {
+void finish_set(const program_layout& layout, function_set& set) {
   int typed_size[value_type_count];
   for (int t = 0; t < value_type_count; ++t) typed_size[t] = set.typed_function_count[t];
   for (int i = 0; i < set.size; ++i) {
-    resolve_eval_arity(set.entries[i]);
+    resolve_eval_arity(layout, set.entries[i]);
     check_eval_arity(set.entries[i]);
   }
   for (int t = 0; t < value_type_count; ++t)
-    for (int i = 0; i < typed_size[t]; ++i) resolve_eval_arity(set.typed_entries[t][i]);
+    for (int i = 0; i < typed_size[t]; ++i) resolve_eval_arity(layout, set.typed_entries[t][i]);
   sort_functions_first(set.entries, set.size, &set.function_count, &set.terminal_count);
   for (int t = 0; t < value_type_count; ++t)
     sort_functions_first(set.typed_entries[t], typed_size[t], &set.typed_function_count[t],
@@ -336,12 +336,13 @@ void remove_unused_functions(function_set& set) {
 
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees) {
-  active_layout->set_count = set_count;
-  active_layout->tree_count = requested_trees;
-  active_layout->sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
-  for (int i = 0; i < set_count; ++i) new (&active_layout->sets[i]) function_set();
-  active_layout->trees = static_cast<tree_spec*>(mem_alloc(sizeof(tree_spec) * requested_trees));
-  for (int t = 0; t < requested_trees; ++t) new (&active_layout->trees[t]) tree_spec();
+  program_layout& layout = *active_layout;
+  layout.set_count = set_count;
+  layout.tree_count = requested_trees;
+  layout.sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
+  for (int i = 0; i < set_count; ++i) new (&layout.sets[i]) function_set();
+  layout.trees = static_cast<tree_spec*>(mem_alloc(sizeof(tree_spec) * requested_trees));
+  for (int t = 0; t < requested_trees; ++t) new (&layout.trees[t]) tree_spec();
 
   write_text(out_sys, progress_level, "updating function set(s):\n");
   for (int i = 0; i < set_count; ++i) {
@@ -352,34 +353,33 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
 
   write_text(out_sys, progress_level, "building function set(s):\n");
   int errors = 0;
-  for (int i = 0; i < set_count; ++i) errors += build_set(i, sets[i]);
+  for (int i = 0; i < set_count; ++i) errors += build_set(layout, i, sets[i]);
   if (errors > 0) fatal_error("error(s) occurred while processing function set(s).");
 
-  build_tree_specs(trees);
-  for (int i = 0; i < set_count; ++i) finish_set(active_layout->sets[i]);
-  active_layout->holds_constants = any_constant_terminal();
+  build_tree_specs(layout, trees);
+  for (int i = 0; i < set_count; ++i) finish_set(layout, layout.sets[i]);
+  layout.holds_constants = any_constant_terminal(layout);
   write_text(out_sys, progress_level, "    function set complete.\n");
   return 0;
 }
 
-void read_tree_limits() {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
-    active_layout->trees[t].max_nodes =
-        decimal_parameter(format_text("tree[%d].max_nodes", t).c_str(), -1);
-    active_layout->trees[t].max_depth =
-        decimal_parameter(format_text("tree[%d].max_depth", t).c_str(), -1);
+void read_tree_limits(program_layout& layout) {
+  for (int t = 0; t < layout.tree_count; ++t) {
+    layout.trees[t].max_nodes = decimal_parameter(format_text("tree[%d].max_nodes", t).c_str(), -1);
+    layout.trees[t].max_depth = decimal_parameter(format_text("tree[%d].max_depth", t).c_str(), -1);
   }
-  active_layout->individual_max_nodes = decimal_parameter("max_nodes", -1);
+  layout.individual_max_nodes = decimal_parameter("max_nodes", -1);
   const int max_depth = decimal_parameter("max_depth", -1);
   if (max_depth < 0) return;
-  for (int t = 0; t < active_layout->tree_count; ++t)
-    if (active_layout->trees[t].max_depth < 0 || active_layout->trees[t].max_depth > max_depth)
-      active_layout->trees[t].max_depth = max_depth;
+  for (int t = 0; t < layout.tree_count; ++t)
+    if (layout.trees[t].max_depth < 0 || layout.trees[t].max_depth > max_depth)
+      layout.trees[t].max_depth = max_depth;
 }
 
 const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
                                          const erc_blocks_by_index* constants) {
-  if (tree < 0 || tree >= active_layout->tree_count) return nullptr;
+  const program_layout& layout = *active_layout;
+  if (tree < 0 || tree >= layout.tree_count) return nullptr;
   int number = 0;
   for (char* p = token; *p != '\0'; ++p) {
     if (*p == ':') {
@@ -392,7 +392,7 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
       break;
     }
   }
-  const function_set& set = active_layout->sets[active_layout->trees[tree].function_set];
+  const function_set& set = layout.sets[layout.trees[tree].function_set];
   for (int i = 0; i < set.size; ++i) {
     const function_def& f = set.entries[i];
     if (std::strcmp(f.name, token) != 0) continue;
@@ -413,22 +413,23 @@ const char* offered_primitive_name(int index) {
 }
 
 void free_function_sets() {
+  program_layout& layout = *active_layout;
   vector<string>().swap(offered_names);
-  for (int i = 0; i < active_layout->set_count && active_layout->sets != nullptr; ++i) {
-    function_set& set = active_layout->sets[i];
+  for (int i = 0; i < layout.set_count && layout.sets != nullptr; ++i) {
+    function_set& set = layout.sets[i];
     for (int j = 0; j < set.size; ++j) mem_free(const_cast<char*>(set.entries[j].name));
     mem_free(set.entries);
     for (function_def* typed : set.typed_entries) mem_free(typed);
   }
-  mem_free(active_layout->sets);
-  active_layout->sets = nullptr;
-  active_layout->set_count = 0;
-  active_layout->holds_constants = true;
-  for (int t = 0; t < active_layout->tree_count && active_layout->trees != nullptr; ++t)
-    mem_free(active_layout->trees[t].name);
-  mem_free(active_layout->trees);
-  active_layout->trees = nullptr;
-  active_layout->tree_count = 0;
+  mem_free(layout.sets);
+  layout.sets = nullptr;
+  layout.set_count = 0;
+  layout.holds_constants = true;
+  for (int t = 0; t < layout.tree_count && layout.trees != nullptr; ++t)
+    mem_free(layout.trees[t].name);
+  mem_free(layout.trees);
+  layout.trees = nullptr;
+  layout.tree_count = 0;
 }
 
 }  // namespace vorlo

@@ -186,8 +186,9 @@ void remove_unused_functions(function_set& set);
 int offered_primitive_count();
 const char* offered_primitive_name(int index);
 
-// Reads "tree[%d].max_nodes", "tree[%d].max_depth", "max_nodes" and "max_depth".
-void read_tree_limits();
+// Reads "tree[%d].max_nodes", "tree[%d].max_depth", "max_nodes" and "max_depth"
+// into `layout`.
+void read_tree_limits(program_layout& layout);
 
 // The entry of tree `tree`'s set named by `token`, or null. The token is cut
 // in place at its first ':' (a constant number follows) or ')'. For an ERC

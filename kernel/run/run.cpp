@@ -62,7 +62,7 @@ void open_programs(run& r) {
     check_parameters();
     r.progress.emplace();
   }
-  read_tree_limits();
+  read_tree_limits(r.layout);
 }
 
 void open_application(run& r) {

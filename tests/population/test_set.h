@@ -57,7 +57,7 @@ class PopulationTest : public ::testing::Test {
     set.size = static_cast<int>(std::size(test_primitives));
     const tree_request requests[] = {{0, 0, "A"}, {0, 0, "B"}};
     build_function_sets(&set, 1, requests, trees);
-    read_tree_limits();
+    read_tree_limits(*active_layout);
     seed_random(run_random, seed);
   }
   void TearDown() override { session_.reset(); }

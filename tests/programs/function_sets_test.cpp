@@ -322,14 +322,14 @@ TEST_F(FunctionSets, TreeLimitsFromParameters) {
     delete_parameter("tree[0].max_depth");
     if (c.global != nullptr) add_parameter("max_depth", c.global, copy_name | copy_value);
     if (c.own != nullptr) add_parameter("tree[0].max_depth", c.own, copy_name | copy_value);
-    read_tree_limits();
+    read_tree_limits(*active_layout);
     EXPECT_EQ(active_layout->trees[0].max_depth, c.expected_depth)
         << (c.global ? c.global : "-") << " " << (c.own ? c.own : "-");
   }
   EXPECT_EQ(active_layout->individual_max_nodes, -1);
   add_parameter("max_nodes", "40", copy_name | copy_value);
   add_parameter("tree[0].max_nodes", "12", copy_name | copy_value);
-  read_tree_limits();
+  read_tree_limits(*active_layout);
   EXPECT_EQ(active_layout->individual_max_nodes, 40);
   EXPECT_EQ(active_layout->trees[0].max_nodes, 12);
 }
