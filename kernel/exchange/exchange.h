@@ -44,11 +44,12 @@ struct exchange_plan {
   exchange* exchanges = nullptr;
 };
 
-// Fills the plan for `subpop_count` subpopulations from the parameters
+// Fills the plan for `subpop_count` subpopulations of individuals with
+// `tree_count` trees from the parameters
 // (exchange_count -1 with one subpopulation, 0 when "multiple.exchanges" is
 // unset) and writes it to the .sys stream. Every problem is reported; any
 // problem ends the run with a fatal error once all exchanges are checked.
-void build_exchange_plan(exchange_plan& plan, int subpop_count);
+void build_exchange_plan(exchange_plan& plan, int subpop_count, int tree_count);
 
 // One migration step: every exchange of the plan in order. Within one step an
 // individual is replaced at most once; afterwards no individual carries the

@@ -11,7 +11,6 @@
 
 #include "kernel/base/memory.h"
 #include "kernel/exchange/exchange.h"
-#include "kernel/programs/function_sets.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/error_tally.h"
 #include "kernel/services/output.h"
@@ -36,8 +35,8 @@ T* new_array(int count, T initial) {
 // Reads one exchange's parameters into its record, counting every problem.
 class exchange_reader {
  public:
-  exchange_reader(int number, int subpop_count, exchange& target)
-      : n_(number), subpops_(subpop_count), e_(target) {}
+  exchange_reader(int number, int subpop_count, int tree_count, exchange& target)
+      : n_(number), subpops_(subpop_count), trees_(tree_count), e_(target) {}
 
   int read() {
     read_destination();
@@ -122,11 +121,11 @@ class exchange_reader {
 
   void read_tree_sources() {
     e_.from = -1;
-    e_.from_tree = new_array(active_layout->tree_count, -1);
-    e_.tree_link = new_array(active_layout->tree_count, -1);
-    e_.from_select = new_array<const char*>(active_layout->tree_count, nullptr);
+    e_.from_tree = new_array(trees_, -1);
+    e_.tree_link = new_array(trees_, -1);
+    e_.from_select = new_array<const char*>(trees_, nullptr);
     const char* default_method = get_parameter(format_text("exch[%d].fromselect", n_).c_str());
-    for (int t = 0; t < active_layout->tree_count; ++t) read_tree_source(t, default_method);
+    for (int t = 0; t < trees_; ++t) read_tree_source(t, default_method);
     resolve_links();
   }
 
@@ -155,7 +154,7 @@ class exchange_reader {
       return;
     }
     const int linked = text_to_int(method + 3);
-    if (linked < 0 || linked >= active_layout->tree_count)
+    if (linked < 0 || linked >= trees_)
       out_of_range(key);
     else
       e_.tree_link[t] = linked;
@@ -166,14 +165,14 @@ class exchange_reader {
   // chain longer than the number of trees has entered a cycle, whether or not
   // the cycle holds the tree being resolved.
   void resolve_links() {
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < trees_; ++t) {
       if (e_.tree_link[t] == -1) continue;
       int last = t;
       int steps = 0;
       bool circular = false;
       while (e_.tree_link[last] != -1 && !circular) {
         last = e_.tree_link[last];
-        circular = last == t || ++steps > active_layout->tree_count;
+        circular = last == t || ++steps > trees_;
       }
       if (circular) {
         errors_.report("Circular reference resolving \"exch[%d].fromselect.tree[%d]\".", n_, t);
@@ -185,12 +184,13 @@ class exchange_reader {
 
   int n_;
   int subpops_;
+  int trees_;
   exchange& e_;
   error_tally errors_;
 };
 
-void print_tree_sources(const exchange& e) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+void print_tree_sources(const exchange& e, int tree_count) {
+  for (int t = 0; t < tree_count; ++t) {
     if (e.tree_link[t] != -1)
       write_message(out_sys, plan_detail, "        tree %d: from same individual as tree %d\n", t,
                     e.tree_link[t]);
@@ -202,7 +202,7 @@ void print_tree_sources(const exchange& e) {
   }
 }
 
-void print_plan(const exchange_plan& plan) {
+void print_plan(const exchange_plan& plan, int tree_count) {
   write_message(out_sys, plan_detail, "    %d exchange(s) total.\n", plan.exchange_count);
   for (int i = 0; i < plan.exchange_count; ++i) {
     const exchange& e = plan.exchanges[i];
@@ -215,13 +215,13 @@ void print_plan(const exchange_plan& plan) {
                     "        with individual(s) from subpop %d (selected by %s)\n", e.from + 1,
                     e.from_select[0]);
     else
-      print_tree_sources(e);
+      print_tree_sources(e, tree_count);
   }
 }
 
 }  // namespace
 
-void build_exchange_plan(exchange_plan& plan, int subpop_count) {
+void build_exchange_plan(exchange_plan& plan, int subpop_count, int tree_count) {
   plan.exchanges = nullptr;
   if (subpop_count <= 1) {
     plan.exchange_count = -1;
@@ -238,9 +238,9 @@ void build_exchange_plan(exchange_plan& plan, int subpop_count) {
   if (count > 0) plan.exchanges = new_array(count, exchange{});
   int errors = 0;
   for (int i = 0; i < count; ++i)
-    errors += exchange_reader(i + 1, subpop_count, plan.exchanges[i]).read();
+    errors += exchange_reader(i + 1, subpop_count, tree_count, plan.exchanges[i]).read();
   if (errors > 0) fatal_error("Errors occurred while building topology.  Aborting.");
-  print_plan(plan);
+  print_plan(plan, tree_count);
 }
 
 void free_exchange_plan(exchange_plan& plan) {

@@ -12,7 +12,7 @@
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
-#include "kernel/programs/function_sets.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/selection/selection.h"
 #include "kernel/services/output.h"
@@ -99,9 +99,9 @@ void store_copy(tree& destination, const tree& source) {
 
 // An individual drawn as its own replacement stays as it is: releasing its
 // trees first would leave nothing to copy, and the copy would equal it.
-void replace_whole(individual& destination, const individual& source) {
+void replace_whole(individual& destination, const individual& source, int tree_count) {
   if (&destination != &source) {
-    for (int t = 0; t < active_layout->tree_count; ++t) release_tree(destination.trees[t]);
+    for (int t = 0; t < tree_count; ++t) release_tree(destination.trees[t]);
     duplicate_individual(destination, source);
     reference_constants(destination, +1);
   }
@@ -125,11 +125,11 @@ void replace_destinations(const exchange& e, int number, destination_picker& pic
 }
 
 void migrate_whole(subpop_set* set, const exchange& e, int number, destination_picker& picker,
-                   selection_state& selection) {
+                   int tree_count, selection_state& selection) {
   population* source_pop = set->populations[e.from];
   selector* source = create_selector(e.from_select[0], source_pop, selection);
   replace_destinations(e, number, picker, [&](individual& destination) {
-    replace_whole(destination, source_pop->individuals[source->pick(source)]);
+    replace_whole(destination, source_pop->individuals[source->pick(source)], tree_count);
   });
   end_selector(source);
 }
@@ -137,12 +137,12 @@ void migrate_whole(subpop_set* set, const exchange& e, int number, destination_p
 // The selectors and the drawn source individuals of a tree-by-tree exchange.
 class tree_sources {
  public:
-  tree_sources(subpop_set* set, const exchange& e, selection_state& selection)
+  tree_sources(subpop_set* set, const exchange& e, int tree_count, selection_state& selection)
       : set_(set),
         e_(e),
-        selectors_(static_cast<std::size_t>(active_layout->tree_count), nullptr),
-        drawn_(static_cast<std::size_t>(active_layout->tree_count), -1) {
-    for (int t = 0; t < active_layout->tree_count; ++t)
+        selectors_(static_cast<std::size_t>(tree_count), nullptr),
+        drawn_(static_cast<std::size_t>(tree_count), -1) {
+    for (int t = 0; t < tree_count; ++t)
       if (e.from_tree[t] >= 0)
         selectors_[t] =
             create_selector(e.from_select[t], set->populations[e.from_tree[t]], selection);
@@ -155,7 +155,7 @@ class tree_sources {
 
   // One pick for every tree with a source of its own, in tree order.
   void draw() {
-    for (int t = 0; t < active_layout->tree_count; ++t)
+    for (std::size_t t = 0; t < selectors_.size(); ++t)
       if (selectors_[t] != nullptr) drawn_[t] = selectors_[t]->pick(selectors_[t]);
   }
 
@@ -175,7 +175,7 @@ class tree_sources {
 };
 
 void assemble(individual& destination, const tree_sources& sources, eval_context& context) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+  for (int t = 0; t < context.layout.tree_count; ++t) {
     const individual* source = sources.source_of(t);
     // A tree drawn from the destination itself is already in place.
     if (source == nullptr || source == &destination) continue;
@@ -188,7 +188,7 @@ void assemble(individual& destination, const tree_sources& sources, eval_context
 
 void migrate_by_tree(subpop_set* set, const exchange& e, int number, destination_picker& picker,
                      eval_context& context, selection_state& selection) {
-  tree_sources sources(set, e, selection);
+  tree_sources sources(set, e, context.layout.tree_count, selection);
   replace_destinations(e, number, picker, [&](individual& destination) {
     sources.draw();
     assemble(destination, sources, context);
@@ -210,7 +210,7 @@ void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_conte
     const exchange& e = plan.exchanges[i];
     destination_picker picker(set->populations[e.to], e.to_select, selection);
     if (e.from >= 0)
-      migrate_whole(set, e, i + 1, picker, selection);
+      migrate_whole(set, e, i + 1, picker, context.layout.tree_count, selection);
     else
       migrate_by_tree(set, e, i + 1, picker, context, selection);
   }

@@ -22,10 +22,12 @@ class exchange_plan_test : public exchange_fixture {
     for (const auto& [name, value] : parameters) set(name, value);
   }
   std::string build_output() {
-    return captured_output([this] { build_exchange_plan(plan_, set_->subpop_count); });
+    return captured_output(
+        [this] { build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count); });
   }
   outcome build_in_child() {
-    return run_in_child([this] { build_exchange_plan(plan_, set_->subpop_count); });
+    return run_in_child(
+        [this] { build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count); });
   }
 };
 

@@ -40,7 +40,7 @@ class migration_test : public exchange_fixture {
     exch(n, "count", count);
   }
   void build_and_migrate() {
-    build_exchange_plan(plan_, set_->subpop_count);
+    build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count);
     eval_context context(*active_layout);
     selection_state selection;
     exchange_individuals(plan_, set_, context, selection);
