@@ -86,7 +86,7 @@ tree read_tree(const char* text) {
 population* typical_population(int size) {
   const std::string text = std::to_string(size);
   set("pop_size", text.c_str());
-  subpop_set* set_of_one = create_initial_populations();
+  subpop_set* set_of_one = create_initial_populations(*active_layout);
   population* p = set_of_one->populations[0];
   set_of_one->populations[0] = nullptr;
   free_subpop_set(set_of_one);

@@ -43,10 +43,10 @@ const char* per_tree_parameter(int t, const char* key) {
 
 // The parameter that set tree t's depth limit: its own, or "max_depth" when
 // that one is smaller or the tree has none.
-string depth_limit_parameter(int t) {
+string depth_limit_parameter(int t, const tree_spec& info) {
   string name = format_text("tree[%d].max_depth", t);
   const char* own = get_parameter(name.c_str());
-  if (own == nullptr || text_to_int(own) != active_layout->trees[t].max_depth) name = "max_depth";
+  if (own == nullptr || text_to_int(own) != info.max_depth) name = "max_depth";
   return name;
 }
 
@@ -54,16 +54,15 @@ string depth_limit_parameter(int t) {
 // it would have every attempt build a tree deeper than allowed (a full tree
 // of depth 20 has billions of nodes) before it is rejected. A range that only
 // reaches beyond the limit keeps its draws; the deeper trees are rejected.
-void check_depth_within_limit(int t, const tree_init& how) {
-  const int limit = active_layout->trees[t].max_depth;
+void check_depth_within_limit(int t, const tree_spec& info, const tree_init& how) {
+  const int limit = info.max_depth;
   if (how.method == init_load || limit == -1 || how.min_depth <= limit) return;
   string depth;
   per_tree_parameter(t, "depth", depth);
   fatal_error(
       "tree %d (\"%s\"): \"%s\" starts at depth %d, beyond the limit of %d that \"%s\" "
       "sets; no tree of that depth could be kept.",
-      t, active_layout->trees[t].name, depth.c_str(), how.min_depth, limit,
-      depth_limit_parameter(t).c_str());
+      t, info.name, depth.c_str(), how.min_depth, limit, depth_limit_parameter(t, info).c_str());
 }
 
 // "min-max" or a single number, each read by the standard conversion of
@@ -93,7 +92,7 @@ init_method read_method(int t) {
 
 // Opens the replacement file of every tree that names one.
 void open_replacement_files(vector<tree_init>& plan) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+  for (int t = 0; t < static_cast<int>(plan.size()); ++t) {
     const char* file_name = get_parameter(format_text("tree-replace[%d]", t).c_str());
     if (file_name == nullptr) continue;
     plan[t].file_name = file_name;
@@ -109,8 +108,8 @@ void open_replacement_files(vector<tree_init>& plan) {
 // closed when it goes (also when a fatal error ends the run while it is
 // read or used).
 struct tree_plan {
-  vector<tree_init> trees = vector<tree_init>(active_layout->tree_count);
-  tree_plan() = default;
+  vector<tree_init> trees;
+  explicit tree_plan(int tree_count) : trees(static_cast<std::size_t>(tree_count)) {}
   tree_plan(const tree_plan&) = delete;
   tree_plan& operator=(const tree_plan&) = delete;
   ~tree_plan() {
@@ -119,14 +118,14 @@ struct tree_plan {
   }
 };
 
-void read_tree_plan(vector<tree_init>& plan) {
+void read_tree_plan(const program_layout& layout, vector<tree_init>& plan) {
   open_replacement_files(plan);
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+  for (int t = 0; t < layout.tree_count; ++t) {
     read_depth_range(t, plan[t].min_depth, plan[t].max_depth);
     plan[t].method = read_method(t);
     if (plan[t].method == init_load && plan[t].file == nullptr)
       fatal_error("tree %d uses method \"load\" but \"tree-replace[%d]\" is not set.", t, t);
-    check_depth_within_limit(t, plan[t]);
+    check_depth_within_limit(t, layout.trees[t], plan[t]);
   }
 }
 
@@ -143,10 +142,11 @@ int positive_count(const char* name) {
 // One attempt at tree t in generation space 0, with its figures in
 // `figures`. False when the generator failed or the tree breaks the tree's
 // limits.
-bool generate_tree(int t, const tree_init& how, char* token, tree_figures& figures) {
+bool generate_tree(const program_layout& layout, int t, const tree_init& how, char* token,
+                   tree_figures& figures) {
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
-  const tree_spec& info = active_layout->trees[t];
+  const tree_spec& info = layout.trees[t];
   int failed = 0;
   switch (how.method) {
     case init_full:
@@ -213,8 +213,7 @@ bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
   for (int j = 0; j < i; ++j) {
     const tree* other = p->individuals[j].trees;
     bool same = true;
-    for (int t = 0; t < active_layout->tree_count && same; ++t)
-      same = same_cells(other[t], trees[t]);
+    for (std::size_t t = 0; t < trees.size() && same; ++t) same = same_cells(other[t], trees[t]);
     if (same) return true;
   }
   return false;
@@ -222,7 +221,7 @@ bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
 
 }  // namespace
 
-subpop_set* create_initial_populations() {
+subpop_set* create_initial_populations(const program_layout& layout) {
   write_text(out_sys, 10, "creating initial population(s):\n");
   int count = positive_count("multiple.subpops");
   // The run statistics count the individuals of all subpopulations in an
@@ -233,48 +232,48 @@ subpop_set* create_initial_populations() {
   // Held so that a fatal error frees what was made.
   std::unique_ptr<subpop_set, void (*)(subpop_set*)> set(allocate_subpop_set(count),
                                                          free_subpop_set);
-  tree_plan plan;
-  read_tree_plan(plan.trees);
-  for (int i = 0; i < count; ++i) set->populations[i] = create_population(plan.trees.data());
+  tree_plan plan(layout.tree_count);
+  read_tree_plan(layout, plan.trees);
+  for (int i = 0; i < count; ++i)
+    set->populations[i] = create_population(layout, plan.trees.data());
   write_text(out_sys, 10, "    initial population(s) complete.\n");
   return set.release();
 }
 
-population* create_population(const tree_init* plan) {
+population* create_population(const program_layout& layout, const tree_init* plan) {
   if (get_parameter("pop_size") == nullptr) fatal_error("no value specified for \"pop_size\".");
   std::unique_ptr<population, void (*)(population*)> p(
       allocate_population(positive_count("pop_size")), free_population);
-  fill_population(p.get(), plan);
+  fill_population(layout, p.get(), plan);
   return p.release();
 }
 
-void fill_population(population* p, const tree_init* plan) {
+void fill_population(const program_layout& layout, population* p, const tree_init* plan) {
   const char* attempts_text = get_parameter("init.random_attempts");
   int attempts = text_to_int(attempts_text != nullptr ? attempts_text : "");
   if (attempts <= 0) fatal_error("\"init.random_attempts\" must be positive.");
   const bool ignore_limits = get_parameter("init.ignore_limits") != nullptr;
   int generated = 0;
   int remaining = attempts;
-  vector<tree> scratch(active_layout->tree_count);
+  vector<tree> scratch(static_cast<std::size_t>(layout.tree_count));
   char token[load_token_length + 1];
   seen_hashes seen;
 
   for (int i = 0; i < p->size;) {
     int total_nodes = 0;
-    for (int t = 0; t < active_layout->tree_count;) {
+    for (int t = 0; t < layout.tree_count;) {
       if (remaining <= 0)
         fatal_error("The last %d trees generated have been bad.  Giving up.", attempts);
       --remaining;
       ++generated;
       tree_figures figures{};
-      if (!generate_tree(t, plan[t], token, figures)) continue;
+      if (!generate_tree(layout, t, plan[t], token, figures)) continue;
       total_nodes += figures.nodes;
       tree_from_measured_space(0, figures, scratch[t]);
       ++t;
     }
     if (!ignore_limits) {
-      if (active_layout->individual_max_nodes != -1 &&
-          total_nodes > active_layout->individual_max_nodes) {
+      if (layout.individual_max_nodes != -1 && total_nodes > layout.individual_max_nodes) {
         free_trees(scratch);
         continue;
       }
@@ -287,7 +286,7 @@ void fill_population(population* p, const tree_init* plan) {
       seen.mark(hash);
     }
     individual& ind = p->individuals[i];
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < layout.tree_count; ++t) {
       ind.trees[t] = scratch[t];
       scratch[t] = tree{};
     }
@@ -299,7 +298,7 @@ void fill_population(population* p, const tree_init* plan) {
   }
   write_message(out_sys, 10,
                 "    %d trees were generated to fill the population of %d (%d trees).\n", generated,
-                p->size, p->size * active_layout->tree_count);
+                p->size, p->size * layout.tree_count);
 }
 
 }  // namespace vorlo

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
 
 namespace vorlo {
@@ -21,9 +22,9 @@ enum init_method : int {
 };
 
 // Reads the per-tree settings and creates multiple.subpops subpopulations of
-// pop_size individuals. The exchange plan and the breeding tables are added
-// afterwards by their own subsystems.
-subpop_set* create_initial_populations();
+// pop_size individuals with the trees of `layout`. The exchange plan and the
+// breeding tables are added afterwards by their own subsystems.
+subpop_set* create_initial_populations(const program_layout& layout);
 
 // How tree t of every individual is made: its depth range, its method and,
 // for "load", the open replacement file with its name (for messages).
@@ -35,11 +36,11 @@ struct tree_init {
   const char* file_name = nullptr;
 };
 
-// One population of pop_size individuals, filled. `plan` has tree_count
-// entries.
-population* create_population(const tree_init* plan);
+// One population of pop_size individuals, filled. `plan` has an entry for
+// each tree of `layout`.
+population* create_population(const program_layout& layout, const tree_init* plan);
 
 // Generates the trees of every individual of p.
-void fill_population(population* p, const tree_init* plan);
+void fill_population(const program_layout& layout, population* p, const tree_init* plan);
 
 }  // namespace vorlo

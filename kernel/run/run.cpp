@@ -71,7 +71,7 @@ void open_application(run& r) {
 }
 
 void open_populations(run& r) {
-  if (!r.restarted) r.subpops = create_initial_populations();
+  if (!r.restarted) r.subpops = create_initial_populations(r.layout);
 }
 
 void complete_start_up(run& r) {

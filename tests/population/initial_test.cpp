@@ -19,7 +19,7 @@ struct subpops_deleter {
 };
 using subpops_ptr = std::unique_ptr<subpop_set, subpops_deleter>;
 
-subpops_ptr create() { return subpops_ptr(create_initial_populations()); }
+subpops_ptr create() { return subpops_ptr(create_initial_populations(*active_layout)); }
 
 const population& first(const subpops_ptr& s) { return *s->populations[0]; }
 

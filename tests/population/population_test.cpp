@@ -39,7 +39,7 @@ TEST_F(PopulationTest, SizeAddsTheTreesAndDepthTakesTheDeepest) {
 TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   build(1);
   set_parameters({{"pop_size", "1"}, {"init.depth", "3"}, {"init.method", "full"}});
-  subpop_set* set = create_initial_populations();
+  subpop_set* set = create_initial_populations(*active_layout);
   individual& source = set->populations[0]->individuals[0];
   source.raw_fitness = 3.5;
   source.standardized_fitness = 1.5;
@@ -74,7 +74,7 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
 
 TEST_F(PopulationTest, FreeingReleasesOneReferencePerOccurrence) {
   build(2, {{"pop_size", "50"}, {"multiple.subpops", "2"}});
-  subpop_set* set = create_initial_populations();
+  subpop_set* set = create_initial_populations(*active_layout);
   std::map<const erc_block*, int> first = constant_uses(*set->populations[0]);
   std::map<const erc_block*, int> all = first;
   for (const auto& [block, uses] : constant_uses(*set->populations[1])) all[block] += uses;
