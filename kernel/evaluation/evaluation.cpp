@@ -57,7 +57,7 @@ const evaluation_backend local_backend = {"local", open_local, evaluate_local, c
 // A fatal error while it opens leaves no destructor to run: what the local
 // evaluation made so far is released here.
 evaluator::evaluator(const evaluation_backend& chosen, const program_layout& layout)
-    : backend(&chosen) {
+    : backend(&chosen), layout(&layout) {
   try {
     open_local_evaluation(local, layout);
     backend->open(*this);

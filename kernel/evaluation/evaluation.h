@@ -50,6 +50,7 @@ struct evaluator {
   evaluator& operator=(const evaluator&) = delete;
 
   const evaluation_backend* backend;
+  const program_layout* layout;  // the run's, which the contexts hold too
   local_evaluation local;
   void* state = nullptr;  // the backend's own
 };

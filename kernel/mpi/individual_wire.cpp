@@ -187,11 +187,12 @@ void put_individual(wire& out, const individual& ind) {
   ++out[header_count];
 }
 
-entry_index index_function_sets() {
+entry_index index_function_sets(const program_layout& layout) {
   entry_index index;
-  index.by_set.resize(active_layout->set_count);
-  for (int s = 0; s < active_layout->set_count; ++s) {
-    const function_set& set = active_layout->sets[s];
+  index.layout = &layout;
+  index.by_set.resize(layout.set_count);
+  for (int s = 0; s < layout.set_count; ++s) {
+    const function_set& set = layout.sets[s];
     vorlo::vector<const function_def*>& entries = index.by_set[s];
     entries.assign(set.size, nullptr);
     for (int k = 0; k < set.size; ++k) {
@@ -215,8 +216,9 @@ bool get_batch(const wire_word* from, const wire_word* end, const entry_index& e
       cells > 2 * words || constants > words) {
     return false;
   }
+  const program_layout& layout = *entries.layout;
   batch.individuals.assign(count, individual{});
-  batch.trees.assign(static_cast<std::size_t>(count) * active_layout->tree_count, tree{});
+  batch.trees.assign(static_cast<std::size_t>(count) * layout.tree_count, tree{});
   batch.cells.clear();
   batch.cells.reserve(cells);
   batch.constants.clear();
@@ -226,9 +228,9 @@ bool get_batch(const wire_word* from, const wire_word* end, const entry_index& e
     individual& ind = batch.individuals[i];
     r.at = get_fitness(r.at, r.end, ind);
     if (r.at == nullptr) return false;
-    ind.trees = batch.trees.data() + static_cast<std::size_t>(i) * active_layout->tree_count;
-    for (int t = 0; t < active_layout->tree_count; ++t) {
-      const int set = active_layout->trees[t].function_set;
+    ind.trees = batch.trees.data() + static_cast<std::size_t>(i) * layout.tree_count;
+    for (int t = 0; t < layout.tree_count; ++t) {
+      const int set = layout.trees[t].function_set;
       if (!get_tree(r, entries.by_set[set], ind.trees[t])) return false;
     }
   }

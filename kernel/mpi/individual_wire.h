@@ -47,9 +47,10 @@ struct individual_batch {
 // For each function set, its entries by index (the position the kernel gave
 // each entry before it sorted the set): what a node's index stands for.
 struct entry_index {
+  const program_layout* layout = nullptr;  // the layout indexed
   vorlo::vector<vorlo::vector<const function_def*>> by_set;
 };
-entry_index index_function_sets();
+entry_index index_function_sets(const program_layout& layout);
 
 // Reads a whole batch. False (batch unusable) when the words do not hold a
 // batch of trees of this run's function sets.

@@ -224,7 +224,7 @@ void open_ranks(evaluator& self) {
   s->ranks.resize(static_cast<std::size_t>(rank_count));
   for (int i = 0; i < rank_count; ++i) s->ranks[i].rank = i + 1;
   s->busy = true;
-  broadcast_setup(pack_setup());
+  broadcast_setup(pack_setup(*self.layout));
   phase = ranks_phase::serving;
   wait_until_ranks_ready(*s);
   s->busy = false;

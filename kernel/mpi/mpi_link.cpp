@@ -140,7 +140,7 @@ vorlo::string receive_setup() {
   return setup;
 }
 
-vorlo::string pack_setup() {
+vorlo::string pack_setup(const program_layout& layout) {
   vorlo::string setup;
   char count[16];
   std::snprintf(count, sizeof count, "%d", parameter_count());
@@ -149,7 +149,7 @@ vorlo::string pack_setup() {
     append_terminated(setup, parameter_at(i).name);
     append_terminated(setup, parameter_at(i).value);
   }
-  setup += function_set_fingerprint();
+  setup += function_set_fingerprint(layout);
   return setup;
 }
 
@@ -168,11 +168,11 @@ vorlo::string enter_setup_parameters(const vorlo::string& setup) {
   return at < end ? vorlo::string(at, end) : vorlo::string();
 }
 
-vorlo::string function_set_fingerprint() {
+vorlo::string function_set_fingerprint(const program_layout& layout) {
   vorlo::string print;
   char line[64];
-  for (int s = 0; s < active_layout->set_count; ++s) {
-    const function_set& set = active_layout->sets[s];
+  for (int s = 0; s < layout.set_count; ++s) {
+    const function_set& set = layout.sets[s];
     std::snprintf(line, sizeof line, "set %d %d\n", s, set.size);
     print += line;
     for (int k = 0; k < set.size; ++k) {
@@ -185,8 +185,8 @@ vorlo::string function_set_fingerprint() {
       print += f.ephem_gen != nullptr ? "constant\n" : "\n";
     }
   }
-  for (int t = 0; t < active_layout->tree_count; ++t) {
-    std::snprintf(line, sizeof line, "tree %d %d\n", t, active_layout->trees[t].function_set);
+  for (int t = 0; t < layout.tree_count; ++t) {
+    std::snprintf(line, sizeof line, "tree %d %d\n", t, layout.trees[t].function_set);
     print += line;
   }
   return print;

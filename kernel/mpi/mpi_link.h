@@ -61,7 +61,7 @@ void broadcast_setup(const vorlo::string& setup);
 vorlo::string receive_setup();
 
 // The setup of this process's run (its parameters and function sets).
-vorlo::string pack_setup();
+vorlo::string pack_setup(const program_layout& layout);
 // Enters the setup's parameters into this process's (empty) database, in
 // their order; returns the fingerprint it carries.
 vorlo::string enter_setup_parameters(const vorlo::string& setup);
@@ -69,6 +69,6 @@ vorlo::string enter_setup_parameters(const vorlo::string& setup);
 // What identifies the function sets: every entry of every set (index, name,
 // kind, arity, types, called tree) and the set of every tree. Two processes
 // with equal fingerprints read each other's address-free trees alike.
-vorlo::string function_set_fingerprint();
+vorlo::string function_set_fingerprint(const program_layout& layout);
 
 }  // namespace vorlo

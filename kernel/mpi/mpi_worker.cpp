@@ -44,7 +44,7 @@ void end_of_evaluation_rank(int status) {
 void set_up_application(run& r, const vorlo::string& setup) {
   const vorlo::string fingerprint = enter_setup_parameters(setup);
   open_run(r, run_stage::application);
-  if (function_set_fingerprint() != fingerprint) {
+  if (function_set_fingerprint(r.layout) != fingerprint) {
     fatal_error("the function sets built from the run's parameters differ from the run's own.");
   }
 }
@@ -110,7 +110,7 @@ void serve_evaluations() {
   {
     evaluation_work w;
     open_local_evaluation(w.local, r.layout);
-    w.entries = index_function_sets();
+    w.entries = index_function_sets(r.layout);
     report_ready();
     serve_chunks(w);
     close_local_evaluation(w.local);

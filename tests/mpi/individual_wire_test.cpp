@@ -56,7 +56,8 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
   }
 
   bool read(const wire& words) {
-    return get_batch(words.data(), words.data() + words.size(), index_function_sets(), batch_);
+    return get_batch(words.data(), words.data() + words.size(), index_function_sets(*active_layout),
+                     batch_);
   }
 
   std::vector<individual> individuals_;
