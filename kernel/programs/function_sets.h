@@ -6,8 +6,10 @@
 // the kernel validates every entry, drops those switched off by "app.use_%s",
 // sorts each set into functions then terminals, splits it by return type for
 // typed generation, and gives every eval function the arity of the tree it
-// calls. Everything that walks, runs, prints, reads or generates trees works
-// from the records declared here.
+// calls. The sets, the tree records and the limits together are the run's
+// program_layout, built into the layout in use (active_layout) and read-only
+// afterwards. Everything that walks, runs, prints, reads or generates trees
+// works from the records declared here.
 #pragma once
 
 #include <cstdint>
