@@ -30,10 +30,7 @@ class ParameterSection : public testing::Test {
   static std::string written() {
     std::FILE* file = std::tmpfile();
     write_parameter_section(file);
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-      text.push_back(static_cast<char>(c));
+    std::string text = test_support::file_text(file);
     std::fclose(file);
     return text;
   }

@@ -22,10 +22,7 @@ using test_support::literally;
 std::string line_of(random_state& state) {
   std::FILE* file = std::tmpfile();
   write_random_state(file, state);
-  std::rewind(file);
-  std::string text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-    text.push_back(static_cast<char>(c));
+  std::string text = test_support::file_text(file);
   std::fclose(file);
   return text;
 }

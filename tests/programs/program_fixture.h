@@ -19,27 +19,15 @@
 #include "kernel/services/random.h"
 #include "tests/programs/program_apps.h"
 #include "tests/support/fatal_exit.h"
+#include "tests/support/files.h"
 #include "tests/support/text.h"
 #include "tests/support/tree_texts.h"
 
 namespace vorlo::testing {
 
-// A temporary file holding `text`, positioned at its start.
-inline std::FILE* text_file(const std::string& text) {
-  std::FILE* file = std::tmpfile();
-  std::fputs(text.c_str(), file);
-  std::rewind(file);
-  return file;
-}
-
-inline std::string file_text(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::getc(file)) != EOF;) text += static_cast<char>(c);
-  return text;
-}
-
+using test_support::file_text;
 using test_support::literally;
+using test_support::text_file;
 
 class ProgramTest : public ::testing::Test {
  protected:
