@@ -76,7 +76,8 @@ tree read_tree(const char* text) {
   std::FILE* file = fmemopen(const_cast<char*>(padded.data()), padded.size(), "r");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  read_tree_text(0, nullptr, file, "benchmark tree", 0, buffer, checkpoint_token_length);
+  read_tree_text(*active_layout, 0, nullptr, file, "benchmark tree", 0, buffer,
+                 checkpoint_token_length);
   std::fclose(file);
   tree result;
   tree_from_space(0, result);

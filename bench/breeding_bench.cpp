@@ -37,9 +37,9 @@ void bm_generate(benchmark::State& state) {
     const int depth = 2 + random_int(run_random, 5);
     reset_space(0);
     if (random_double(run_random) < 0.5)
-      generate_full(0, depth, info.function_set, info.return_type);
+      generate_full(0, depth, active_layout->sets[info.function_set], info.return_type);
     else
-      generate_grow(0, depth, info.function_set, info.return_type);
+      generate_grow(0, depth, active_layout->sets[info.function_set], info.return_type);
     tree t;
     tree_from_space(0, t);
     nodes += t.node_count;
@@ -79,7 +79,7 @@ void run_operator(benchmark::State& state, const char* operator_text) {
   breed_phase& phase = table->phases[0];
   selection_state selection;
   phase.start(old_pop, phase.context, selection);
-  population* children = allocate_population(population_size);
+  population* children = allocate_population(*active_layout, population_size);
   long long made = 0;
   for (auto _ : state) {
     const int before = children->next;
@@ -87,7 +87,7 @@ void run_operator(benchmark::State& state, const char* operator_text) {
     made += children->next - before;
     if (children->next == children->size) {
       free_population(children);
-      children = allocate_population(population_size);
+      children = allocate_population(*active_layout, population_size);
     }
   }
   free_population(children);

@@ -145,7 +145,7 @@ void evaluate(individual& ind) { evaluate_individual(native_context(), &ind); }
 population* koza_individual() {
   static population* p = nullptr;
   if (p == nullptr) {
-    p = allocate_population(1);
+    p = allocate_population(*active_layout, 1);
     p->individuals[0].trees[0] = read_tree(koza_program);
   }
   return p;
@@ -157,14 +157,14 @@ population* random_programs() {
   static population* p = nullptr;
   if (p != nullptr) return p;
   constexpr int count = 100;
-  p = allocate_population(count);
+  p = allocate_population(*active_layout, count);
   random_state& r = run_random;
   seed_random(r, 12345);
   for (int i = 0; i < count;) {
     const int depth = 3 + random_int(r, 6);
     reset_space(0);
-    const int failed =
-        random_double(r) < 0.5 ? generate_full(0, depth, 0, 0) : generate_grow(0, depth, 0, 0);
+    const int failed = random_double(r) < 0.5 ? generate_full(0, depth, active_layout->sets[0], 0)
+                                              : generate_grow(0, depth, active_layout->sets[0], 0);
     if (failed != 0) continue;
     tree t;
     tree_from_space(0, t);

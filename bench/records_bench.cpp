@@ -71,7 +71,7 @@ void bm_checkpoint_read(benchmark::State& state) {
   for (auto _ : state) {
     free_subpop_set(current_set);
     stats_free_run(current_statistics, 1);
-    free_function_sets();
+    free_function_sets(*active_layout);
     checkpoint_read(path.c_str(), &current_set, current_statistics);
   }
 }

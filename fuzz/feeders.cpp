@@ -198,14 +198,14 @@ void feed_trail(const std::uint8_t* data, std::size_t size) {
 void feed_load_tree(const std::uint8_t* data, std::size_t size) {
   char token[load_token_length + 1];
   read_trees(data, size, 2, [&](std::FILE* file, const char* name) {
-    read_saved_tree(0, file, name, 0, token, load_token_length, true);
+    read_saved_tree(*active_layout, 0, file, name, 0, token, load_token_length, true);
   });
 }
 
 void feed_tree_text(const std::uint8_t* data, std::size_t size) {
   char token[checkpoint_token_length + 1];
   read_trees(data, size, 1, [&](std::FILE* file, const char* name) {
-    read_tree_text(0, nullptr, file, name, 0, token, checkpoint_token_length);
+    read_tree_text(*active_layout, 0, nullptr, file, name, 0, token, checkpoint_token_length);
   });
 }
 

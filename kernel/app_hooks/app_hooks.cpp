@@ -1,6 +1,8 @@
-// The application in use and the defaults of its optional hooks.
+// The application in use, the defaults of its optional hooks, and the
+// building of a layout through its hook.
 #include "kernel/app_hooks/app_hooks.h"
 
+#include "kernel/programs/function_sets.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -69,5 +71,15 @@ void use_application(const application_hooks& hooks) {
 }
 
 const application_hooks& application() { return in_use; }
+
+void build_layout(program_layout& layout) {
+  int result;
+  {
+    const layout_build_scope building(layout);
+    result = in_use.build_function_sets();
+  }
+  if (result != 0) fatal_error("app_build_function_sets() failure.");
+  if (layout.tree_count < 1) fatal_error("app_build_function_sets() built no trees.");
+}
 
 }  // namespace vorlo

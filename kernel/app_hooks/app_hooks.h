@@ -44,6 +44,7 @@ struct subpop_set;
 struct stats_record;
 struct eval_context;
 struct parameter_name;
+struct program_layout;
 
 // The hooks in the order a run first calls them. Results of type int are 0
 // on success unless the comment says otherwise.
@@ -100,6 +101,12 @@ void use_application(const application_hooks& hooks);
 
 // The application in use, every entry filled.
 const application_hooks& application();
+
+// Builds `layout` through the application's build_function_sets hook, whose
+// call of vorlo::build_function_sets fills it: the run's programs stage and
+// the checkpoint reader both build their layout this way. A nonzero result,
+// or a hook that built no tree, is a fatal error naming the hook.
+void build_layout(program_layout& layout);
 
 // The application of a program built on the kernel's entry points
 // (kernel/run/main.cpp, kernel/mpi/mpi_main.cpp): the program's application

@@ -48,7 +48,7 @@ void end_phases(const breed_table& table) {
 
 // The new population's trees each take one reference on their constants.
 void reference_all_constants(const population& pop) {
-  for (int i = 0; i < pop.size; ++i) reference_constants(pop.individuals[i], +1);
+  for (int i = 0; i < pop.size; ++i) reference_constants(*pop.layout, pop.individuals[i], +1);
 }
 
 }  // namespace
@@ -56,8 +56,8 @@ void reference_all_constants(const population& pop) {
 population* breed_generation(population* old_pop, breed_table* table, selection_state& selection) {
   const bool probabilistic = table->probabilistic;
   // Held so that a fatal error frees what was bred.
-  std::unique_ptr<population, void (*)(population*)> new_pop(allocate_population(old_pop->size),
-                                                             free_population);
+  std::unique_ptr<population, void (*)(population*)> new_pop(
+      allocate_population(*old_pop->layout, old_pop->size), free_population);
   double total = total_rate(*table);
   start_phases(*table, old_pop, selection);
 

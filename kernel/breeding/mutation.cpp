@@ -34,8 +34,8 @@ bool grow_subtree(const mutation_context& c, int depth, int function_set, int ty
   // as full: either way each method gets half the draws, and each coin keeps
   // its own side so that a seed gives the same subtrees as it always has.
   if (c.generation_method == generate_half_and_half) grow = random_double(run_random) < 0.5;
-  int failed = grow ? generate_grow(subtree_space, depth, function_set, type)
-                    : generate_full(subtree_space, depth, function_set, type);
+  int failed = grow ? generate_grow(subtree_space, depth, active_layout->sets[function_set], type)
+                    : generate_full(subtree_space, depth, active_layout->sets[function_set], type);
   return failed == 0;
 }
 

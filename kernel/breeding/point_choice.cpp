@@ -148,9 +148,9 @@ void write_child(population* new_pop, const individual& parent, int tree_number,
                  const subtree_change* change, const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
   if (change == nullptr) {
-    duplicate_individual(child, parent);
+    duplicate_individual(*new_pop->layout, child, parent);
   } else {
-    duplicate_individual(child, parent, tree_number);
+    duplicate_individual(*new_pop->layout, child, parent, tree_number);
     const tree& source = parent.trees[tree_number];
     std::less<const tree_cell*> before;
     if (before(change->point, source.cells) ||

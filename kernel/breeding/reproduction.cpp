@@ -20,7 +20,7 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
   reproduction_context& c = context_of(context);
   int parent = c.selector->pick(c.selector);
   individual& child = new_pop->individuals[new_pop->next];
-  duplicate_individual(child, old_pop->individuals[parent]);
+  duplicate_individual(*old_pop->layout, child, old_pop->individuals[parent]);
   child.flags = 0;
   new_pop->next += 1;
 }

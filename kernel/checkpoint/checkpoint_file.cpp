@@ -109,7 +109,7 @@ int read_global_section(checkpoint_reader& reader) {
 void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
   enter_section(reader, "parameter");
   read_parameter_section(reader);
-  if (application().build_function_sets() != 0) fatal_error("app_build_function_sets() failure.");
+  build_layout(*active_layout);
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
@@ -147,10 +147,10 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index&
   }
   for (int i = 0; i < subpops.subpop_count; ++i) {
     const population& pop = *subpops.populations[i];
-    for (int j = 0; j < pop.size; ++j) reference_constants(pop.individuals[j], +1);
+    for (int j = 0; j < pop.size; ++j) reference_constants(*pop.layout, pop.individuals[j], +1);
   }
   for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link)
-    reference_constants(*s->individual_copy, +1);
+    reference_constants(*active_layout, *s->individual_copy, +1);
   for (int k = 0; k < constants.count; ++k) {
     if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
   }

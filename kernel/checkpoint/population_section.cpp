@@ -73,8 +73,8 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader&
   expect_char(reader, ' ');
   long start = std::ftell(reader.file);
   reset_space(0);
-  read_tree_text(0, source.constants, reader.file, reader.file_name, t, source.buffer.data(),
-                 checkpoint_token_length);
+  read_tree_text(*active_layout, 0, source.constants, reader.file, reader.file_name, t,
+                 source.buffer.data(), checkpoint_token_length);
   tree_from_space(0, result);
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
     checkpoint_corrupted(reader);
@@ -145,7 +145,7 @@ population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& sour
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
   // Held so that a fatal error frees what was read.
-  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(size),
+  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(*active_layout, size),
                                                          free_population);
   pop->next = next;
   for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], source);

@@ -102,8 +102,8 @@ void store_copy(tree& destination, const tree& source) {
 void replace_whole(individual& destination, const individual& source, int tree_count) {
   if (&destination != &source) {
     for (int t = 0; t < tree_count; ++t) release_tree(destination.trees[t]);
-    duplicate_individual(destination, source);
-    reference_constants(destination, +1);
+    duplicate_individual(*active_layout, destination, source);
+    reference_constants(*active_layout, destination, +1);
   }
   destination.flags = individual_taken_flag;
 }

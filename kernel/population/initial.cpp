@@ -147,25 +147,25 @@ bool generate_tree(const program_layout& layout, int t, const tree_init& how, ch
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
   reset_space(0);
   const tree_spec& info = layout.trees[t];
+  const function_set& set = layout.sets[info.function_set];
   int failed = 0;
   switch (how.method) {
     case init_full:
-      failed = generate_full(0, depth, info.function_set, info.return_type);
+      failed = generate_full(0, depth, set, info.return_type);
       break;
     case init_grow:
-      failed = generate_grow(0, depth, info.function_set, info.return_type);
+      failed = generate_grow(0, depth, set, info.return_type);
       break;
     case init_half_and_half:
       // Below 0.5 builds full here, while mutation's coin reads below 0.5 as
       // grow: either way each method gets half the draws, and each coin keeps
       // its own side so that a seed gives the same trees as it always has.
-      failed = random_double(run_random) < 0.5
-                   ? generate_full(0, depth, info.function_set, info.return_type)
-                   : generate_grow(0, depth, info.function_set, info.return_type);
+      failed = random_double(run_random) < 0.5 ? generate_full(0, depth, set, info.return_type)
+                                               : generate_grow(0, depth, set, info.return_type);
       break;
     case init_load:
       reset_space(0);
-      read_saved_tree(0, how.file, how.file_name, t, token, load_token_length, true);
+      read_saved_tree(layout, 0, how.file, how.file_name, t, token, load_token_length, true);
       break;
   }
   if (failed != 0) return false;
@@ -243,7 +243,7 @@ subpop_set* create_initial_populations(const program_layout& layout) {
 population* create_population(const program_layout& layout, const tree_init* plan) {
   if (get_parameter("pop_size") == nullptr) fatal_error("no value specified for \"pop_size\".");
   std::unique_ptr<population, void (*)(population*)> p(
-      allocate_population(positive_count("pop_size")), free_population);
+      allocate_population(layout, positive_count("pop_size")), free_population);
   fill_population(layout, p.get(), plan);
   return p.release();
 }
@@ -290,7 +290,7 @@ void fill_population(const program_layout& layout, population* p, const tree_ini
       ind.trees[t] = scratch[t];
       scratch[t] = tree{};
     }
-    reference_constants(ind, +1);
+    reference_constants(layout, ind, +1);
     ind.needs_evaluation = 1;
     ind.flags = 0;
     remaining = attempts;

@@ -23,22 +23,23 @@ T* allocate_array(int n) {
 
 // The tree records of all the individuals are one block, tree_count records
 // each, so a population takes two allocations however large it is.
-population* allocate_population(int n) {
+population* allocate_population(const program_layout& layout, int n) {
   auto* p = mem_new<population>();
   p->size = n;
+  p->layout = &layout;
   p->individuals = allocate_array<individual>(n);
-  tree* trees = allocate_array<tree>(n * active_layout->tree_count);
-  for (int i = 0; i < n * active_layout->tree_count; ++i) ::new (&trees[i]) tree{};
+  tree* trees = allocate_array<tree>(n * layout.tree_count);
+  for (int i = 0; i < n * layout.tree_count; ++i) ::new (&trees[i]) tree{};
   for (int i = 0; i < n; ++i) {
     individual* ind = ::new (&p->individuals[i]) individual{};
-    ind->trees = trees + i * active_layout->tree_count;
+    ind->trees = trees + i * layout.tree_count;
   }
   return p;
 }
 
 void free_population(population* p) {
   if (p == nullptr) return;
-  for (int i = 0; i < p->size; ++i) release_trees(p->individuals[i]);
+  for (int i = 0; i < p->size; ++i) release_trees(*p->layout, p->individuals[i]);
   if (p->size > 0) mem_free(p->individuals[0].trees);
   mem_free(p->individuals);
   mem_delete(p);
@@ -59,32 +60,36 @@ void free_subpop_set(subpop_set* set) {
   mem_delete(set);
 }
 
-int individual_size(const individual& ind) {
+int individual_size(const program_layout& layout, const individual& ind) {
   int nodes = 0;
-  for (int t = 0; t < active_layout->tree_count; ++t) nodes += ind.trees[t].node_count;
+  for (int t = 0; t < layout.tree_count; ++t) nodes += ind.trees[t].node_count;
   return nodes;
 }
 
-int individual_depth(const individual& ind) {
+int individual_depth(const program_layout& layout, const individual& ind) {
   int depth = 0;
-  for (int t = 0; t < active_layout->tree_count; ++t) depth = std::max(depth, ind.trees[t].depth);
+  for (int t = 0; t < layout.tree_count; ++t) depth = std::max(depth, ind.trees[t].depth);
   return depth;
 }
 
-void reference_constants(const individual& ind, int delta) {
-  for (int t = 0; t < active_layout->tree_count; ++t) erc_ref_tree(ind.trees[t].cells, delta);
+// Constant cells follow ERC terminals only, so in a layout without one no
+// tree holds a constant and the walks would change nothing.
+void reference_constants(const program_layout& layout, const individual& ind, int delta) {
+  if (!layout.holds_constants) return;
+  for (int t = 0; t < layout.tree_count; ++t) erc_ref_tree(ind.trees[t].cells, delta);
 }
 
-void release_trees(individual& ind) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+void release_trees(const program_layout& layout, individual& ind) {
+  for (int t = 0; t < layout.tree_count; ++t) {
     if (ind.trees[t].cells == nullptr) continue;  // a slot breeding never filled
-    erc_ref_tree(ind.trees[t].cells, -1);
+    if (layout.holds_constants) erc_ref_tree(ind.trees[t].cells, -1);
     free_tree(ind.trees[t]);
   }
 }
 
-void duplicate_individual(individual& destination, const individual& source, int except_tree) {
-  for (int t = 0; t < active_layout->tree_count; ++t)
+void duplicate_individual(const program_layout& layout, individual& destination,
+                          const individual& source, int except_tree) {
+  for (int t = 0; t < layout.tree_count; ++t)
     if (t != except_tree) copy_tree(destination.trees[t], source.trees[t]);
   destination.raw_fitness = source.raw_fitness;
   destination.standardized_fitness = source.standardized_fitness;

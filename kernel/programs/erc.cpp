@@ -99,10 +99,8 @@ erc_block* erc_new(const function_def* terminal) {
   return block;
 }
 
-// Constant cells follow ERC terminals only, so when no built function set has
-// one, no tree of the run holds a constant and the walk would change nothing.
 void erc_ref_tree(const tree_cell* cells, int delta) {
-  if (cells != nullptr && active_layout->holds_constants) ref_step(cells, delta);
+  if (cells != nullptr) ref_step(cells, delta);
 }
 
 void erc_collect() {

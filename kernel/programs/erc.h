@@ -37,7 +37,9 @@ void erc_pool_init();
 void erc_pool_free();
 // A new block for the ERC terminal `terminal`, refcount 0, on the used list.
 erc_block* erc_new(const function_def* terminal);
-// Adds `delta` to the count of every block the tree's cells refer to.
+// Adds `delta` to the count of every block the tree's cells refer to. The
+// walk changes nothing in a layout that does not hold constants
+// (program_layout::holds_constants), where callers on hot paths skip it.
 void erc_ref_tree(const tree_cell* cells, int delta);
 // Returns every block with refcount 0 from the used list to the free list.
 void erc_collect();

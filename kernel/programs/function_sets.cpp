@@ -32,13 +32,15 @@ void use_layout(program_layout* layout) {
 
 namespace {
 
+// The layout that the application's build_function_sets fills: bound by a
+// layout_build_scope for the duration of the hook's call.
+program_layout* layout_being_built = nullptr;
+
 constexpr int progress_level = 30;
 
 // Longest name that still fits the checkpoint reader's token buffer together
 // with a constant number and a closing parenthesis.
 constexpr std::size_t max_name_length = 200;
-
-vector<string> offered_names;
 
 int decimal_parameter(const char* name, int absent) {
   const char* value = get_parameter(name);
@@ -315,9 +317,9 @@ bool keeps_primitive(const char* value) {
   return word >= 0 ? word == 1 : text_to_int(value) > 0;
 }
 
-}  // namespace
-
-void remove_unused_functions(function_set& set) {
+// Drops the entries of one application set whose "app.use_<name>" is 0 or
+// less, after noting every name offered.
+void remove_unused_functions(function_set& set, vector<string>& offered_names) {
   int i = 0;
   while (i < set.size) {
     offered_names.emplace_back(set.entries[i].name == nullptr ? "" : set.entries[i].name);
@@ -334,9 +336,22 @@ void remove_unused_functions(function_set& set) {
   }
 }
 
+}  // namespace
+
+layout_build_scope::layout_build_scope(program_layout& layout) : previous_(layout_being_built) {
+  layout_being_built = &layout;
+}
+
+layout_build_scope::~layout_build_scope() { layout_being_built = previous_; }
+
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees) {
-  program_layout& layout = *active_layout;
+  program_layout& layout = layout_being_built != nullptr ? *layout_being_built : *active_layout;
+  return build_function_sets(layout, sets, set_count, trees, requested_trees);
+}
+
+int build_function_sets(program_layout& layout, function_set* sets, int set_count,
+                        const tree_request* trees, int requested_trees) {
   layout.set_count = set_count;
   layout.tree_count = requested_trees;
   layout.sets = static_cast<function_set*>(mem_alloc(sizeof(function_set) * set_count));
@@ -347,7 +362,7 @@ int build_function_sets(function_set* sets, int set_count, const tree_request* t
   write_text(out_sys, progress_level, "updating function set(s):\n");
   for (int i = 0; i < set_count; ++i) {
     write_message(out_sys, progress_level, "    set %d:", i);
-    remove_unused_functions(sets[i]);
+    remove_unused_functions(sets[i], layout.offered_names);
     write_text(out_sys, progress_level, " removed.\n");
   }
 
@@ -376,9 +391,9 @@ void read_tree_limits(program_layout& layout) {
       layout.trees[t].max_depth = max_depth;
 }
 
-const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
+const function_def* get_function_by_name(const program_layout& layout, int tree, char* token,
+                                         erc_block** constant,
                                          const erc_blocks_by_index* constants) {
-  const program_layout& layout = *active_layout;
   if (tree < 0 || tree >= layout.tree_count) return nullptr;
   int number = 0;
   for (char* p = token; *p != '\0'; ++p) {
@@ -406,15 +421,8 @@ const function_def* get_function_by_name(int tree, char* token, erc_block** cons
   return nullptr;
 }
 
-int offered_primitive_count() { return static_cast<int>(offered_names.size()); }
-
-const char* offered_primitive_name(int index) {
-  return offered_names[static_cast<std::size_t>(index)].c_str();
-}
-
-void free_function_sets() {
-  program_layout& layout = *active_layout;
-  vector<string>().swap(offered_names);
+void free_function_sets(program_layout& layout) {
+  vector<string>().swap(layout.offered_names);
   for (int i = 0; i < layout.set_count && layout.sets != nullptr; ++i) {
     function_set& set = layout.sets[i];
     for (int j = 0; j < set.size; ++j) mem_free(const_cast<char*>(set.entries[j].name));

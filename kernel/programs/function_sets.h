@@ -6,13 +6,16 @@
 // the kernel validates every entry, drops those switched off by "app.use_%s",
 // sorts each set into functions then terminals, splits it by return type for
 // typed generation, and gives every eval function the arity of the tree it
-// calls. The sets, the tree records and the limits together are the run's
-// program_layout, built into the layout in use (active_layout) and read-only
-// afterwards. Everything that walks, runs, prints, reads or generates trees
-// works from the records declared here.
+// calls. The sets, the tree records and the limits together are a
+// program_layout: the run's is built while the run calls the application's
+// hook (build_layout, kernel/app_hooks) and is read-only afterwards; what
+// walks, runs, prints, reads or generates trees is handed the layout, or the
+// part of it that it needs, by whoever holds it.
 #pragma once
 
 #include <cstdint>
+
+#include "kernel/base/memory.h"
 
 namespace vorlo {
 
@@ -163,6 +166,9 @@ struct program_layout {
   // Whether a tree of the run may hold a constant cell: false only once built
   // sets have no ERC terminal, so that walks over constants can be skipped.
   bool holds_constants = true;
+  // The name of every primitive the application offered, kept or switched
+  // off, in the order offered: the NAMEs of the run's "app.use_NAME" switches.
+  vector<string> offered_names;
 };
 
 // The layout being built or in use. A run points it at the layout it owns
@@ -175,33 +181,46 @@ extern program_layout* active_layout;
 // Points active_layout at `layout`, or with null back at the process's own.
 void use_layout(program_layout* layout);
 
-// Builds the sets and the tree records from the application's working
-// copies (which it modifies). Returns 0; invalid input is a fatal error.
+// Builds the sets and the tree records of `layout` from the application's
+// working copies (which it modifies). Returns 0; invalid input is a fatal
+// error.
+int build_function_sets(program_layout& layout, function_set* sets, int set_count,
+                        const tree_request* trees, int requested_trees);
+
+// The same for the application's build_function_sets hook: builds into the
+// layout the kernel is building while it calls the hook.
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees);
 
-// Drops the entries of one application set whose "app.use_<name>" is 0 or less.
-void remove_unused_functions(function_set& set);
+// While one lives, the application's build_function_sets builds into
+// `layout`. The kernel makes one around its call of the hook only, so that
+// the layout a run builds never stays reachable from anywhere but the run.
+class layout_build_scope {
+ public:
+  explicit layout_build_scope(program_layout& layout);
+  ~layout_build_scope();
+  layout_build_scope(const layout_build_scope&) = delete;
+  layout_build_scope& operator=(const layout_build_scope&) = delete;
 
-// The name of every primitive the application offered, kept or switched off,
-// in the order offered: the NAMEs of the run's "app.use_NAME" switches.
-int offered_primitive_count();
-const char* offered_primitive_name(int index);
+ private:
+  program_layout* previous_;
+};
 
 // Reads "tree[%d].max_nodes", "tree[%d].max_depth", "max_nodes" and "max_depth"
 // into `layout`.
 void read_tree_limits(program_layout& layout);
 
-// The entry of tree `tree`'s set named by `token`, or null. The token is cut
+// The entry of `layout`'s tree `tree`'s set named by `token`, or null. The token is cut
 // in place at its first ':' (a constant number follows) or ')'. For an ERC
 // terminal *constant receives the numbered block of `constants` (null when
 // there is no table or the number is outside it) and the block learns its
 // terminal.
 struct erc_blocks_by_index;
-const function_def* get_function_by_name(int tree, char* token, erc_block** constant,
+const function_def* get_function_by_name(const program_layout& layout, int tree, char* token,
+                                         erc_block** constant,
                                          const erc_blocks_by_index* constants);
 
-// Releases the sets and tree records of the active layout and empties it.
-void free_function_sets();
+// Releases the sets and tree records of `layout` and empties it.
+void free_function_sets(program_layout& layout);
 
 }  // namespace vorlo

@@ -16,7 +16,7 @@
 namespace vorlo {
 namespace {
 
-using generator = int (*)(int space, int depth, int set, int type);
+using generator = int (*)(int space, int depth, const function_set& set, int type);
 
 // The functions already tried at one node. Small sets use the stack.
 class tried_flags {
@@ -50,7 +50,8 @@ int choose_terminal(int space, const function_set& s, int type) {
 
 // Generates the arguments of f one after the other; false as soon as one
 // of them fails.
-bool generate_arguments(int space, int depth, int set, const function_def& f, generator next) {
+bool generate_arguments(int space, int depth, const function_set& set, const function_def& f,
+                        generator next) {
   const bool lazy = has_skip_cells(f);
   generation_space& g = generation_spaces[space];
   for (int j = 0; j < f.arity; ++j) {
@@ -62,8 +63,7 @@ bool generate_arguments(int space, int depth, int set, const function_def& f, ge
   return true;
 }
 
-int choose_function(int space, int depth, int set, int type, generator next) {
-  const function_set& s = active_layout->sets[set];
+int choose_function(int space, int depth, const function_set& s, int type, generator next) {
   const int functions = s.typed_function_count[type];
   if (functions == 0) return 1;
   tried_flags tried(functions);
@@ -76,7 +76,7 @@ int choose_function(int space, int depth, int set, int type, generator next) {
     tried[k] = true;
     const function_def& f = s.typed_entries[type][k];
     generation_spaces[space].cells[node].node = &f;
-    if (generate_arguments(space, depth, set, f, next)) return 0;
+    if (generate_arguments(space, depth, s, f, next)) return 0;
     generation_spaces[space].used = mark;
   }
   generation_spaces[space].used = node;
@@ -86,21 +86,20 @@ int choose_function(int space, int depth, int set, int type, generator next) {
 }  // namespace
 
 // A depth below 0 is taken as 0, so that generation always ends.
-int generate_full(int space, int depth, int set, int type) {
-  if (depth <= 0) return choose_terminal(space, active_layout->sets[set], type);
+int generate_full(int space, int depth, const function_set& set, int type) {
+  if (depth <= 0) return choose_terminal(space, set, type);
   return choose_function(space, depth, set, type, generate_full);
 }
 
-int generate_grow(int space, int depth, int set, int type) {
+int generate_grow(int space, int depth, const function_set& s, int type) {
   const double x = random_double(run_random);
-  const function_set& s = active_layout->sets[set];
   const int functions = s.typed_function_count[type];
   const int terminals = s.typed_terminal_count[type];
   if (functions + terminals == 0) return 1;
   if (depth <= 0 ||
       x >= static_cast<double>(functions) / static_cast<double>(functions + terminals))
     return choose_terminal(space, s, type);
-  return choose_function(space, depth, set, type, generate_grow);
+  return choose_function(space, depth, s, type, generate_grow);
 }
 
 bool find_generation_method(const char* name, generation_method* method) {

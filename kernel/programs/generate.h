@@ -5,10 +5,12 @@
 
 namespace vorlo {
 
-// Both return 0 when a subtree was appended, 1 on failure (then nothing has
-// been appended).
-int generate_full(int space, int depth, int function_set, int type);
-int generate_grow(int space, int depth, int function_set, int type);
+struct function_set;
+
+// Both draw from `set` and return 0 when a subtree was appended, 1 on
+// failure (then nothing has been appended).
+int generate_full(int space, int depth, const function_set& set, int type);
+int generate_grow(int space, int depth, const function_set& set, int type);
 
 // The generation methods as the settings name them ("full", "grow",
 // "half_and_half"), for initial populations and mutation alike.

@@ -65,9 +65,9 @@ void print_tree(const tree_cell* first, std::FILE* file) {
   std::fputc('\n', file);
 }
 
-void print_individual(const individual& ind, std::FILE* file) {
-  for (int t = 0; t < active_layout->tree_count; ++t) {
-    std::fprintf(file, "%s:", active_layout->trees[t].name);
+void print_individual(const program_layout& layout, const individual& ind, std::FILE* file) {
+  for (int t = 0; t < layout.tree_count; ++t) {
+    std::fprintf(file, "%s:", layout.trees[t].name);
     print_tree(ind.trees[t].cells, file);
   }
 }

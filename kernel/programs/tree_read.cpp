@@ -19,6 +19,7 @@ namespace vorlo {
 namespace {
 
 struct tree_reader {
+  const program_layout& layout;
   int space;
   const erc_blocks_by_index* constants;
   std::FILE* file;
@@ -56,9 +57,9 @@ void read_token(const tree_reader& r) {
   if (c != EOF) std::ungetc(c, r.file);
 }
 
-int entry_position(int tree, const function_def* f) {
+int entry_position(const program_layout& layout, int tree, const function_def* f) {
   if (f == nullptr) return 0;
-  const function_set& set = active_layout->sets[active_layout->trees[tree].function_set];
+  const function_set& set = layout.sets[layout.trees[tree].function_set];
   for (int i = 0; i < set.size; ++i)
     if (&set.entries[i] == f) return i + 1;
   return 0;
@@ -81,8 +82,9 @@ const function_def& read_node(const tree_reader& r, int required_type) {
   read_token(r);
   if (r.load) std::fprintf(stderr, "Just before get_function_by_name: %s.\n", r.buffer);
   erc_block* constant = nullptr;
-  const function_def* f = get_function_by_name(r.tree, r.buffer, &constant, r.constants);
-  if (r.load) std::fprintf(stderr, "after get_function_by_name: %d.\n", entry_position(r.tree, f));
+  const function_def* f = get_function_by_name(r.layout, r.tree, r.buffer, &constant, r.constants);
+  if (r.load)
+    std::fprintf(stderr, "after get_function_by_name: %d.\n", entry_position(r.layout, r.tree, f));
   if (f == nullptr)
     fatal_error("unknown function \"%s\" in tree %d in \"%s\".", r.buffer, r.tree, r.file_name);
   if (r.load) check_loaded_node(r, *f, required_type);
@@ -147,17 +149,20 @@ void find_tree_start(std::FILE* file) {
 
 }  // namespace
 
-int read_tree_text(int space, const erc_blocks_by_index* constants, std::FILE* file,
-                   const char* file_name, int tree, char* buffer, int buffer_length) {
-  const tree_reader r{space, constants, file, file_name, tree, buffer, buffer_length, false};
+int read_tree_text(const program_layout& layout, int space, const erc_blocks_by_index* constants,
+                   std::FILE* file, const char* file_name, int tree, char* buffer,
+                   int buffer_length) {
+  const tree_reader r{layout, space,  constants,     file, file_name,
+                      tree,   buffer, buffer_length, false};
   return read_tree(r, -1);
 }
 
-void read_saved_tree(int space, std::FILE* file, const char* file_name, int tree, char* buffer,
-                     int buffer_length, bool first_call) {
+void read_saved_tree(const program_layout& layout, int space, std::FILE* file,
+                     const char* file_name, int tree, char* buffer, int buffer_length,
+                     bool first_call) {
   if (first_call) find_tree_start(file);
-  const tree_reader r{space, nullptr, file, file_name, tree, buffer, buffer_length, true};
-  read_tree(r, active_layout->trees[tree].return_type);
+  const tree_reader r{layout, space, nullptr, file, file_name, tree, buffer, buffer_length, true};
+  read_tree(r, layout.trees[tree].return_type);
 }
 
 }  // namespace vorlo

@@ -137,7 +137,7 @@ void write_top_entry(int stream, int rank, const individual& s, int d) {
 
 void print_program(int stream, const individual& s) {
   std::FILE* file = output_stream_file(stream);
-  if (file != nullptr) print_individual(s, file);
+  if (file != nullptr) print_individual(*active_layout, s, file);
 }
 
 // `bst` is out_bst, or no_stream when only the .his part is wanted.

@@ -19,7 +19,7 @@ double fitness_of(const saved_individual* saved) {
 }
 
 void release_saved(saved_individual* saved) {
-  release_trees(*saved->individual_copy);
+  release_trees(*active_layout, *saved->individual_copy);
   mem_free(saved->individual_copy->trees);
   mem_delete(saved->individual_copy);
   mem_delete(saved);
@@ -33,8 +33,8 @@ void add_references(const stats_record& record, int delta) {
 
 // One individual as a record of its own, without a best-of list.
 stats_record single_record(const individual& ind, int generation, int subpop) {
-  const int nodes = individual_size(ind);
-  const int depth = individual_depth(ind);
+  const int nodes = individual_size(*active_layout, ind);
+  const int depth = individual_depth(*active_layout, ind);
   stats_record r{};
   r.count = 1;
   r.nodes_max = r.nodes_min = r.nodes_best = r.nodes_worst = nodes;
@@ -105,8 +105,8 @@ void rank_individual(const population& pop, int* top, int& filled, int n, int j)
 
 saved_individual* save_copy(run_statistics& statistics, const individual& source) {
   saved_individual* saved = saved_list_append_new(statistics);
-  duplicate_individual(*saved->individual_copy, source);
-  reference_constants(*saved->individual_copy, +1);
+  duplicate_individual(*active_layout, *saved->individual_copy, source);
+  reference_constants(*active_layout, *saved->individual_copy, +1);
   saved->refcount = 1;
   return saved;
 }

@@ -153,8 +153,8 @@ struct name_tables {
 bool is_offered_switch(const char* name) {
   if (!starts_with(name, switch_prefix)) return false;
   const char* primitive = name + sizeof switch_prefix - 1;
-  for (int i = 0; i < offered_primitive_count(); ++i)
-    if (std::strcmp(offered_primitive_name(i), primitive) == 0) return true;
+  for (const string& offered : active_layout->offered_names)
+    if (offered == primitive) return true;
   return false;
 }
 
@@ -185,8 +185,8 @@ string nearest_name(const name_tables& names, const char* name) {
       best = candidate;
     }
   };
-  for (int i = 0; i < offered_primitive_count(); ++i) {
-    string candidate = string(switch_prefix) + offered_primitive_name(i);
+  for (const string& offered : active_layout->offered_names) {
+    string candidate = string(switch_prefix) + offered;
     consider(candidate, candidate);
   }
   const std::size_t prefix = subpop_prefix(name);

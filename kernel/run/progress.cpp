@@ -62,7 +62,7 @@ generation_figures figures_of(const subpop_set* set) {
       const individual& ind = pop->individuals[j];
       if (f.best == nullptr || ind.adjusted_fitness > f.best->adjusted_fitness) f.best = &ind;
       f.standardized_total += ind.standardized_fitness;
-      f.nodes_total += individual_size(ind);
+      f.nodes_total += individual_size(*pop->layout, ind);
       ++f.count;
     }
   }
@@ -133,7 +133,7 @@ void progress_console::run_done(const run_statistics& statistics) {
         out, "\nbest of run: generation %d, standardized fitness %g, hits %d, nodes %d, depth %d\n",
         run.best_generation, best->standardized_fitness, best->hits, run.nodes_best,
         run.depth_best);
-    print_individual(*best, out);
+    print_individual(*active_layout, *best, out);
   }
   print_file_names(out);
 }

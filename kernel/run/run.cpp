@@ -57,7 +57,7 @@ void open_outputs(run& r) {
 }
 
 void open_programs(run& r) {
-  if (!r.restarted) check_hook(application().build_function_sets(), "app_build_function_sets");
+  if (!r.restarted) build_layout(r.layout);
   if (r.program) {
     check_parameters();
     r.progress.emplace();
@@ -106,7 +106,7 @@ void release_holdings(run& r) {
   free_parameters();
   erc_pool_free();
   free_generation_spaces();
-  free_function_sets();
+  free_function_sets(r.layout);
   use_layout(nullptr);
 }
 

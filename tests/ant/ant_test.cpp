@@ -178,8 +178,8 @@ TEST_P(RandomPrograms, OnSantaFeMatchTheReferenceAnt) {
   reference_ant reference(santa_fe_rows(), 32, 400);
   for (int i = 0; i < 300; ++i) {
     reset_space(0);
-    ASSERT_EQ(generate_grow(0, 2 + i % 6, 0, 0), 0);
-    population_ptr p(allocate_population(1));
+    ASSERT_EQ(generate_grow(0, 2 + i % 6, active_layout->sets[0], 0), 0);
+    population_ptr p(allocate_population(*active_layout, 1));
     tree_from_space(0, p->individuals[0].trees[0]);
     char* text = nullptr;
     std::size_t size = 0;

@@ -35,7 +35,8 @@ void copy_first(population* old_pop, population* new_pop, void* context) {
   calls.push_back({phase, new_pop->next});
   int count = writes_pairs[phase - 1] ? 2 : 1;
   for (int i = 0; i < count && new_pop->next < new_pop->size; ++i)
-    duplicate_individual(new_pop->individuals[new_pop->next++], old_pop->individuals[0]);
+    duplicate_individual(*active_layout, new_pop->individuals[new_pop->next++],
+                         old_pop->individuals[0]);
 }
 
 class breed_generation_test : public breeding_fixture {

@@ -46,7 +46,7 @@ bool is_lazy(const function_def* node) {
 void append_subtree(int set, std::istringstream& names) {
   std::string name;
   names >> name;
-  const function_def* node = test_support::built_entry(set, name.c_str());
+  const function_def* node = test_support::built_entry(active_layout->sets[set], name.c_str());
   ASSERT_NE(node, nullptr) << "no primitive " << name;
   next_cell(0)->node = node;
   for (int j = 0; j < node->arity; ++j) {
@@ -108,7 +108,7 @@ void breeding_fixture::use_trees(std::initializer_list<int> tree_sets) {
 void breeding_fixture::TearDown() {
   if (sets_built_) {
     erc_collect();
-    free_function_sets();
+    free_function_sets(*active_layout);
   }
   free_parameters();
   EXPECT_EQ(memory_statistics().in_use, memory_before_) << "memory not released";
@@ -119,7 +119,7 @@ void breeding_fixture::set(const char* name, const char* value) {
 }
 
 population* breeding_fixture::make_population(const std::vector<individual_text>& individuals) {
-  population* pop = allocate_population(static_cast<int>(individuals.size()));
+  population* pop = allocate_population(*active_layout, static_cast<int>(individuals.size()));
   for (int i = 0; i < pop->size; ++i) {
     individual& ind = pop->individuals[i];
     for (int t = 0; t < active_layout->tree_count; ++t) {
@@ -137,7 +137,7 @@ population* breeding_fixture::make_population(const std::vector<individual_text>
 }
 
 population* breeding_fixture::random_population(int size, int max_depth) {
-  population* pop = allocate_population(size);
+  population* pop = allocate_population(*active_layout, size);
   for (int i = 0; i < size; ++i) {
     individual& ind = pop->individuals[i];
     do {
@@ -148,8 +148,10 @@ population* breeding_fixture::random_population(int size, int max_depth) {
           reset_space(0);
           int depth = random_int(run_random, max_depth + 1);
           int failed = random_double(run_random) < 0.5
-                           ? generate_full(0, depth, info.function_set, info.return_type)
-                           : generate_grow(0, depth, info.function_set, info.return_type);
+                           ? generate_full(0, depth, active_layout->sets[info.function_set],
+                                           info.return_type)
+                           : generate_grow(0, depth, active_layout->sets[info.function_set],
+                                           info.return_type);
           if (failed) continue;
           tree_from_space(0, candidate);
           bool fits = (info.max_nodes < 0 || candidate.node_count <= info.max_nodes) &&
@@ -160,7 +162,7 @@ population* breeding_fixture::random_population(int size, int max_depth) {
         ind.trees[t] = candidate;
       }
       if (active_layout->individual_max_nodes < 0 ||
-          individual_size(ind) <= active_layout->individual_max_nodes)
+          individual_size(*active_layout, ind) <= active_layout->individual_max_nodes)
         break;
       for (int t = 0; t < active_layout->tree_count; ++t) free_tree(ind.trees[t]);
     } while (true);
@@ -186,7 +188,7 @@ void expect_within_limits(const population& pop) {
       }
     }
     if (active_layout->individual_max_nodes >= 0) {
-      EXPECT_LE(individual_size(ind), active_layout->individual_max_nodes);
+      EXPECT_LE(individual_size(*active_layout, ind), active_layout->individual_max_nodes);
     }
   }
 }

@@ -216,8 +216,8 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
         if (reject1 && retry) continue;
         reject2 = breaks(t2, size2, tree_depth(point1) + node_depth(tree2.cells, point2));
         if (reject2 && retry) continue;
-        int total1 = size1 - tree1.node_count + individual_size(p1);
-        int total2 = size2 - tree2.node_count + individual_size(p2);
+        int total1 = size1 - tree1.node_count + individual_size(*active_layout, p1);
+        int total2 = size2 - tree2.node_count + individual_size(*active_layout, p2);
         reject1 |= total1 > active_layout->individual_max_nodes;
         reject2 |= total2 > active_layout->individual_max_nodes;
         if ((reject1 || reject2) && retry) continue;

@@ -102,7 +102,7 @@ void set_fitness(individual& ind, double raw, int hits) {
 population* make_subpopulation(int i) {
   erc_block* shared = erc_new(entry("k"));
   erc_block* own = erc_new(entry("k"));
-  population* pop = allocate_population(4);
+  population* pop = allocate_population(*active_layout, 4);
   make_tree(pop->individuals[0].trees[0], {"add", "x", "when", "k", "x"}, {shared});
   make_tree(pop->individuals[0].trees[1], {"k"}, {own});
   make_tree(pop->individuals[1].trees[0], {"x"});
@@ -197,7 +197,7 @@ class CheckpointFile : public ::testing::Test {
   // parent's run so that the pool holds only what the file brings.
   static void forget_run(subpop_set* set) {
     release_run(set);
-    free_function_sets();
+    free_function_sets(*active_layout);
   }
 
   test_support::scratch_folder folder_{"vorlo_checkpoint"};

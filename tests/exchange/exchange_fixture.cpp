@@ -41,7 +41,7 @@ void exchange_fixture::TearDown() {
   }
   for (const erc_block* block : constants_) EXPECT_EQ(block->refcount, 0);
   erc_collect();
-  free_function_sets();
+  free_function_sets(*active_layout);
   free_parameters();
 }
 
@@ -53,7 +53,7 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
   memory_before_ = memory_statistics().in_use;
   set_ = allocate_subpop_set(static_cast<int>(adjusted.size()));
   for (std::size_t s = 0; s < adjusted.size(); ++s) {
-    population* pop = allocate_population(static_cast<int>(adjusted[s].size()));
+    population* pop = allocate_population(*active_layout, static_cast<int>(adjusted[s].size()));
     erc_block* shared = erc_new(k_constant());
     constants_.push_back(shared);
     for (int i = 0; i < pop->size; ++i) {

@@ -54,9 +54,11 @@ void build_test_function_sets(int trees) {
   set.entries = nullptr;
 }
 
-const function_def* add_function() { return test_support::built_entry(0, "add"); }
-const function_def* x_terminal() { return test_support::built_entry(0, "x"); }
-const function_def* k_constant() { return test_support::built_entry(0, "k"); }
+const function_def* add_function() {
+  return test_support::built_entry(active_layout->sets[0], "add");
+}
+const function_def* x_terminal() { return test_support::built_entry(active_layout->sets[0], "x"); }
+const function_def* k_constant() { return test_support::built_entry(active_layout->sets[0], "k"); }
 
 double test_fitness(const individual& ind) {
   double fitness = 0;
@@ -74,7 +76,7 @@ void evaluate(eval_context& context) {
   ind->raw_fitness = test_fitness(*ind);
   ind->standardized_fitness = ind->raw_fitness;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
-  ind->hits = individual_size(*ind);
+  ind->hits = individual_size(*active_layout, *ind);
   ind->needs_evaluation = 0;
 }
 

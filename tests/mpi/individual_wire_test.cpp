@@ -33,7 +33,8 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
       ind.trees = trees_[i].data();
       for (int t = 0; t < active_layout->tree_count; ++t) {
         reset_space(0);
-        generate_grow(0, 2 + static_cast<int>(i % 4), active_layout->trees[t].function_set,
+        generate_grow(0, 2 + static_cast<int>(i % 4),
+                      active_layout->sets[active_layout->trees[t].function_set],
                       active_layout->trees[t].return_type);
         tree_from_space(0, ind.trees[t]);
       }

@@ -38,8 +38,9 @@ class HotPaths : public AntTest {
     while (static_cast<int>(trees_.size()) < count) {
       reset_space(0);
       const int depth = 1 + random_int(run_random, 7);
-      const int failed = random_double(run_random) < 0.5 ? generate_full(0, depth, 0, 0)
-                                                         : generate_grow(0, depth, 0, 0);
+      const int failed = random_double(run_random) < 0.5
+                             ? generate_full(0, depth, active_layout->sets[0], 0)
+                             : generate_grow(0, depth, active_layout->sets[0], 0);
       if (failed != 0) continue;
       tree t;
       tree_from_space(0, t);
@@ -99,7 +100,7 @@ TEST_F(HotPaths, EvaluationAllocatesNothing) {
   population_ptr koza = individual_of({classic_program});
   std::vector<population_ptr> programs;
   for (const tree& t : random_trees(50)) {
-    population_ptr p(allocate_population(1));
+    population_ptr p(allocate_population(*active_layout, 1));
     copy_tree(p->individuals[0].trees[0], t);
     programs.push_back(std::move(p));
   }
@@ -192,7 +193,7 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(text, 0);
+  tree deep = test_support::tree_from_text(*active_layout, text, 0);
   expect_walkers_agree(deep);
   free_tree(deep);
 }
@@ -252,7 +253,7 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   change.replacement = replacement;
   change.inserted = measure_subtree(replacement);
   keep_split(source, find_root_split(source.cells));
-  population* children = allocate_population(1);
+  population* children = allocate_population(*active_layout, 1);
   write_child(children, parent, 0, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
   const bool shared = child.cells == source.cells;
@@ -302,7 +303,7 @@ TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(text, 0);
+  tree deep = test_support::tree_from_text(*active_layout, text, 0);
   for (int n : {2 * chain - 2, 2 * chain, 2 * chain + 1})
     expect_child_as_copied(deep, n, trees[0].cells);
   free_tree(deep);

@@ -142,9 +142,9 @@ TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
   EXPECT_FALSE(has_identical_pair(first(s)));
   for (int i = 0; i < 300; ++i) {
     const individual& ind = first(s).individuals[i];
-    EXPECT_LE(individual_size(ind), 30);
+    EXPECT_LE(individual_size(*active_layout, ind), 30);
     EXPECT_LE(ind.trees[1].node_count, 9);
-    EXPECT_LE(individual_depth(ind), 4);
+    EXPECT_LE(individual_depth(*active_layout, ind), 4);
     EXPECT_EQ(ind.needs_evaluation, 1);
     EXPECT_EQ(ind.flags, 0);
   }
@@ -170,7 +170,8 @@ TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
     set_parameters({{"init.ignore_limits", value}});
     subpops_ptr s = create();
     EXPECT_TRUE(has_identical_pair(first(s)));
-    for (int i = 0; i < 20; ++i) EXPECT_GE(individual_size(first(s).individuals[i]), 2);
+    for (int i = 0; i < 20; ++i)
+      EXPECT_GE(individual_size(*active_layout, first(s).individuals[i]), 2);
   }
 }
 

@@ -76,10 +76,10 @@ using population_ptr = std::unique_ptr<population, population_deleter>;
 // `texts` (e.g. " (if food-ahead move left)"), stored with their constant
 // references as a population holds them.
 inline population_ptr individual_of(std::initializer_list<const char*> texts) {
-  population_ptr p(allocate_population(1));
+  population_ptr p(allocate_population(*active_layout, 1));
   int t = 0;
   for (const char* text : texts) {
-    p->individuals[0].trees[t] = test_support::tree_from_text(text, t);
+    p->individuals[0].trees[t] = test_support::tree_from_text(*active_layout, text, t);
     erc_ref_tree(p->individuals[0].trees[t].cells, +1);
     ++t;
   }

@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(PopulationTest, NewPopulationHasFreshIndividuals) {
   build(2);
-  population_ptr p(allocate_population(5));
+  population_ptr p(allocate_population(*active_layout, 5));
   EXPECT_EQ(p->size, 5);
   EXPECT_EQ(p->next, 0);
   for (int i = 0; i < 5; ++i) {
@@ -27,13 +27,13 @@ TEST_F(PopulationTest, NewPopulationHasFreshIndividuals) {
 TEST_F(PopulationTest, SizeAddsTheTreesAndDepthTakesTheDeepest) {
   build(2);
   auto p = individual_of({" (add x (add y x))", " (neg (ifz y x (add y x)))"});
-  EXPECT_EQ(individual_size(p->individuals[0]), 5 + 7);
-  EXPECT_EQ(individual_depth(p->individuals[0]), 3);
+  EXPECT_EQ(individual_size(*active_layout, p->individuals[0]), 5 + 7);
+  EXPECT_EQ(individual_depth(*active_layout, p->individuals[0]), 3);
   auto q = individual_of({" x", " (neg (neg (neg y)))"});
-  EXPECT_EQ(individual_size(q->individuals[0]), 5);
-  EXPECT_EQ(individual_depth(q->individuals[0]), 3);
+  EXPECT_EQ(individual_size(*active_layout, q->individuals[0]), 5);
+  EXPECT_EQ(individual_depth(*active_layout, q->individuals[0]), 3);
   auto r = individual_of({" x", " y"});
-  EXPECT_EQ(individual_depth(r->individuals[0]), 0);
+  EXPECT_EQ(individual_depth(*active_layout, r->individuals[0]), 0);
 }
 
 TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
@@ -50,9 +50,9 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   const std::map<const erc_block*, int> before = constant_uses(*set->populations[0]);
   const std::string source_nodes = node_list(source.trees[0]);
 
-  population_ptr copy(allocate_population(1));
+  population_ptr copy(allocate_population(*active_layout, 1));
   individual& destination = copy->individuals[0];
-  duplicate_individual(destination, source);
+  duplicate_individual(*active_layout, destination, source);
   EXPECT_EQ(node_list(destination.trees[0]), source_nodes);
   EXPECT_EQ(destination.trees[0].cell_count, source.trees[0].cell_count);
   EXPECT_EQ(destination.trees[0].node_count, source.trees[0].node_count);

@@ -43,7 +43,7 @@ class PopulationTest : public ::testing::Test {
   // switch primitives off with "app.use_<name>") and seeds the generator.
   // A test may build several times; each build replaces the sets before.
   void build(int trees, settings values = {}, int seed = 1) {
-    free_function_sets();
+    free_function_sets(*active_layout);
     set_parameters({{"init.method", "half_and_half"},
                     {"init.depth", "2-6"},
                     {"init.random_attempts", "100"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/base/memory.h"
 #include "tests/programs/program_fixture.h"
 
@@ -85,7 +86,7 @@ TEST_F(FunctionSets, UseParameterRemovesEntriesSwitchedOff) {
     if (c.value != nullptr) add_parameter("app.use_move", c.value, copy_name | copy_value);
     build_ant_app(false);
     EXPECT_EQ(active_layout->sets[0].size, c.kept ? 13 : 12);
-    free_function_sets();
+    free_function_sets(*active_layout);
     delete_parameter("app.use_move");
   }
 }
@@ -289,7 +290,7 @@ TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     EXPECT_EQ(active_layout->sets[0].terminal_count, 2);
     EXPECT_EQ(active_layout->sets[0].entries[0].kind, argless_eval);
-    free_function_sets();
+    free_function_sets(*active_layout);
   }
 }
 
@@ -341,25 +342,72 @@ TEST_F(FunctionSets, LookupCutsTheTokenAtTheFirstColonOrParenthesis) {
   const erc_blocks_by_index table{by_index, 2};
   char token[] = "k:1))";
   erc_block* constant = nullptr;
-  const function_def* f = get_function_by_name(0, token, &constant, &table);
+  const function_def* f = get_function_by_name(*active_layout, 0, token, &constant, &table);
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(f->name, "k");
   EXPECT_EQ(constant, &b);
   EXPECT_EQ(b.function, f);
   char out_of_range[] = "k:2";
-  EXPECT_NE(get_function_by_name(0, out_of_range, &constant, &table), nullptr);
+  EXPECT_NE(get_function_by_name(*active_layout, 0, out_of_range, &constant, &table), nullptr);
   EXPECT_EQ(constant, nullptr);
   char closed[] = "n))";
-  EXPECT_STREQ(get_function_by_name(0, closed, nullptr, nullptr)->name, "n");
+  EXPECT_STREQ(get_function_by_name(*active_layout, 0, closed, nullptr, nullptr)->name, "n");
   char unknown[] = "move";
-  EXPECT_EQ(get_function_by_name(0, unknown, nullptr, nullptr), nullptr);
+  EXPECT_EQ(get_function_by_name(*active_layout, 0, unknown, nullptr, nullptr), nullptr);
+}
+
+// An application's hook as applications write it: the ant's table built
+// through the call that names no layout.
+int build_ant_through_hook() {
+  std::vector<function_def> copy(ant_table, ant_table + ant_table_size);
+  function_set set{};
+  set.entries = copy.data();
+  set.size = ant_table_size;
+  const tree_request request{0, 0, "TREE"};
+  return build_function_sets(&set, 1, &request, 1);
+}
+int build_nothing() { return 0; }
+int fail_to_build() { return 1; }
+void no_evaluation(eval_context&) {}
+
+application_hooks building_with(int (*build)()) {
+  application_hooks hooks;
+  hooks.build_function_sets = build;
+  hooks.evaluate_individual = no_evaluation;
+  return hooks;
+}
+
+TEST_F(FunctionSets, TheHookBuildsIntoTheLayoutBeingBuilt) {
+  use_application(building_with(build_ant_through_hook));
+  program_layout own;
+  build_layout(own);
+  EXPECT_EQ(own.tree_count, 1);
+  EXPECT_STREQ(own.trees[0].name, "TREE");
+  EXPECT_EQ(own.sets[0].size, ant_table_size);
+  EXPECT_EQ(run_.layout.sets, nullptr);
+  free_function_sets(own);
+}
+
+TEST_F(FunctionSets, AHookThatFailsOrBuildsNothingIsFatal) {
+  const struct {
+    int (*build)();
+    const char* message;
+  } cases[] = {
+      {fail_to_build, "FATAL ERROR: app_build_function_sets() failure.\n"},
+      {build_nothing, "FATAL ERROR: app_build_function_sets() built no trees.\n"},
+  };
+  for (const auto& c : cases) {
+    use_application(building_with(c.build));
+    program_layout own;
+    EXPECT_FATAL(build_layout(own), literally(c.message));
+  }
 }
 
 TEST_F(FunctionSets, FreeingReleasesEverything) {
   set_detail_level(1);  // held progress text would count as memory in use
   const auto before = memory_statistics();
   build_calling_app();
-  free_function_sets();
+  free_function_sets(*active_layout);
   const auto after = memory_statistics();
   set_detail_level(50);
   EXPECT_EQ(after.in_use, before.in_use);

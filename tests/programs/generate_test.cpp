@@ -14,9 +14,9 @@ namespace {
 
 class Generate : public ProgramTest {
  protected:
-  tree generated(int (*generator)(int, int, int, int), int depth, int type) {
+  tree generated(int (*generator)(int, int, const function_set&, int), int depth, int type) {
     reset_space(0);
-    EXPECT_EQ(generator(0, depth, 0, type), 0);
+    EXPECT_EQ(generator(0, depth, run_.layout.sets[0], type), 0);
     tree t;
     tree_from_space(0, t);
     trees_.push_back(t);
@@ -123,17 +123,17 @@ TEST_F(Generate, ImpossibleTypesFailWithNothingAppended) {
   build_single_set(table, 3, 0, "T");
   reset_space(0);
   next_cell(0)->skip = 99;  // something already in the space stays
-  EXPECT_EQ(generate_full(0, 1, 0, 0), 1);
+  EXPECT_EQ(generate_full(0, 1, run_.layout.sets[0], 0), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 3, 0, 0), 1);
+  EXPECT_EQ(generate_full(0, 3, run_.layout.sets[0], 0), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 0, 0, 1), 1);
-  EXPECT_EQ(generate_grow(0, 2, 0, 1), 1);
+  EXPECT_EQ(generate_full(0, 0, run_.layout.sets[0], 1), 1);
+  EXPECT_EQ(generate_grow(0, 2, run_.layout.sets[0], 1), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
   int successes = 0;
   for (int i = 0; i < 40; ++i) {
     const int before = generation_spaces[0].used;
-    const int result = generate_grow(0, 1, 0, 0);
+    const int result = generate_grow(0, 1, run_.layout.sets[0], 0);
     successes += result == 0;
     EXPECT_EQ(generation_spaces[0].used, before + (result == 0 ? 1 : 0));
   }
@@ -149,8 +149,8 @@ TEST_F(Generate, FunctionsWithoutTerminalsFailAtEveryDepth) {
   build_single_set(table, 2, 0, "T");
   for (int depth = 0; depth < 5; ++depth) {
     reset_space(0);
-    EXPECT_EQ(generate_full(0, depth, 0, 0), 1);
-    EXPECT_EQ(generate_grow(0, depth, 0, 0), 1);
+    EXPECT_EQ(generate_full(0, depth, run_.layout.sets[0], 0), 1);
+    EXPECT_EQ(generate_grow(0, depth, run_.layout.sets[0], 0), 1);
     EXPECT_EQ(generation_spaces[0].used, 0);
   }
 }

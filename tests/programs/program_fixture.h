@@ -47,7 +47,7 @@ class ProgramTest : public ::testing::Test {
   // fixture.
   tree parse(const std::string& text, int number = 0,
              const erc_blocks_by_index* constants = nullptr) {
-    tree t = test_support::tree_from_text(text, number, constants);
+    tree t = test_support::tree_from_text(run_.layout, text, number, constants);
     trees_.push_back(t);
     return t;
   }

@@ -137,7 +137,8 @@ TEST_F(Trees, CopyAndFree) {
   EXPECT_EQ(count_nodes(example.cells), 6);
   // The fixture keeps its own record of `example`, so the original freed
   // here is a tree of the test's own.
-  tree original = test_support::tree_from_text(" (if food-ahead move (progn2 left move))", 0);
+  tree original =
+      test_support::tree_from_text(*active_layout, " (if food-ahead move (progn2 left move))", 0);
   const auto made = memory_statistics();
   tree last;
   copy_tree(last, original);
@@ -152,7 +153,8 @@ TEST_F(Trees, CopyAndFree) {
 // own, with the same cells and root split; every array goes with its last
 // record.
 TEST_F(Trees, CopiesBeyondTheSharingCount) {
-  tree original = test_support::tree_from_text(" (if food-ahead move (progn2 left move))", 0);
+  tree original =
+      test_support::tree_from_text(*active_layout, " (if food-ahead move (progn2 left move))", 0);
   keep_split(original, find_root_split(original.cells));
   const auto before = memory_statistics();
   std::vector<tree> copies(0xffff);

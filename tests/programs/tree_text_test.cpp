@@ -24,7 +24,7 @@ class TreeText : public ProgramTest {
   tree load(std::FILE* file) {
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_saved_tree(0, file, "trees.txt", 0, buffer, load_token_length, true);
+    read_saved_tree(*active_layout, 0, file, "trees.txt", 0, buffer, load_token_length, true);
     tree t;
     tree_from_space(0, t);
     trees_.push_back(t);
@@ -35,14 +35,14 @@ class TreeText : public ProgramTest {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_tree_text(0, nullptr, file, "gp000001.ckp", 0, buffer, length);
+    read_tree_text(*active_layout, 0, nullptr, file, "gp000001.ckp", 0, buffer, length);
   }
 
   static void load_tree(const std::string& text) {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_saved_tree(0, file, "trees.txt", 0, buffer, load_token_length, true);
+    read_saved_tree(*active_layout, 0, file, "trees.txt", 0, buffer, load_token_length, true);
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(TreeText, PrintIndividualNamesEachTree) {
   individual ind;
   ind.trees = &t;
   std::FILE* file = std::tmpfile();
-  print_individual(ind, file);
+  print_individual(*active_layout, ind, file);
   EXPECT_EQ(file_text(file), "TREE:\n (if food-ahead move\n     (progn2 left move))\n");
   std::fclose(file);
 }
@@ -82,14 +82,14 @@ TEST_F(TreeText, ReaderLeavesTheLineEndAfterTheTree) {
   std::FILE* file = text_file(std::string(example) + "\n0 1 x\n");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  read_tree_text(0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
+  read_tree_text(*active_layout, 0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
   EXPECT_EQ(std::getc(file), '\n');
   std::fclose(file);
   EXPECT_EQ(generation_spaces[0].used, 9);
 }
 
 TEST_F(TreeText, TokensEndAtBlanksOrCarryTheirParentheses) {
-  free_function_sets();
+  free_function_sets(*active_layout);
   build_constant_app();
   const tree t = parse("\n  (add\tn (add n\nn))   ");
   EXPECT_EQ(text_of(t.cells), " (add n (add n n))");
@@ -105,10 +105,10 @@ TEST_F(TreeText, DeepTreesReadBackDespiteTheirClosingParentheses) {
 }
 
 TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
-  free_function_sets();
+  free_function_sets(*active_layout);
   build_constant_app();
   reset_space(0);
-  ASSERT_EQ(generate_full(0, 3, 0, 0), 0);
+  ASSERT_EQ(generate_full(0, 3, run_.layout.sets[0], 0), 0);
   tree original;
   tree_from_space(0, original);
   trees_.push_back(original);
@@ -126,7 +126,8 @@ TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   erc_blocks_by_index blocks = erc_read_section(file, "section.txt");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  read_tree_text(0, &blocks, file, "section.txt", 0, buffer, checkpoint_token_length);
+  read_tree_text(*active_layout, 0, &blocks, file, "section.txt", 0, buffer,
+                 checkpoint_token_length);
   std::fclose(file);
   tree copy;
   tree_from_space(0, copy);
@@ -224,7 +225,8 @@ TEST_F(TreeText, TreesOfAnyDepthReadAndWriteBack) {
   std::FILE* file = text_file(text + "\n");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  EXPECT_EQ(read_tree_text(0, nullptr, file, "gp000001.ckp", 0, buffer, checkpoint_token_length),
+  EXPECT_EQ(read_tree_text(*active_layout, 0, nullptr, file, "gp000001.ckp", 0, buffer,
+                           checkpoint_token_length),
             depth + 4);
   EXPECT_EQ(std::getc(file), '\n');
   std::fclose(file);
@@ -243,7 +245,7 @@ TEST_F(TreeText, LoadRefusesIllTypedTrees) {
 }
 
 TEST_F(TreeText, LoadRefusesConstants) {
-  free_function_sets();
+  free_function_sets(*active_layout);
   build_constant_app();
   EXPECT_FATAL(load_tree("(add n k:0)"),
                literally("FATAL ERROR: \"k\" in \"trees.txt\" is an ephemeral random constant, "
@@ -251,7 +253,7 @@ TEST_F(TreeText, LoadRefusesConstants) {
 }
 
 TEST_F(TreeText, CheckpointConstantOutsideItsSectionIsFatal) {
-  free_function_sets();
+  free_function_sets(*active_layout);
   build_constant_app();
   EXPECT_FATAL(read_checkpoint_tree(" (add n k:0)"),
                literally("FATAL ERROR: constant \"k\" in \"gp000001.ckp\" is not in the file's "

@@ -41,7 +41,7 @@ struct copy_context {
 void copy_operate(population* old_pop, population* new_pop, void* context) {
   const int j = new_pop->next;
   individual& child = new_pop->individuals[j];
-  duplicate_individual(child, old_pop->individuals[j]);
+  duplicate_individual(*active_layout, child, old_pop->individuals[j]);
   const int every = static_cast<copy_context*>(context)->change_every;
   if (every > 0 && j % every == 0) child.needs_evaluation = 1;
   ++new_pop->next;

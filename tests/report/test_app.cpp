@@ -42,7 +42,7 @@ const application_hooks test_application{
 };
 
 void default_evaluator(individual& ind) {
-  const int nodes = individual_size(ind);
+  const int nodes = individual_size(*active_layout, ind);
   ind.hits = nodes;
   ind.raw_fitness = nodes;
   ind.standardized_fitness = nodes;
@@ -87,7 +87,7 @@ void make_chain(tree& t, int depth) {
 }
 
 population* make_population(const member* members, int count) {
-  population* pop = allocate_population(count);
+  population* pop = allocate_population(*active_layout, count);
   for (int j = 0; j < count; ++j) {
     individual& ind = pop->individuals[j];
     make_chain(ind.trees[0], members[j].depth);

@@ -18,10 +18,9 @@ const char* number_text(gp_value value) {
   return text;
 }
 
-const function_def* built_entry(int set, const char* name) {
-  const function_set& s = active_layout->sets[set];
-  for (int i = 0; i < s.size; ++i)
-    if (std::strcmp(s.entries[i].name, name) == 0) return &s.entries[i];
+const function_def* built_entry(const function_set& set, const char* name) {
+  for (int i = 0; i < set.size; ++i)
+    if (std::strcmp(set.entries[i].name, name) == 0) return &set.entries[i];
   return nullptr;
 }
 

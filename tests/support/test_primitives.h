@@ -13,7 +13,7 @@ void numbered_constant(gp_value* value);
 // The value of a numbered constant as text.
 const char* number_text(gp_value value);
 
-// The built entry called `name` in function set `set`, null when it has none.
-const function_def* built_entry(int set, const char* name);
+// The built entry called `name` in `set`, null when it has none.
+const function_def* built_entry(const function_set& set, const char* name);
 
 }  // namespace vorlo::test_support
