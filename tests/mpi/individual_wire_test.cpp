@@ -18,13 +18,13 @@
 namespace vorlo::testing {
 namespace {
 
-using app_builder = void (*)();
+using app_builder = void (*)(program_layout&);
 
 class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<app_builder> {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    GetParam()();
+    GetParam()(layout());
     const double odd[] = {1.0 / 3.0, -0.0, std::numeric_limits<double>::denorm_min(), 1e300};
     individuals_.resize(12);
     trees_.assign(individuals_.size(), std::vector<tree>(active_layout->tree_count));

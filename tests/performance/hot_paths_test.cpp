@@ -97,7 +97,7 @@ bool skips_consistent(const tree_cell*& cursor) {
 }
 
 TEST_F(HotPaths, EvaluationAllocatesNothing) {
-  population_ptr koza = individual_of({classic_program});
+  population_ptr koza = individual_of(*active_layout, {classic_program});
   std::vector<population_ptr> programs;
   for (const tree& t : random_trees(50)) {
     population_ptr p(allocate_population(*active_layout, 1));

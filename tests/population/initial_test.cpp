@@ -19,7 +19,9 @@ struct subpops_deleter {
 };
 using subpops_ptr = std::unique_ptr<subpop_set, subpops_deleter>;
 
-subpops_ptr create() { return subpops_ptr(create_initial_populations(*active_layout)); }
+subpops_ptr create(const program_layout& layout) {
+  return subpops_ptr(create_initial_populations(layout));
+}
 
 const population& first(const subpops_ptr& s) { return *s->populations[0]; }
 
@@ -30,16 +32,16 @@ bool is_full(const tree& t, int depth) {
   return true;
 }
 
-bool identical(const individual& a, const individual& b) {
-  for (int t = 0; t < active_layout->tree_count; ++t)
+bool identical(const program_layout& layout, const individual& a, const individual& b) {
+  for (int t = 0; t < layout.tree_count; ++t)
     if (!same_cells(a.trees[t], b.trees[t])) return false;
   return true;
 }
 
-bool has_identical_pair(const population& p) {
+bool has_identical_pair(const program_layout& layout, const population& p) {
   for (int i = 0; i < p.size; ++i)
     for (int j = 0; j < i; ++j)
-      if (identical(p.individuals[i], p.individuals[j])) return true;
+      if (identical(layout, p.individuals[i], p.individuals[j])) return true;
   return false;
 }
 
@@ -58,7 +60,7 @@ class DepthRanges : public PopulationTest, public ::testing::WithParamInterface<
 TEST_P(DepthRanges, TreesStayWithinTheRange) {
   const depth_case& c = GetParam();
   build(1, {{"pop_size", "200"}, {"init.depth", c.range}, {"init.method", c.method}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   std::set<int> seen;
   for (int i = 0; i < 200; ++i) {
     const tree& t = first(s).individuals[i].trees[0];
@@ -88,7 +90,7 @@ class MalformedDepth : public PopulationTest, public ::testing::WithParamInterfa
 
 TEST_P(MalformedDepth, IsFatal) {
   build(2, {{"pop_size", "10"}, {"init.tree[1].depth", GetParam()}});
-  EXPECT_FATAL(create(), "\"init.tree[1].depth\" is malformed.");
+  EXPECT_FATAL(create(layout()), "\"init.tree[1].depth\" is malformed.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
@@ -98,24 +100,24 @@ INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
 
 TEST_F(PopulationTest, MalformedGeneralDepthNamesTheTree) {
   build(1, {{"pop_size", "10"}, {"init.depth", "3-x"}});
-  EXPECT_FATAL(create(), "\"init.tree[0].depth\" is malformed.");
+  EXPECT_FATAL(create(layout()), "\"init.tree[0].depth\" is malformed.");
 }
 
 TEST_F(PopulationTest, MissingDepthAndMethodAreFatal) {
   build(1, {{"pop_size", "10"}});
   delete_parameter("init.depth");
-  EXPECT_FATAL(create(), "\"init.tree[0].depth\" must be specified.");
+  EXPECT_FATAL(create(layout()), "\"init.tree[0].depth\" must be specified.");
   set_parameters({{"init.depth", "2"}});
   delete_parameter("init.method");
-  EXPECT_FATAL(create(), "\"init.tree[0].method\" must be set.");
+  EXPECT_FATAL(create(layout()), "\"init.tree[0].method\" must be set.");
 }
 
 TEST_F(PopulationTest, MethodsAreMatchedExactly) {
   build(1, {{"pop_size", "10"}});
   for (const char* method : {"Grow", "full ", "halfandhalf", ""}) {
     set_parameters({{"init.method", method}});
-    EXPECT_FATAL(create(), std::string("\"init.tree[0].method\": \"") + method +
-                               "\" is not a known generation method.");
+    EXPECT_FATAL(create(layout()), std::string("\"init.tree[0].method\": \"") + method +
+                                       "\" is not a known generation method.");
   }
 }
 
@@ -124,7 +126,7 @@ TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
             {"init.method", "grow"},
             {"init.tree[1].method", "full"},
             {"init.depth", "3"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   bool some_tree_0_not_full = false;
   for (int i = 0; i < 100; ++i) {
     const individual& ind = first(s).individuals[i];
@@ -138,13 +140,13 @@ TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
 TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
   build(2,
         {{"pop_size", "300"}, {"max_nodes", "30"}, {"tree[1].max_nodes", "9"}, {"max_depth", "4"}});
-  subpops_ptr s = create();
-  EXPECT_FALSE(has_identical_pair(first(s)));
+  subpops_ptr s = create(layout());
+  EXPECT_FALSE(has_identical_pair(layout(), first(s)));
   for (int i = 0; i < 300; ++i) {
     const individual& ind = first(s).individuals[i];
-    EXPECT_LE(individual_size(*active_layout, ind), 30);
+    EXPECT_LE(individual_size(layout(), ind), 30);
     EXPECT_LE(ind.trees[1].node_count, 9);
-    EXPECT_LE(individual_depth(*active_layout, ind), 4);
+    EXPECT_LE(individual_depth(layout(), ind), 4);
     EXPECT_EQ(ind.needs_evaluation, 1);
     EXPECT_EQ(ind.flags, 0);
   }
@@ -152,9 +154,9 @@ TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
 
 TEST_F(PopulationTest, TooFewDistinctTreesGiveUp) {
   build(1, {{"pop_size", "3"}, {"init.method", "full"}, {"init.depth", "0"}, {"app.use_c", "0"}});
-  EXPECT_FATAL(create(), "The last 100 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout()), "The last 100 trees generated have been bad.  Giving up.");
   set_parameters({{"init.random_attempts", "7"}});
-  EXPECT_FATAL(create(), "The last 7 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout()), "The last 7 trees generated have been bad.  Giving up.");
 }
 
 TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
@@ -168,10 +170,9 @@ TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
             {"max_nodes", "1"}});
   for (const char* value : {"0", "false", "yes"}) {
     set_parameters({{"init.ignore_limits", value}});
-    subpops_ptr s = create();
-    EXPECT_TRUE(has_identical_pair(first(s)));
-    for (int i = 0; i < 20; ++i)
-      EXPECT_GE(individual_size(*active_layout, first(s).individuals[i]), 2);
+    subpops_ptr s = create(layout());
+    EXPECT_TRUE(has_identical_pair(layout(), first(s)));
+    for (int i = 0; i < 20; ++i) EXPECT_GE(individual_size(layout(), first(s).individuals[i]), 2);
   }
 }
 
@@ -192,9 +193,9 @@ TEST_F(PopulationTest, ADuplicateCostsOneAttemptMore) {
     outcomes.insert(repeats);
     seed_random(run_random, seed);
     if (repeats) {
-      EXPECT_FATAL(create(), "The last 2 trees generated have been bad.  Giving up.");
+      EXPECT_FATAL(create(layout()), "The last 2 trees generated have been bad.  Giving up.");
     } else {
-      EXPECT_NE(create(), nullptr);
+      EXPECT_NE(create(layout()), nullptr);
     }
   }
   EXPECT_EQ(outcomes.size(), 2u);
@@ -227,7 +228,7 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
   };
   for (const auto& c : cases) {
     build(2, c.values);
-    EXPECT_FATAL(create(), c.message);
+    EXPECT_FATAL(create(layout()), c.message);
   }
 }
 
@@ -236,7 +237,7 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
 TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
   build(1,
         {{"pop_size", "100"}, {"init.method", "full"}, {"init.depth", "1-6"}, {"max_depth", "5"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   std::set<int> depths;
   for (int i = 0; i < 100; ++i) depths.insert(tree_depth(first(s).individuals[i].trees[0].cells));
   EXPECT_EQ(depths, (std::set<int>{1, 2, 3, 4, 5}));
@@ -244,7 +245,7 @@ TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
 
 TEST_F(PopulationTest, ProgressLinesCountTheTreesGenerated) {
   build(2, {{"pop_size", "500"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   std::string log = session().report(".sys");
   std::size_t at = log.find("creating initial population(s):\n");
   ASSERT_NE(at, std::string::npos);
@@ -262,7 +263,7 @@ TEST_F(PopulationTest, ProgressLinesCountTheTreesGenerated) {
 
 TEST_F(PopulationTest, SubpopulationsAreFilledInTurn) {
   build(1, {{"pop_size", "20"}, {"multiple.subpops", "3"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   ASSERT_EQ(s->subpop_count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->populations[i]->size, 20);
 }
@@ -273,7 +274,7 @@ class BadCount : public PopulationTest,
 TEST_P(BadCount, IsFatalNamingTheValue) {
   const auto& [name, value] = GetParam();
   build(1, {{"pop_size", "10"}, {name, value}});
-  EXPECT_FATAL(create(),
+  EXPECT_FATAL(create(layout()),
                std::string("\"") + value + "\" is not a valid value for \"" + name + "\".");
 }
 
@@ -289,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Init, BadCount,
 
 TEST_F(PopulationTest, SetUpErrors) {
   build(1);
-  EXPECT_FATAL(create(), "no value specified for \"pop_size\".");
+  EXPECT_FATAL(create(layout()), "no value specified for \"pop_size\".");
   set_parameters({{"pop_size", "10"}, {"init.random_attempts", "0"}});
-  EXPECT_FATAL(create(), "\"init.random_attempts\" must be positive.");
+  EXPECT_FATAL(create(layout()), "\"init.random_attempts\" must be positive.");
 }
 
 // "load": a file of trees in the printed form and the text form, read in
@@ -314,32 +315,32 @@ TEST_F(LoadTest, TreesCycleThroughTheFileAcrossSubpopulations) {
                  {"multiple.subpops", "2"},
                  {"init.ignore_limits", "1"},
                  {"max_depth", "0"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   for (int k = 0; k < 8; ++k)
     EXPECT_EQ(node_list(s->populations[k / 4]->individuals[k % 4].trees[0]), loaded[k % 3]) << k;
 }
 
 TEST_F(LoadTest, FewerDistinctTreesThanIndividualsGiveUp) {
   build_loading({{"pop_size", "3"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(node_list(first(s).individuals[i].trees[0]), loaded[i]);
   set_parameters({{"pop_size", "4"}});
-  EXPECT_FATAL(create(), "The last 100 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout()), "The last 100 trees generated have been bad.  Giving up.");
 }
 
 TEST_F(LoadTest, IndividualSizeLimitStillApplies) {
   build_loading({{"pop_size", "2"}, {"max_nodes", "3"}});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
   EXPECT_EQ(node_list(first(s).individuals[0].trees[0]), "add x y");
   EXPECT_EQ(node_list(first(s).individuals[1].trees[0]), "add y y");
 }
 
 TEST_F(LoadTest, LoadNeedsAReadableFile) {
   build(2, {{"pop_size", "2"}, {"init.tree[1].method", "load"}});
-  EXPECT_FATAL(create(), "tree 1 uses method \"load\" but \"tree-replace[1]\" is not set.");
+  EXPECT_FATAL(create(layout()), "tree 1 uses method \"load\" but \"tree-replace[1]\" is not set.");
   std::string missing = session().path("missing.txt");
   set_parameters({{"tree-replace[1]", missing.c_str()}});
-  EXPECT_FATAL(create(), "Unable to open file " + missing + "\n");
+  EXPECT_FATAL(create(layout()), "Unable to open file " + missing + "\n");
 }
 
 // The rules of initial generation replayed on a generator of its own, with
@@ -351,8 +352,12 @@ class reference_initial {
     init_method method;
   };
 
-  reference_initial(int seed, std::vector<tree_plan> plan, int attempts, bool ignore_limits)
-      : plan_(std::move(plan)), attempts_(attempts), ignore_limits_(ignore_limits) {
+  reference_initial(const program_layout& layout, int seed, std::vector<tree_plan> plan,
+                    int attempts, bool ignore_limits)
+      : layout_(layout),
+        plan_(std::move(plan)),
+        attempts_(attempts),
+        ignore_limits_(ignore_limits) {
     seed_random(random_, seed);
   }
 
@@ -366,7 +371,7 @@ class reference_initial {
       std::vector<std::string> trees;
       int total = 0;
       bool constants = false;
-      for (int t = 0; t < active_layout->tree_count; ++t) {
+      for (int t = 0; t < layout_.tree_count; ++t) {
         for (;;) {
           EXPECT_GT(remaining, 0);
           --remaining;
@@ -378,13 +383,10 @@ class reference_initial {
           tokens_.clear();
           has_constant_ = false;
           int reached = 0;
-          if (!generate(full, depth, active_layout->trees[t].return_type, reached)) continue;
+          if (!generate(full, depth, layout_.trees[t].return_type, reached)) continue;
           int nodes = static_cast<int>(tokens_.size());
-          if (active_layout->trees[t].max_nodes != -1 && nodes > active_layout->trees[t].max_nodes)
-            continue;
-          if (active_layout->trees[t].max_depth != -1 &&
-              reached > active_layout->trees[t].max_depth)
-            continue;
+          if (layout_.trees[t].max_nodes != -1 && nodes > layout_.trees[t].max_nodes) continue;
+          if (layout_.trees[t].max_depth != -1 && reached > layout_.trees[t].max_depth) continue;
           total += nodes;
           constants |= has_constant_;
           std::string text;
@@ -397,9 +399,7 @@ class reference_initial {
         }
       }
       if (!ignore_limits_) {
-        if (active_layout->individual_max_nodes != -1 &&
-            total > active_layout->individual_max_nodes)
-          continue;
+        if (layout_.individual_max_nodes != -1 && total > layout_.individual_max_nodes) continue;
         if (!constants && !without_constants.insert(trees).second) {
           --remaining;
           continue;
@@ -413,7 +413,7 @@ class reference_initial {
 
  private:
   bool generate(bool full, int depth, int type, int& reached) {
-    const function_set& set = active_layout->sets[0];
+    const function_set& set = layout_.sets[0];
     const int functions = set.typed_function_count[type];
     const int terminals = set.typed_terminal_count[type];
     const function_def* entries = set.typed_entries[type];
@@ -462,6 +462,7 @@ class reference_initial {
     return false;
   }
 
+  const program_layout& layout_;
   std::vector<tree_plan> plan_;
   int attempts_;
   bool ignore_limits_;
@@ -493,10 +494,11 @@ TEST_P(DrawOrder, MatchesTheReference) {
   for (const auto& s : c.settings) set_parameters({s});
   build(c.trees, {}, c.seed);
   for (const auto& s : c.settings) set_parameters({s});
-  subpops_ptr s = create();
+  subpops_ptr s = create(layout());
 
   int generated = 0;
-  auto expected = reference_initial(c.seed, c.plan, 100, c.ignore_limits).fill(c.size, generated);
+  auto expected =
+      reference_initial(layout(), c.seed, c.plan, 100, c.ignore_limits).fill(c.size, generated);
   for (int i = 0; i < c.size; ++i)
     for (int t = 0; t < c.trees; ++t)
       ASSERT_EQ(node_list(first(s).individuals[i].trees[t]), expected[i][t]) << i << " " << t;

@@ -50,6 +50,9 @@ class kernel_session {
   }
   ~kernel_session() { close_run(run_); }
 
+  // The run's layout, which the test builds and the close releases.
+  program_layout& layout() { return run_.layout; }
+
   // Takes the run further up, once the test's settings are in.
   void open(run_stage stage) { open_run(run_, stage); }
   void open_streams() { open(run_stage::outputs); }
@@ -72,14 +75,15 @@ struct population_deleter {
 };
 using population_ptr = std::unique_ptr<population, population_deleter>;
 
-// A population of one individual whose trees are read from their text forms
-// `texts` (e.g. " (if food-ahead move left)"), stored with their constant
-// references as a population holds them.
-inline population_ptr individual_of(std::initializer_list<const char*> texts) {
-  population_ptr p(allocate_population(*active_layout, 1));
+// A population of one individual of `layout` whose trees are read from
+// their text forms `texts` (e.g. " (if food-ahead move left)"), stored with
+// their constant references as a population holds them.
+inline population_ptr individual_of(const program_layout& layout,
+                                    std::initializer_list<const char*> texts) {
+  population_ptr p(allocate_population(layout, 1));
   int t = 0;
   for (const char* text : texts) {
-    p->individuals[0].trees[t] = test_support::tree_from_text(*active_layout, text, t);
+    p->individuals[0].trees[t] = test_support::tree_from_text(layout, text, t);
     erc_ref_tree(p->individuals[0].trees[t].cells, +1);
     ++t;
   }

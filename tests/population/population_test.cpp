@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(PopulationTest, NewPopulationHasFreshIndividuals) {
   build(2);
-  population_ptr p(allocate_population(*active_layout, 5));
+  population_ptr p(allocate_population(layout(), 5));
   EXPECT_EQ(p->size, 5);
   EXPECT_EQ(p->next, 0);
   for (int i = 0; i < 5; ++i) {
@@ -26,20 +26,20 @@ TEST_F(PopulationTest, NewPopulationHasFreshIndividuals) {
 
 TEST_F(PopulationTest, SizeAddsTheTreesAndDepthTakesTheDeepest) {
   build(2);
-  auto p = individual_of({" (add x (add y x))", " (neg (ifz y x (add y x)))"});
-  EXPECT_EQ(individual_size(*active_layout, p->individuals[0]), 5 + 7);
-  EXPECT_EQ(individual_depth(*active_layout, p->individuals[0]), 3);
-  auto q = individual_of({" x", " (neg (neg (neg y)))"});
-  EXPECT_EQ(individual_size(*active_layout, q->individuals[0]), 5);
-  EXPECT_EQ(individual_depth(*active_layout, q->individuals[0]), 3);
-  auto r = individual_of({" x", " y"});
-  EXPECT_EQ(individual_depth(*active_layout, r->individuals[0]), 0);
+  auto p = individual_of(layout(), {" (add x (add y x))", " (neg (ifz y x (add y x)))"});
+  EXPECT_EQ(individual_size(layout(), p->individuals[0]), 5 + 7);
+  EXPECT_EQ(individual_depth(layout(), p->individuals[0]), 3);
+  auto q = individual_of(layout(), {" x", " (neg (neg (neg y)))"});
+  EXPECT_EQ(individual_size(layout(), q->individuals[0]), 5);
+  EXPECT_EQ(individual_depth(layout(), q->individuals[0]), 3);
+  auto r = individual_of(layout(), {" x", " y"});
+  EXPECT_EQ(individual_depth(layout(), r->individuals[0]), 0);
 }
 
 TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   build(1);
   set_parameters({{"pop_size", "1"}, {"init.depth", "3"}, {"init.method", "full"}});
-  subpop_set* set = create_initial_populations(*active_layout);
+  subpop_set* set = create_initial_populations(layout());
   individual& source = set->populations[0]->individuals[0];
   source.raw_fitness = 3.5;
   source.standardized_fitness = 1.5;
@@ -50,9 +50,9 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   const std::map<const erc_block*, int> before = constant_uses(*set->populations[0]);
   const std::string source_nodes = node_list(source.trees[0]);
 
-  population_ptr copy(allocate_population(*active_layout, 1));
+  population_ptr copy(allocate_population(layout(), 1));
   individual& destination = copy->individuals[0];
-  duplicate_individual(*active_layout, destination, source);
+  duplicate_individual(layout(), destination, source);
   EXPECT_EQ(node_list(destination.trees[0]), source_nodes);
   EXPECT_EQ(destination.trees[0].cell_count, source.trees[0].cell_count);
   EXPECT_EQ(destination.trees[0].node_count, source.trees[0].node_count);
@@ -74,7 +74,7 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
 
 TEST_F(PopulationTest, FreeingReleasesOneReferencePerOccurrence) {
   build(2, {{"pop_size", "50"}, {"multiple.subpops", "2"}});
-  subpop_set* set = create_initial_populations(*active_layout);
+  subpop_set* set = create_initial_populations(layout());
   std::map<const erc_block*, int> first = constant_uses(*set->populations[0]);
   std::map<const erc_block*, int> all = first;
   for (const auto& [block, uses] : constant_uses(*set->populations[1])) all[block] += uses;

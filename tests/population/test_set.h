@@ -43,7 +43,7 @@ class PopulationTest : public ::testing::Test {
   // switch primitives off with "app.use_<name>") and seeds the generator.
   // A test may build several times; each build replaces the sets before.
   void build(int trees, settings values = {}, int seed = 1) {
-    free_function_sets(*active_layout);
+    free_function_sets(layout());
     set_parameters({{"init.method", "half_and_half"},
                     {"init.depth", "2-6"},
                     {"init.random_attempts", "100"},
@@ -56,13 +56,14 @@ class PopulationTest : public ::testing::Test {
     set.entries = working;
     set.size = static_cast<int>(std::size(test_primitives));
     const tree_request requests[] = {{0, 0, "A"}, {0, 0, "B"}};
-    build_function_sets(&set, 1, requests, trees);
-    read_tree_limits(*active_layout);
+    build_function_sets(layout(), &set, 1, requests, trees);
+    read_tree_limits(layout());
     seed_random(run_random, seed);
   }
   void TearDown() override { session_.reset(); }
 
   kernel_session& session() { return *session_; }
+  program_layout& layout() { return session_->layout(); }
 
  private:
   std::unique_ptr<kernel_session> session_ = std::make_unique<kernel_session>();
@@ -88,7 +89,7 @@ inline std::string node_list(const tree& t) {
 inline std::map<const erc_block*, int> constant_uses(const population& p) {
   std::map<const erc_block*, int> uses;
   for (int i = 0; i < p.size; ++i)
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < p.layout->tree_count; ++t) {
       const tree& tr = p.individuals[i].trees[t];
       for (int n = 0; n < tr.node_count; ++n) {
         const tree_cell* cell = nth_node(tr.cells, n);

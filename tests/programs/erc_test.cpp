@@ -14,8 +14,8 @@ class Constants : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    build_constant_app();
-    k = &active_layout->sets[0].entries[3];
+    build_constant_app(layout());
+    k = &layout().sets[0].entries[3];
     ASSERT_STREQ(k->name, "k");
   }
 

@@ -25,7 +25,7 @@ using FunctionSets = ProgramTest;
 TEST_F(FunctionSets, AntSetBuildsWithItsProgressLines) {
   set_quiet_mode(0);
   ::testing::internal::CaptureStdout();
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "updating function set(s):\n"
             "    set 0: removed.\n"
@@ -34,7 +34,7 @@ TEST_F(FunctionSets, AntSetBuildsWithItsProgressLines) {
             "move right left\n"
             "    tree 0 uses function set 0.\n"
             "    function set complete.\n");
-  const function_set& s = active_layout->sets[0];
+  const function_set& s = layout().sets[0];
   EXPECT_EQ(s.size, 13);
   EXPECT_EQ(s.function_count, 6);
   EXPECT_EQ(s.terminal_count, 7);
@@ -56,15 +56,15 @@ TEST_F(FunctionSets, AntSetBuildsWithItsProgressLines) {
   EXPECT_EQ(s.entries[0].index, 0);
   EXPECT_EQ(s.entries[1].index, 5);
   EXPECT_EQ(s.entries[12].index, 12);
-  EXPECT_EQ(active_layout->tree_count, 1);
-  EXPECT_STREQ(active_layout->trees[0].name, "TREE");
-  EXPECT_EQ(active_layout->trees[0].max_nodes, -1);
-  EXPECT_EQ(active_layout->trees[0].max_depth, -1);
+  EXPECT_EQ(layout().tree_count, 1);
+  EXPECT_STREQ(layout().trees[0].name, "TREE");
+  EXPECT_EQ(layout().trees[0].max_nodes, -1);
+  EXPECT_EQ(layout().trees[0].max_depth, -1);
 }
 
 TEST_F(FunctionSets, Progn4AddsAFourthActionFunction) {
-  build_ant_app(true);
-  const function_set& s = active_layout->sets[0];
+  build_ant_app(layout(), true);
+  const function_set& s = layout().sets[0];
   EXPECT_EQ(s.size, 14);
   EXPECT_EQ(s.function_count, 7);
   EXPECT_EQ(s.terminal_count, 7);
@@ -84,9 +84,9 @@ TEST_F(FunctionSets, UseParameterRemovesEntriesSwitchedOff) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "absent" : c.value);
     if (c.value != nullptr) add_parameter("app.use_move", c.value, copy_name | copy_value);
-    build_ant_app(false);
-    EXPECT_EQ(active_layout->sets[0].size, c.kept ? 13 : 12);
-    free_function_sets(*active_layout);
+    build_ant_app(layout(), false);
+    EXPECT_EQ(layout().sets[0].size, c.kept ? 13 : 12);
+    free_function_sets(layout());
     delete_parameter("app.use_move");
   }
 }
@@ -97,13 +97,13 @@ TEST_F(FunctionSets, SeveralRemovalsKeepTheOrderOfTheRest) {
   add_parameter("app.use_food-right", "0", copy_name | copy_value);
   set_quiet_mode(0);
   ::testing::internal::CaptureStdout();
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("    set 0: food-left food-right move removed.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("    set 0: if food-ahead food-behind and or not progn2 progn3 right left\n"),
             std::string::npos)
       << out;
-  const function_set& s = active_layout->sets[0];
+  const function_set& s = layout().sets[0];
   EXPECT_EQ(names(s.typed_entries[1], 5),
             (std::vector<std::string>{"and", "or", "not", "food-ahead", "food-behind"}));
   EXPECT_EQ(s.entries[s.size - 1].index, 9);  // "left", tenth after removals
@@ -122,15 +122,14 @@ TEST_F(FunctionSets, FunctionNamesAreRepairedWithOneWarningPerCharacter) {
                                 plain("t u", normal_terminal, 0)};
   set_quiet_mode(0);
   ::testing::internal::CaptureStdout();
-  build_single_set(table, 3, 0, "T");
+  build_single_set(layout(), table, 3, 0, "T");
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string warning = "WARNING: illegal character(s) in function name changed to '_'.\n";
   int warnings = 0;
   for (auto at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1))
     ++warnings;
   EXPECT_EQ(warnings, 3);
-  EXPECT_EQ(names(active_layout->sets[0].entries, 3),
-            (std::vector<std::string>{"a_b", "f_x_", "t u"}));
+  EXPECT_EQ(names(layout().sets[0].entries, 3), (std::vector<std::string>{"a_b", "f_x_", "t u"}));
 }
 
 struct bad_entry {
@@ -161,7 +160,7 @@ class EntryValidation : public ProgramTest, public ::testing::WithParamInterface
 TEST_P(EntryValidation, CountedErrorThenFatal) {
   const bad_entry& c = GetParam();
   const function_def table[] = {c.entry, plain("z", normal_terminal, 0)};
-  EXPECT_FATAL(build_single_set(table, 2, 0, "T"),
+  EXPECT_FATAL(build_single_set(layout(), table, 2, 0, "T"),
                literally(std::string("ERROR: ") + c.message + "\n") + "(.|\n)*" +
                    literally("FATAL ERROR: error(s) occurred while processing function set(s).\n"));
 }
@@ -230,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, EntryValidation, ::testing::ValuesIn(bad_entr
 TEST_F(FunctionSets, OneEntryReportsEveryProblemInTableOrder) {
   function_def f = with(plain("k", erc_terminal, 1), dummy, nullptr, nullptr, 4);
   const function_def table[] = {f};
-  EXPECT_FATAL(build_single_set(table, 1, 0, "T"),
+  EXPECT_FATAL(build_single_set(layout(), table, 1, 0, "T"),
                literally("ERROR: terminal has nonzero arity.\n"
                          "ERROR: ERC terminal has non-NULL code field.\n"
                          "ERROR: ERC terminal has NULL ephem_hen and/or ephem_str field(s).\n"
@@ -243,18 +242,18 @@ TEST_F(FunctionSets, WarningsAloneDoNotStopTheBuild) {
   const function_def table[] = {f, t};
   set_quiet_mode(0);
   ::testing::internal::CaptureStdout();
-  build_single_set(table, 2, 0, "T");
+  build_single_set(layout(), table, 2, 0, "T");
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("WARNING: ordinary function has evaltree field of 3; this will be ignored.\n"),
             std::string::npos);
   EXPECT_NE(out.find("WARNING: normal terminal has evaltree field of 2; this will be ignored.\n"),
             std::string::npos);
-  EXPECT_EQ(active_layout->sets[0].size, 2);
+  EXPECT_EQ(layout().sets[0].size, 2);
 }
 
 TEST_F(FunctionSets, EvalFunctionsTakeTheArityOfTheCalledSet) {
-  build_calling_app();
-  const function_set& main_set = active_layout->sets[0];
+  build_calling_app(layout());
+  const function_set& main_set = layout().sets[0];
   EXPECT_EQ(main_set.function_count, 3);  // add, call1, lcall2
   EXPECT_EQ(main_set.terminal_count, 4);  // call3 became argless
   auto find = [](const function_def* entries, int count, const char* name) {
@@ -271,8 +270,8 @@ TEST_F(FunctionSets, EvalFunctionsTakeTheArityOfTheCalledSet) {
   const function_def* typed = find(main_set.typed_entries[0], 7, "call3");
   EXPECT_EQ(typed->kind, argless_eval);
   EXPECT_GE(typed - main_set.typed_entries[0], 3);  // among the terminals
-  EXPECT_EQ(active_layout->sets[1].argument_count, 1);
-  EXPECT_EQ(active_layout->sets[2].argument_count, 2);
+  EXPECT_EQ(layout().sets[1].argument_count, 1);
+  EXPECT_EQ(layout().sets[2].argument_count, 2);
 }
 
 TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
@@ -282,21 +281,21 @@ TEST_F(FunctionSets, EvalArityFieldIsIgnoredWithAWarning) {
     const function_def table[] = {e, plain("z", normal_terminal, 0)};
     set_quiet_mode(0);
     ::testing::internal::CaptureStdout();
-    build_single_set(table, 2, 0, "T");
+    build_single_set(layout(), table, 2, 0, "T");
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("WARNING: eval function has arity field of " + std::to_string(given) +
                        "; this will be ignored.\n"),
               std::string::npos);
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-    EXPECT_EQ(active_layout->sets[0].terminal_count, 2);
-    EXPECT_EQ(active_layout->sets[0].entries[0].kind, argless_eval);
-    free_function_sets(*active_layout);
+    EXPECT_EQ(layout().sets[0].terminal_count, 2);
+    EXPECT_EQ(layout().sets[0].entries[0].kind, argless_eval);
+    free_function_sets(layout());
   }
 }
 
 TEST_F(FunctionSets, BadTreesAndEvalTargetsAreFatalAtOnce) {
   const function_def table[] = {plain("z", normal_terminal, 0)};
-  EXPECT_FATAL(build_single_set(table, 1, 2, "T"),
+  EXPECT_FATAL(build_single_set(layout(), table, 1, 2, "T"),
                literally("FATAL ERROR: tree 0 uses an invalid return type: 2.\n"));
   std::vector<function_def> copy(table, table + 1);
   function_set set{};
@@ -306,7 +305,7 @@ TEST_F(FunctionSets, BadTreesAndEvalTargetsAreFatalAtOnce) {
   EXPECT_FATAL(build_function_sets(&set, 1, &request, 1),
                literally("FATAL ERROR: tree 0 uses a nonexistent function set.\n"));
   const function_def eval[] = {with(plain("e", eager_eval, -1), nullptr, nullptr, nullptr, 1)};
-  EXPECT_FATAL(build_single_set(eval, 1, 0, "T"),
+  EXPECT_FATAL(build_single_set(layout(), eval, 1, 0, "T"),
                literally("FATAL ERROR: eval function refers to nonexistent tree (1).\n"));
 }
 
@@ -317,43 +316,43 @@ TEST_F(FunctionSets, TreeLimitsFromParameters) {
     int expected_depth;
   } const cases[] = {{"5", "8", 5}, {"5", nullptr, 5}, {"-1", "8", 8},
                      {"0", "8", 0}, {nullptr, "3", 3}, {nullptr, nullptr, -1}};
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   for (const auto& c : cases) {
     delete_parameter("max_depth");
     delete_parameter("tree[0].max_depth");
     if (c.global != nullptr) add_parameter("max_depth", c.global, copy_name | copy_value);
     if (c.own != nullptr) add_parameter("tree[0].max_depth", c.own, copy_name | copy_value);
-    read_tree_limits(*active_layout);
-    EXPECT_EQ(active_layout->trees[0].max_depth, c.expected_depth)
+    read_tree_limits(layout());
+    EXPECT_EQ(layout().trees[0].max_depth, c.expected_depth)
         << (c.global ? c.global : "-") << " " << (c.own ? c.own : "-");
   }
-  EXPECT_EQ(active_layout->individual_max_nodes, -1);
+  EXPECT_EQ(layout().individual_max_nodes, -1);
   add_parameter("max_nodes", "40", copy_name | copy_value);
   add_parameter("tree[0].max_nodes", "12", copy_name | copy_value);
-  read_tree_limits(*active_layout);
-  EXPECT_EQ(active_layout->individual_max_nodes, 40);
-  EXPECT_EQ(active_layout->trees[0].max_nodes, 12);
+  read_tree_limits(layout());
+  EXPECT_EQ(layout().individual_max_nodes, 40);
+  EXPECT_EQ(layout().trees[0].max_nodes, 12);
 }
 
 TEST_F(FunctionSets, LookupCutsTheTokenAtTheFirstColonOrParenthesis) {
-  build_constant_app();
+  build_constant_app(layout());
   erc_block a{}, b{};
   erc_block* by_index[] = {&a, &b};
   const erc_blocks_by_index table{by_index, 2};
   char token[] = "k:1))";
   erc_block* constant = nullptr;
-  const function_def* f = get_function_by_name(*active_layout, 0, token, &constant, &table);
+  const function_def* f = get_function_by_name(layout(), 0, token, &constant, &table);
   ASSERT_NE(f, nullptr);
   EXPECT_STREQ(f->name, "k");
   EXPECT_EQ(constant, &b);
   EXPECT_EQ(b.function, f);
   char out_of_range[] = "k:2";
-  EXPECT_NE(get_function_by_name(*active_layout, 0, out_of_range, &constant, &table), nullptr);
+  EXPECT_NE(get_function_by_name(layout(), 0, out_of_range, &constant, &table), nullptr);
   EXPECT_EQ(constant, nullptr);
   char closed[] = "n))";
-  EXPECT_STREQ(get_function_by_name(*active_layout, 0, closed, nullptr, nullptr)->name, "n");
+  EXPECT_STREQ(get_function_by_name(layout(), 0, closed, nullptr, nullptr)->name, "n");
   char unknown[] = "move";
-  EXPECT_EQ(get_function_by_name(*active_layout, 0, unknown, nullptr, nullptr), nullptr);
+  EXPECT_EQ(get_function_by_name(layout(), 0, unknown, nullptr, nullptr), nullptr);
 }
 
 // An application's hook as applications write it: the ant's table built
@@ -406,13 +405,13 @@ TEST_F(FunctionSets, AHookThatFailsOrBuildsNothingIsFatal) {
 TEST_F(FunctionSets, FreeingReleasesEverything) {
   set_detail_level(1);  // held progress text would count as memory in use
   const auto before = memory_statistics();
-  build_calling_app();
-  free_function_sets(*active_layout);
+  build_calling_app(layout());
+  free_function_sets(layout());
   const auto after = memory_statistics();
   set_detail_level(50);
   EXPECT_EQ(after.in_use, before.in_use);
-  EXPECT_EQ(active_layout->sets, nullptr);
-  EXPECT_EQ(active_layout->trees, nullptr);
+  EXPECT_EQ(layout().sets, nullptr);
+  EXPECT_EQ(layout().trees, nullptr);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class Generate : public ProgramTest {
  protected:
   tree generated(int (*generator)(int, int, const function_set&, int), int depth, int type) {
     reset_space(0);
-    EXPECT_EQ(generator(0, depth, run_.layout.sets[0], type), 0);
+    EXPECT_EQ(generator(0, depth, layout().sets[0], type), 0);
     tree t;
     tree_from_space(0, t);
     trees_.push_back(t);
@@ -56,7 +56,7 @@ class Generate : public ProgramTest {
 };
 
 TEST_F(Generate, FullPutsEveryTerminalAtTheDepth) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   for (int depth = 0; depth <= 4; ++depth) {
     for (int type = 0; type < 2; ++type) {
       for (int i = 0; i < 20; ++i) {
@@ -71,7 +71,7 @@ TEST_F(Generate, FullPutsEveryTerminalAtTheDepth) {
 }
 
 TEST_F(Generate, GrowStaysWithinTheDepth) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   std::set<int> depths_seen;
   int sensors_at_root = 0;
   for (int i = 0; i < 300; ++i) {
@@ -87,8 +87,8 @@ TEST_F(Generate, GrowStaysWithinTheDepth) {
 }
 
 TEST_F(Generate, DrawsAreExactlyTheDescribedOnes) {
-  build_ant_app(false);
-  const function_set& s = active_layout->sets[0];
+  build_ant_app(layout(), false);
+  const function_set& s = layout().sets[0];
   random_state expected;
   seed_random(expected, 1);
   // full at depth 1, type 0: one function draw from 3, then for each of its
@@ -120,20 +120,20 @@ TEST_F(Generate, ImpossibleTypesFailWithNothingAppended) {
       {dummy, nullptr, nullptr, 2, "g", lazy_function, -1, 0, 0, {0, 1, 0, 0}},
       {dummy, nullptr, nullptr, 0, "t", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
   };
-  build_single_set(table, 3, 0, "T");
+  build_single_set(layout(), table, 3, 0, "T");
   reset_space(0);
   next_cell(0)->skip = 99;  // something already in the space stays
-  EXPECT_EQ(generate_full(0, 1, run_.layout.sets[0], 0), 1);
+  EXPECT_EQ(generate_full(0, 1, layout().sets[0], 0), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 3, run_.layout.sets[0], 0), 1);
+  EXPECT_EQ(generate_full(0, 3, layout().sets[0], 0), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 0, run_.layout.sets[0], 1), 1);
-  EXPECT_EQ(generate_grow(0, 2, run_.layout.sets[0], 1), 1);
+  EXPECT_EQ(generate_full(0, 0, layout().sets[0], 1), 1);
+  EXPECT_EQ(generate_grow(0, 2, layout().sets[0], 1), 1);
   EXPECT_EQ(generation_spaces[0].used, 1);
   int successes = 0;
   for (int i = 0; i < 40; ++i) {
     const int before = generation_spaces[0].used;
-    const int result = generate_grow(0, 1, run_.layout.sets[0], 0);
+    const int result = generate_grow(0, 1, layout().sets[0], 0);
     successes += result == 0;
     EXPECT_EQ(generation_spaces[0].used, before + (result == 0 ? 1 : 0));
   }
@@ -146,11 +146,11 @@ TEST_F(Generate, FunctionsWithoutTerminalsFailAtEveryDepth) {
       {dummy, nullptr, nullptr, 1, "f", eager_function, -1, 0, 0, {0, 0, 0, 0}},
       {dummy, nullptr, nullptr, 0, "t", normal_terminal, -1, 0, 1, {0, 0, 0, 0}},
   };
-  build_single_set(table, 2, 0, "T");
+  build_single_set(layout(), table, 2, 0, "T");
   for (int depth = 0; depth < 5; ++depth) {
     reset_space(0);
-    EXPECT_EQ(generate_full(0, depth, run_.layout.sets[0], 0), 1);
-    EXPECT_EQ(generate_grow(0, depth, run_.layout.sets[0], 0), 1);
+    EXPECT_EQ(generate_full(0, depth, layout().sets[0], 0), 1);
+    EXPECT_EQ(generate_grow(0, depth, layout().sets[0], 0), 1);
     EXPECT_EQ(generation_spaces[0].used, 0);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(Generate, BacktracksToAFunctionThatCanBeCompleted) {
       {dummy, nullptr, nullptr, 1, "h", eager_function, -1, 0, 1, {1, 0, 0, 0}},
       {dummy, nullptr, nullptr, 0, "t", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
   };
-  build_single_set(table, 4, 0, "T");
+  build_single_set(layout(), table, 4, 0, "T");
   for (int i = 0; i < 10; ++i) {
     const tree t = generated(generate_full, 3, 0);
     EXPECT_EQ(text_of(t.cells), " (g (g (g t)))");
@@ -181,18 +181,18 @@ TEST_F(Generate, EvalFunctionsKeepTheirArgumentTypes) {
   function_def called[] = {
       {nullptr, nullptr, nullptr, 0, "a0", argument_terminal, 0, 0, 1, {0, 0, 0, 0}},
   };
-  build_caller_and_called(caller, 3, called, 1, 1);
+  build_caller_and_called(layout(), caller, 3, called, 1, 1);
   EXPECT_EQ(text_of(generated(generate_full, 1, 0).cells), " (e b)");
 }
 
 TEST_F(Generate, NegativeDepthIsTakenAsZero) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   EXPECT_EQ(generated(generate_full, -3, 0).node_count, 1);
   EXPECT_EQ(generated(generate_grow, -1, 0).node_count, 1);
 }
 
 TEST_F(Generate, ConstantsAreCreatedForEachPlacedTerminal) {
-  build_constant_app();
+  build_constant_app(layout());
   const tree t = generated(generate_full, 4, 0);
   int constants = 0;
   for (int i = 0;; ++i) {

@@ -27,7 +27,7 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
     // the first run, from the cells, is undone as far as the applications
     // here keep state; the second runs what the first reached translated.
     individual* const own = c.ind;
-    std::vector<tree> records(static_cast<std::size_t>(active_layout->tree_count));
+    std::vector<tree> records(static_cast<std::size_t>(layout().tree_count));
     individual holder;
     holder.trees = records.data();
     records[static_cast<std::size_t>(number)] = t;
@@ -48,9 +48,9 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
   }
   // Gives the test application's primitives the forms they have, as the
   // ant declares them.
-  static void declare_forms() {
-    for (int i = 0; i < active_layout->sets[0].size; ++i) {
-      function_def& f = active_layout->sets[0].entries[i];
+  void declare_forms() {
+    for (int i = 0; i < layout().sets[0].size; ++i) {
+      function_def& f = layout().sets[0].entries[i];
       const std::string name = f.name;
       if (name == "if") f.form = conditional(0);
       if (name == "progn2" || name == "progn3") f.form = sequence(0);
@@ -62,7 +62,7 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
   }
   // Made on first use, once the test has built its sets.
   eval_context& context() {
-    if (context_ == nullptr) context_ = std::make_unique<eval_context>(*active_layout);
+    if (context_ == nullptr) context_ = std::make_unique<eval_context>(layout());
     return *context_;
   }
   void TearDown() override {
@@ -75,7 +75,7 @@ class Interpreter : public ProgramTest, public ::testing::WithParamInterface<boo
 };
 
 TEST_P(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   const tree t = parse(" (if food-ahead move (progn2 left move))");
   sensor_value = 1;
   run(t);
@@ -87,14 +87,14 @@ TEST_P(Interpreter, LazyIfRunsOnlyTheBranchTaken) {
 }
 
 TEST_P(Interpreter, EagerArgumentsRunLeftToRightBeforeTheFunction) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   const tree t = parse(" (progn3 left (progn2 move right) (if (not food-ahead) left move))");
   run(t);
   EXPECT_EQ(trace, "left move right progn if sense left progn");
 }
 
 TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   struct {
     const char* text;
     gp_value sensor;
@@ -117,7 +117,7 @@ TEST_P(Interpreter, EagerBooleansSeeTheirValues) {
 // from the cells only the conditionals do, and the sequences' code runs as
 // before. The terminals run alike both ways.
 TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   declare_forms();
   const tree t = parse(
       " (progn2 (if food-ahead move left) (progn3 left (if (not food-ahead) (progn2 move move) "
@@ -140,8 +140,8 @@ TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
 }
 
 TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
-  build_constant_app();
-  const function_def* k = &active_layout->sets[0].entries[3];
+  build_constant_app(layout());
+  const function_def* k = &layout().sets[0].entries[3];
   erc_block* a = erc_new(k);
   erc_block* b = erc_new(k);
   a->erc_value = 40;
@@ -154,7 +154,7 @@ TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
 
 // A tree beyond the room of the context's store runs from its cells.
 TEST_P(Interpreter, TreesTooLargeToTranslateRunFromTheirCells) {
-  build_ant_app(false);
+  build_ant_app(layout(), false);
   constexpr int moves = 4200;
   std::string text;
   for (int i = 1; i < moves; ++i) text += " (progn2 move";
@@ -178,9 +178,9 @@ class Calls : public Interpreter {
   void SetUp() override {
     Interpreter::SetUp();
     if (with_ifnz())
-      build_calling_app_with_ifnz();
+      build_calling_app_with_ifnz(layout());
     else
-      build_calling_app();
+      build_calling_app(layout());
     for (tree& t : trees) t = tree{};
     ind.trees = trees;
     context().ind = &ind;
@@ -251,7 +251,7 @@ TEST_P(Interpreter, ArgumentNumbersBeyondTheCallersArityYieldZero) {
   function_def called[] = {
       {nullptr, nullptr, nullptr, 0, "a3", argument_terminal, 3, 0, 0, {0, 0, 0, 0}},
   };
-  build_caller_and_called(caller, 2, called, 1, 0);
+  build_caller_and_called(layout(), caller, 2, called, 1, 0);
   tree trees[2] = {parse(" (call three)", 0), parse(" a3", 1)};
   individual ind;
   ind.trees = trees;

@@ -112,31 +112,33 @@ const function_def ant_table[ant_table_size] = {
     entry("progn4", eager_function, 4, progn_code, action),
 };
 
-void build_single_set(const function_def* entries, int size, int return_type, const char* name) {
+void build_single_set(program_layout& layout, const function_def* entries, int size,
+                      int return_type, const char* name) {
   std::vector<function_def> copy(entries, entries + size);
   function_set set{};
   set.entries = copy.data();
   set.size = size;
   const tree_request request{0, return_type, name};
-  build_function_sets(&set, 1, &request, 1);
+  build_function_sets(layout, &set, 1, &request, 1);
 }
 
-void build_caller_and_called(function_def* caller, int caller_size, function_def* called,
-                             int called_size, int called_type) {
+void build_caller_and_called(program_layout& layout, function_def* caller, int caller_size,
+                             function_def* called, int called_size, int called_type) {
   function_set sets[2]{};
   sets[0].entries = caller;
   sets[0].size = caller_size;
   sets[1].entries = called;
   sets[1].size = called_size;
   const tree_request requests[] = {{0, 0, "MAIN"}, {1, called_type, "SUB"}};
-  build_function_sets(sets, 2, requests, 2);
+  build_function_sets(layout, sets, 2, requests, 2);
 }
 
-void build_ant_app(bool with_progn4) {
-  build_single_set(ant_table, with_progn4 ? ant_table_size : ant_table_size - 1, action, "TREE");
+void build_ant_app(program_layout& layout, bool with_progn4) {
+  build_single_set(layout, ant_table, with_progn4 ? ant_table_size : ant_table_size - 1, action,
+                   "TREE");
 }
 
-void build_constant_app() {
+void build_constant_app(program_layout& layout) {
   function_def k = entry("k", erc_terminal, 0, nullptr, 0);
   k.ephem_gen = small_constant;
   k.ephem_str = constant_text;
@@ -146,7 +148,7 @@ void build_constant_app() {
       entry("n", normal_terminal, 0, n_code, 0),
       k,
   };
-  build_single_set(table, 4, 0, "MAIN");
+  build_single_set(layout, table, 4, 0, "MAIN");
 }
 
 namespace {
@@ -154,7 +156,7 @@ namespace {
 // Tree 0 (set 0): the main tree; "call1", "lcall2" and "call3" call trees 1,
 // 2 and 3. Tree 1 (set 1) takes one argument by value, tree 2 (set 2) two by
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
-void build_calls(bool with_ifnz) {
+void build_calls(program_layout& layout, bool with_ifnz) {
   std::vector<function_def> main_set = {
       entry("add", eager_function, 2, add_code, 0),
       eval_entry("call1", eager_eval, 1),
@@ -201,12 +203,12 @@ void build_calls(bool with_ifnz) {
   }
   const tree_request trees[4] = {
       {0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
-  build_function_sets(sets, 4, trees, 4);
+  build_function_sets(layout, sets, 4, trees, 4);
 }
 
 }  // namespace
 
-void build_calling_app() { build_calls(false); }
-void build_calling_app_with_ifnz() { build_calls(true); }
+void build_calling_app(program_layout& layout) { build_calls(layout, false); }
+void build_calling_app_with_ifnz(program_layout& layout) { build_calls(layout, true); }
 
 }  // namespace vorlo::testing

@@ -1,5 +1,5 @@
 // Three small applications for the program tests: their primitive tables and
-// the calls that build them into the kernel's function sets.
+// the calls that build them into a layout's function sets.
 //
 // - ant_app: the ant's typed table (action 0, boolean 1) with a lazy "if";
 //   its primitives only record what they do in `trace`.
@@ -29,19 +29,21 @@ void reset_app_state();
 inline constexpr int ant_table_size = 14;
 extern const function_def ant_table[ant_table_size];
 
-void build_ant_app(bool with_progn4);
-void build_constant_app();
-void build_calling_app();
+// Each builds into `layout`.
+void build_ant_app(program_layout& layout, bool with_progn4);
+void build_constant_app(program_layout& layout);
+void build_calling_app(program_layout& layout);
 // The same, with "ifnz" and "tick" in the called trees' sets: ifnz is a lazy
 // conditional on a nonzero value that declares its form and yields 0.
-void build_calling_app_with_ifnz();
+void build_calling_app_with_ifnz(program_layout& layout);
 
 // Builds one set from a working copy of `entries` for one tree.
-void build_single_set(const function_def* entries, int size, int return_type, const char* name);
+void build_single_set(program_layout& layout, const function_def* entries, int size,
+                      int return_type, const char* name);
 
 // Builds tree 0 "MAIN" (type 0) over `caller` and tree 1 "SUB" of type
 // `called_type` over `called`; the arrays are modified.
-void build_caller_and_called(function_def* caller, int caller_size, function_def* called,
-                             int called_size, int called_type);
+void build_caller_and_called(program_layout& layout, function_def* caller, int caller_size,
+                             function_def* called, int called_size, int called_type);
 
 }  // namespace vorlo::testing

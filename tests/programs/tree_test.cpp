@@ -15,7 +15,7 @@ class Trees : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    build_ant_app(false);
+    build_ant_app(layout(), false);
     example = parse(" (if food-ahead move (progn2 left move))");
   }
   tree example;
@@ -138,7 +138,7 @@ TEST_F(Trees, CopyAndFree) {
   // The fixture keeps its own record of `example`, so the original freed
   // here is a tree of the test's own.
   tree original =
-      test_support::tree_from_text(*active_layout, " (if food-ahead move (progn2 left move))", 0);
+      test_support::tree_from_text(layout(), " (if food-ahead move (progn2 left move))", 0);
   const auto made = memory_statistics();
   tree last;
   copy_tree(last, original);
@@ -154,7 +154,7 @@ TEST_F(Trees, CopyAndFree) {
 // record.
 TEST_F(Trees, CopiesBeyondTheSharingCount) {
   tree original =
-      test_support::tree_from_text(*active_layout, " (if food-ahead move (progn2 left move))", 0);
+      test_support::tree_from_text(layout(), " (if food-ahead move (progn2 left move))", 0);
   keep_split(original, find_root_split(original.cells));
   const auto before = memory_statistics();
   std::vector<tree> copies(0xffff);
@@ -205,8 +205,8 @@ TEST_F(Spaces, GrowByHundredZeroedCells) {
 }
 
 TEST_F(Spaces, TreeFromSpaceCopiesExactly) {
-  build_constant_app();
-  const function_def* k = &active_layout->sets[0].entries[3];
+  build_constant_app(layout());
+  const function_def* k = &layout().sets[0].entries[3];
   ASSERT_STREQ(k->name, "k");
   reset_space(0);
   next_cell(0)->node = k;

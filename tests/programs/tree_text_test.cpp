@@ -17,32 +17,32 @@ class TreeText : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    build_ant_app(false);
+    build_ant_app(layout(), false);
   }
 
   // Reads the next tree of a "load" file into a new tree.
   tree load(std::FILE* file) {
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_saved_tree(*active_layout, 0, file, "trees.txt", 0, buffer, load_token_length, true);
+    read_saved_tree(layout(), 0, file, "trees.txt", 0, buffer, load_token_length, true);
     tree t;
     tree_from_space(0, t);
     trees_.push_back(t);
     return t;
   }
 
-  static void read_checkpoint_tree(const std::string& text, int length = checkpoint_token_length) {
+  void read_checkpoint_tree(const std::string& text, int length = checkpoint_token_length) {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_tree_text(*active_layout, 0, nullptr, file, "gp000001.ckp", 0, buffer, length);
+    read_tree_text(layout(), 0, nullptr, file, "gp000001.ckp", 0, buffer, length);
   }
 
-  static void load_tree(const std::string& text) {
+  void load_tree(const std::string& text) {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
     reset_space(0);
-    read_saved_tree(*active_layout, 0, file, "trees.txt", 0, buffer, load_token_length, true);
+    read_saved_tree(layout(), 0, file, "trees.txt", 0, buffer, load_token_length, true);
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(TreeText, PrintIndividualNamesEachTree) {
   individual ind;
   ind.trees = &t;
   std::FILE* file = std::tmpfile();
-  print_individual(*active_layout, ind, file);
+  print_individual(layout(), ind, file);
   EXPECT_EQ(file_text(file), "TREE:\n (if food-ahead move\n     (progn2 left move))\n");
   std::fclose(file);
 }
@@ -82,15 +82,15 @@ TEST_F(TreeText, ReaderLeavesTheLineEndAfterTheTree) {
   std::FILE* file = text_file(std::string(example) + "\n0 1 x\n");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  read_tree_text(*active_layout, 0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
+  read_tree_text(layout(), 0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
   EXPECT_EQ(std::getc(file), '\n');
   std::fclose(file);
   EXPECT_EQ(generation_spaces[0].used, 9);
 }
 
 TEST_F(TreeText, TokensEndAtBlanksOrCarryTheirParentheses) {
-  free_function_sets(*active_layout);
-  build_constant_app();
+  free_function_sets(layout());
+  build_constant_app(layout());
   const tree t = parse("\n  (add\tn (add n\nn))   ");
   EXPECT_EQ(text_of(t.cells), " (add n (add n n))");
 }
@@ -105,10 +105,10 @@ TEST_F(TreeText, DeepTreesReadBackDespiteTheirClosingParentheses) {
 }
 
 TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
-  free_function_sets(*active_layout);
-  build_constant_app();
+  free_function_sets(layout());
+  build_constant_app(layout());
   reset_space(0);
-  ASSERT_EQ(generate_full(0, 3, run_.layout.sets[0], 0), 0);
+  ASSERT_EQ(generate_full(0, 3, layout().sets[0], 0), 0);
   tree original;
   tree_from_space(0, original);
   trees_.push_back(original);
@@ -126,8 +126,7 @@ TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   erc_blocks_by_index blocks = erc_read_section(file, "section.txt");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  read_tree_text(*active_layout, 0, &blocks, file, "section.txt", 0, buffer,
-                 checkpoint_token_length);
+  read_tree_text(layout(), 0, &blocks, file, "section.txt", 0, buffer, checkpoint_token_length);
   std::fclose(file);
   tree copy;
   tree_from_space(0, copy);
@@ -225,7 +224,7 @@ TEST_F(TreeText, TreesOfAnyDepthReadAndWriteBack) {
   std::FILE* file = text_file(text + "\n");
   char buffer[checkpoint_token_length + 1];
   reset_space(0);
-  EXPECT_EQ(read_tree_text(*active_layout, 0, nullptr, file, "gp000001.ckp", 0, buffer,
+  EXPECT_EQ(read_tree_text(layout(), 0, nullptr, file, "gp000001.ckp", 0, buffer,
                            checkpoint_token_length),
             depth + 4);
   EXPECT_EQ(std::getc(file), '\n');
@@ -245,16 +244,16 @@ TEST_F(TreeText, LoadRefusesIllTypedTrees) {
 }
 
 TEST_F(TreeText, LoadRefusesConstants) {
-  free_function_sets(*active_layout);
-  build_constant_app();
+  free_function_sets(layout());
+  build_constant_app(layout());
   EXPECT_FATAL(load_tree("(add n k:0)"),
                literally("FATAL ERROR: \"k\" in \"trees.txt\" is an ephemeral random constant, "
                          "which a file of saved trees cannot hold.\n"));
 }
 
 TEST_F(TreeText, CheckpointConstantOutsideItsSectionIsFatal) {
-  free_function_sets(*active_layout);
-  build_constant_app();
+  free_function_sets(layout());
+  build_constant_app(layout());
   EXPECT_FATAL(read_checkpoint_tree(" (add n k:0)"),
                literally("FATAL ERROR: constant \"k\" in \"gp000001.ckp\" is not in the file's "
                          "constant section.\n"));
