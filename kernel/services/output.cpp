@@ -2,6 +2,8 @@
 // count of the writes that failed.
 #include "kernel/services/output.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -25,17 +27,22 @@ struct output_stream {
   int is_open;
   vorlo::string pending_text;  // text written while the file was not open
   long failed_writes;          // opening, writes and flushes the file did not take
+  // A stream that is rewritten keeps its file between a close and the next
+  // reopen, which empties it: truncating an open file costs far less than
+  // opening it again with truncation, which on some file systems (ext4's
+  // replace-by-truncate rule) writes the file out on every close.
+  std::FILE* kept;
 };
 
 constexpr int stream_count = 6;
 
 output_stream stream_table[stream_count] = {
-    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}, 0},
-    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}, 0},
-    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}, 0},
-    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}, 0},
-    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}, 0},
-    {out_his, ".his", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}, 0, nullptr},
+    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
+    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
+    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
+    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}, 0, nullptr},
+    {out_his, ".his", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
 };
 
 constexpr int default_detail_level = 50;
@@ -223,6 +230,8 @@ const char* output_stream_extension(int slot) { return stream_table[slot].extens
 void close_output_streams() {
   for (output_stream& s : stream_table) {
     if (s.is_open) std::fclose(s.file);
+    if (s.kept != nullptr && s.kept != s.file) std::fclose(s.kept);
+    s.kept = nullptr;
     s.file = nullptr;
     s.is_open = 0;
     release_text(s.pending_text);
@@ -350,15 +359,35 @@ void close_output_stream(int id) {
   if (s == nullptr || !s->reset_allowed || !s->is_open) return;
   std::fflush(s->file);
   check_written(*s);
-  std::fclose(s->file);
+  s->kept = s->file;
   s->file = nullptr;
   s->is_open = 0;
 }
 
+namespace {
+
+// Empties the kept file of a stream for its next text; false when the file
+// refused, and then it is closed and no longer kept.
+bool empty_kept_file(output_stream& s) {
+  std::FILE* file = s.kept;
+  s.kept = nullptr;
+  if (ftruncate(fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    s.file = file;
+    s.is_open = 1;
+    return true;
+  }
+  std::fclose(file);
+  return false;
+}
+
+}  // namespace
+
 void reopen_output_stream(int id) {
   output_stream* s = find_stream(id);
+  if (s == nullptr || !s->reset_allowed || s->is_open) return;
+  if (s->kept != nullptr && empty_kept_file(*s)) return;
   const char* base_name = get_parameter("output.basename");
-  if (s == nullptr || !s->reset_allowed || s->is_open || base_name == nullptr) return;
+  if (base_name == nullptr) return;
   vorlo::string path = stream_path(base_name, *s);
   s->file = std::fopen(path.c_str(), s->mode);
   s->is_open = s->file != nullptr;

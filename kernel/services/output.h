@@ -80,6 +80,8 @@ const char* output_stream_extension(int slot);
 // The open file of a stream, or null.
 std::FILE* output_stream_file(int id);
 // Only for streams that allow it (out_bst): close, and reopen truncating.
+// The file itself stays open between the two (flushed at the close), so a
+// report rewritten every generation costs no opening of its file.
 void close_output_stream(int id);
 void reopen_output_stream(int id);
 
