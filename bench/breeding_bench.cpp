@@ -27,19 +27,24 @@ population* parents() {
   return p;
 }
 
+// The session run's layout, which its populations follow.
+const program_layout& session_layout() { return *parents()->layout; }
+
 // One tree as the initial generation draws it: a depth from 2 to 6, then
 // full or grow with equal chance.
 void bm_generate(benchmark::State& state) {
   start_session();
-  const tree_spec& info = active_layout->trees[0];
+  const program_layout& layout = session_layout();
+  const tree_spec& info = layout.trees[0];
+  const function_set& set = layout.sets[info.function_set];
   long long nodes = 0;
   for (auto _ : state) {
     const int depth = 2 + random_int(run_random, 5);
     reset_space(0);
     if (random_double(run_random) < 0.5)
-      generate_full(0, depth, active_layout->sets[info.function_set], info.return_type);
+      generate_full(0, depth, set, info.return_type);
     else
-      generate_grow(0, depth, active_layout->sets[info.function_set], info.return_type);
+      generate_grow(0, depth, set, info.return_type);
     tree t;
     tree_from_space(0, t);
     nodes += t.node_count;
@@ -75,11 +80,12 @@ void run_operator(benchmark::State& state, const char* operator_text) {
   add_parameter("bench.breed_phases", "1", copy_name | copy_value);
   add_parameter("bench.breed[1].operator", operator_text, copy_name | copy_value);
   add_parameter("bench.breed[1].rate", "1.0", copy_name | copy_value);
-  breed_table* table = build_breed_table("bench.");
+  const program_layout& layout = session_layout();
+  breed_table* table = build_breed_table("bench.", layout);
   breed_phase& phase = table->phases[0];
   selection_state selection;
   phase.start(old_pop, phase.context, selection);
-  population* children = allocate_population(*active_layout, population_size);
+  population* children = allocate_population(layout, population_size);
   long long made = 0;
   for (auto _ : state) {
     const int before = children->next;
@@ -87,7 +93,7 @@ void run_operator(benchmark::State& state, const char* operator_text) {
     made += children->next - before;
     if (children->next == children->size) {
       free_population(children);
-      children = allocate_population(*active_layout, population_size);
+      children = allocate_population(layout, population_size);
     }
   }
   free_population(children);

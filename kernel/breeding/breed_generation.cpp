@@ -47,17 +47,18 @@ void end_phases(const breed_table& table) {
 }
 
 // The new population's trees each take one reference on their constants.
-void reference_all_constants(const population& pop) {
-  for (int i = 0; i < pop.size; ++i) reference_constants(*pop.layout, pop.individuals[i], +1);
+void reference_all_constants(const program_layout& layout, const population& pop) {
+  for (int i = 0; i < pop.size; ++i) reference_constants(layout, pop.individuals[i], +1);
 }
 
 }  // namespace
 
 population* breed_generation(population* old_pop, breed_table* table, selection_state& selection) {
   const bool probabilistic = table->probabilistic;
+  const program_layout& layout = *table->layout;
   // Held so that a fatal error frees what was bred.
   std::unique_ptr<population, void (*)(population*)> new_pop(
-      allocate_population(*old_pop->layout, old_pop->size), free_population);
+      allocate_population(layout, old_pop->size), free_population);
   double total = total_rate(*table);
   start_phases(*table, old_pop, selection);
 
@@ -73,7 +74,7 @@ population* breed_generation(population* old_pop, breed_table* table, selection_
   }
 
   end_phases(*table);
-  reference_all_constants(*new_pop);
+  reference_all_constants(layout, *new_pop);
   free_population(old_pop);
   return new_pop.release();
 }

@@ -1,7 +1,8 @@
-// Building and freeing the breeding tables, and the table of operators.
+// Building and freeing the breeding tables, and the table of operators. The
+// breeding parameters are read here, while the tables are built, and nowhere
+// else.
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -49,8 +50,9 @@ struct breed_table_deleter {
   void operator()(breed_table* table) const { free_breed_table(table); }
 };
 
-breed_table* allocate_breed_table(int phase_count) {
+breed_table* allocate_breed_table(const program_layout& layout, int phase_count) {
   auto* table = mem_new<breed_table>();
+  table->layout = &layout;
   table->phase_count = phase_count;
   table->phases = static_cast<breed_phase*>(mem_alloc(sizeof(breed_phase) * phase_count));
   std::uninitialized_value_construct_n(table->phases, phase_count);
@@ -71,7 +73,8 @@ const breed_operator* find_breed_operator(const string& name) {
 
 // Reads "breed[k].operator" into phase k, counting the errors reported in
 // `errors`; false when the phase names no operator.
-bool read_phase_operator(const char* prefix, int k, breed_phase& phase, error_tally& errors) {
+bool read_phase_operator(const char* prefix, int k, const program_layout& layout,
+                         breed_phase& phase, error_tally& errors) {
   found_parameter found = find_breed_parameter(prefix, format_text("breed[%d].operator", k));
   if (found.value == nullptr) {
     errors.report("no value specifed for \"%sbreed[%d].operator\".", prefix, k);
@@ -87,13 +90,13 @@ bool read_phase_operator(const char* prefix, int k, breed_phase& phase, error_ta
 
   const breed_operator* op = find_breed_operator(name);
   if (op == nullptr) fatal_error("%s: \"%s\" is not a known operator.", found.name.c_str(), value);
-  errors.add(op->parse(options, &phase, found.name.c_str()));
+  errors.add(op->parse(options, layout, &phase, found.name.c_str()));
   return true;
 }
 
 // Reads "breed[k].rate" into phase k, counting its error in `errors`.
 void read_phase_rate(const char* prefix, int k, breed_phase& phase, error_tally& errors) {
-  const char* value = breed_parameter(prefix, "breed[%d].rate", k);
+  const char* value = find_breed_parameter(prefix, format_text("breed[%d].rate", k)).value;
   if (value == nullptr) {
     errors.report("no value specified for \"%sbreed[%d].rate\".", prefix, k);
     return;
@@ -111,38 +114,32 @@ void read_phase_rate(const char* prefix, int k, breed_phase& phase, error_tally&
 
 }  // namespace
 
-const char* breed_parameter(const char* prefix, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  string name = vformat(format, args);
-  va_end(args);
-  return find_breed_parameter(prefix, name).value;
-}
-
-breed_table* build_breed_table(const char* prefix) {
-  const char* value = breed_parameter(prefix, "breed_phases");
+breed_table* build_breed_table(const char* prefix, const program_layout& layout) {
+  const char* value = find_breed_parameter(prefix, "breed_phases").value;
   if (value == nullptr) fatal_error("no value specified for \"%sbreed_phases\".", prefix);
   int phase_count = text_to_int(value);
   if (phase_count <= 0) fatal_error("\"%sbreed_phases\" must be greater than zero.", prefix);
 
   // Released if the run ends while the table is read.
-  std::unique_ptr<breed_table, breed_table_deleter> table(allocate_breed_table(phase_count));
+  std::unique_ptr<breed_table, breed_table_deleter> table(
+      allocate_breed_table(layout, phase_count));
   table->probabilistic = probabilistic_operators();
   error_tally errors;
   for (int k = 1; k <= phase_count; ++k) {
     breed_phase& phase = table->phases[k - 1];
-    if (read_phase_operator(prefix, k, phase, errors)) read_phase_rate(prefix, k, phase, errors);
+    if (read_phase_operator(prefix, k, layout, phase, errors))
+      read_phase_rate(prefix, k, phase, errors);
   }
   if (errors.count() > 0) fatal_error("Errors have occurred, aborting.");
   return table.release();
 }
 
-void build_breed_tables(breed_table_set& tables, int subpop_count) {
+void build_breed_tables(breed_table_set& tables, int subpop_count, const program_layout& layout) {
   tables.tables = static_cast<breed_table**>(mem_alloc(sizeof(breed_table*) * subpop_count));
   tables.count = subpop_count;
   for (int i = 0; i < subpop_count; ++i) tables.tables[i] = nullptr;
   for (int i = 0; i < subpop_count; ++i)
-    tables.tables[i] = build_breed_table(format_text("subpop[%d].", i + 1).c_str());
+    tables.tables[i] = build_breed_table(format_text("subpop[%d].", i + 1).c_str(), layout);
 }
 
 void free_breed_table(breed_table* table) {

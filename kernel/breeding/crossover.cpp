@@ -35,18 +35,19 @@ void end_crossover(void* context) {
 // tree_scratch with the cumulative weights of that set's trees and returns
 // their sum.
 double weigh_trees_of_drawn_set(crossover_context& c) {
+  const program_layout& layout = *c.layout;
   double x = random_double(run_random) * c.tree_weight_total;
-  int set = first_above(c.function_set_weights.data(), active_layout->set_count, x);
+  int set = first_above(c.function_set_weights.data(), layout.set_count, x);
   double running = 0.0;
-  for (int t = 0; t < active_layout->tree_count; ++t) {
-    if (active_layout->trees[t].function_set == set) running += c.options.tree_weights[t];
+  for (int t = 0; t < layout.tree_count; ++t) {
+    if (layout.trees[t].function_set == set) running += c.options.tree_weights[t];
     c.tree_scratch[t] = running;
   }
   return running;
 }
 
 int draw_tree(const crossover_context& c, double total) {
-  return first_above(c.tree_scratch.data(), active_layout->tree_count,
+  return first_above(c.tree_scratch.data(), c.layout->tree_count,
                      random_double(run_random) * total);
 }
 
@@ -63,10 +64,11 @@ struct crossover_points {
 
 // Draws the two points, retrying as the options allow, and decides which
 // child may be changed.
-void choose_points(const point_options& options, const individual& parent1, int t1,
+void choose_points(const crossover_context& c, const individual& parent1, int t1,
                    const individual& parent2, int t2, crossover_points& result) {
-  make_point_tree(result.tree1, parent1.trees[t1], options);
-  make_point_tree(result.tree2, parent2.trees[t2], options);
+  const point_options& options = c.options;
+  make_point_tree(result.tree1, *c.layout, parent1, t1, options);
+  make_point_tree(result.tree2, *c.layout, parent2, t2, options);
   subtree_change& c1 = result.change1;
   subtree_change& c2 = result.change2;
   c1.parent_tree = &result.tree1;
@@ -84,15 +86,13 @@ void choose_points(const point_options& options, const individual& parent1, int 
     c2.removed = c1.inserted = measure_subtree(c2.point);
     c1.replacement = c2.point;
     c2.replacement = c1.point;
-    const int size1 = c1.nodes();
-    const int size2 = c2.nodes();
-    result.reject1 = breaks_tree_limits(t1, size1, [&] { return c1.depth(); });
+    result.reject1 = breaks_tree_limits(c1);
     if (result.reject1 && may_retry(options, attempts)) continue;
-    result.reject2 = breaks_tree_limits(t2, size2, [&] { return c2.depth(); });
+    result.reject2 = breaks_tree_limits(c2);
     if (result.reject2 && may_retry(options, attempts)) continue;
-    if (active_layout->individual_max_nodes >= 0) {
-      result.reject1 |= breaks_individual_limit(parent1, t1, size1);
-      result.reject2 |= breaks_individual_limit(parent2, t2, size2);
+    if (c.layout->individual_max_nodes >= 0) {
+      result.reject1 |= breaks_individual_limit(parent1, c1);
+      result.reject2 |= breaks_individual_limit(parent2, c2);
       if ((result.reject1 || result.reject2) && may_retry(options, attempts)) continue;
     }
     return;
@@ -108,11 +108,11 @@ void cross(population* old_pop, population* new_pop, void* context) {
   const individual& parent2 = old_pop->individuals[c.selector2->pick(c.selector2)];
 
   crossover_points points;
-  choose_points(c.options, parent1, t1, parent2, t2, points);
-  write_child(new_pop, parent1, t1, points.reject1 ? nullptr : &points.change1,
+  choose_points(c, parent1, t1, parent2, t2, points);
+  write_child(new_pop, parent1, points.tree1, points.reject1 ? nullptr : &points.change1,
               "botched crossover:  this can't happen");
   if (new_pop->next < new_pop->size)
-    write_child(new_pop, parent2, t2, points.reject2 ? nullptr : &points.change2,
+    write_child(new_pop, parent2, points.tree2, points.reject2 ? nullptr : &points.change2,
                 "bad crossover:  this can't happen");
 }
 
@@ -133,19 +133,22 @@ void read_select2(option_reader& reader, const char* value, crossover_context& c
 
 // Cumulative weight of each function set over the trees that use it.
 void weigh_function_sets(crossover_context& c) {
-  c.function_set_weights.assign(active_layout->set_count, 0.0);
-  for (int t = 0; t < active_layout->tree_count; ++t)
-    c.function_set_weights[active_layout->trees[t].function_set] += c.options.tree_weights[t];
-  for (int f = 1; f < active_layout->set_count; ++f)
+  const program_layout& layout = *c.layout;
+  c.function_set_weights.assign(layout.set_count, 0.0);
+  for (int t = 0; t < layout.tree_count; ++t)
+    c.function_set_weights[layout.trees[t].function_set] += c.options.tree_weights[t];
+  for (int f = 1; f < layout.set_count; ++f)
     c.function_set_weights[f] += c.function_set_weights[f - 1];
 }
 
 }  // namespace
 
-int parse_crossover(const char* options, breed_phase* phase, const char* parameter) {
-  auto* c = install_operator<crossover_context>(phase, start_crossover, end_crossover, cross);
-  init_point_options(c->options);
-  c->tree_scratch.assign(active_layout->tree_count, 0.0);
+int parse_crossover(const char* options, const program_layout& layout, breed_phase* phase,
+                    const char* parameter) {
+  auto* c =
+      install_operator<crossover_context>(phase, layout, start_crossover, end_crossover, cross);
+  init_point_options(c->options, layout);
+  c->tree_scratch.assign(layout.tree_count, 0.0);
 
   option_reader reader("crossover", options, parameter);
   read_options(reader, &c->options, [&](const char* name, const char* value) {

@@ -15,6 +15,7 @@ struct breed_phase;
 struct selector;
 
 struct crossover_context {
+  const program_layout* layout = nullptr;  // the trees crossed follow it
   point_options options;        // keep_trying, num_times, internal, external, tree_weights
   vector<double> tree_scratch;  // per call: cumulative weights within the chosen set
   double tree_weight_total = 0.0;
@@ -29,6 +30,7 @@ struct crossover_context {
   vorlo::selector* selector2 = nullptr;
 };
 
-int parse_crossover(const char* options, breed_phase* phase, const char* parameter);
+int parse_crossover(const char* options, const program_layout& layout, breed_phase* phase,
+                    const char* parameter);
 
 }  // namespace vorlo

@@ -26,16 +26,17 @@ constexpr int default_depth_max = 4;
 
 mutation_context& context_of(void* context) { return *static_cast<mutation_context*>(context); }
 
-// Grows a subtree of `type` and depth `depth` into the subtree space; false
-// when the function set cannot build one.
-bool grow_subtree(const mutation_context& c, int depth, int function_set, int type) {
+// Grows a subtree of `type` and depth `depth` from function set `set_number`
+// into the subtree space; false when the set cannot build one.
+bool grow_subtree(const mutation_context& c, int depth, int set_number, int type) {
   bool grow = c.generation_method == generate_by_grow;
   // Below 0.5 grows here, while the initial generation's coin reads below 0.5
   // as full: either way each method gets half the draws, and each coin keeps
   // its own side so that a seed gives the same subtrees as it always has.
   if (c.generation_method == generate_half_and_half) grow = random_double(run_random) < 0.5;
-  int failed = grow ? generate_grow(subtree_space, depth, active_layout->sets[function_set], type)
-                    : generate_full(subtree_space, depth, active_layout->sets[function_set], type);
+  const function_set& set = c.layout->sets[set_number];
+  int failed = grow ? generate_grow(subtree_space, depth, set, type)
+                    : generate_full(subtree_space, depth, set, type);
   return failed == 0;
 }
 
@@ -49,8 +50,8 @@ struct mutation_choice {
 // accepted subtree is left in the subtree space.
 void choose_mutation(const mutation_context& c, const individual& parent, int t,
                      mutation_choice& result) {
-  make_point_tree(result.target, parent.trees[t], c.options);
-  int function_set = active_layout->trees[t].function_set;
+  make_point_tree(result.target, *c.layout, parent, t, c.options);
+  int function_set = c.layout->trees[t].function_set;
   subtree_change& change = result.change;
   change.parent_tree = &result.target;
   for (int attempts = 1;; ++attempts) {
@@ -66,11 +67,10 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
     change.replacement = generation_spaces[subtree_space].cells;
     change.inserted = measure_subtree(change.replacement);
     change.removed = measure_subtree(change.point);
-    const int size = change.nodes();
-    result.reject = breaks_tree_limits(t, size, [&] { return change.depth(); });
+    result.reject = breaks_tree_limits(change);
     if (result.reject && may_retry(c.options, attempts)) continue;
-    if (active_layout->individual_max_nodes >= 0) {
-      result.reject |= breaks_individual_limit(parent, t, size);
+    if (c.layout->individual_max_nodes >= 0) {
+      result.reject |= breaks_individual_limit(parent, change);
       if (result.reject && may_retry(c.options, attempts)) continue;
     }
     return;
@@ -80,12 +80,12 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
 void mutate(population* old_pop, population* new_pop, void* context) {
   mutation_context& c = context_of(context);
   double x = random_double(run_random) * c.tree_weight_total;
-  int t = first_above(c.tree_cumulative.data(), active_layout->tree_count, x);
+  int t = first_above(c.tree_cumulative.data(), c.layout->tree_count, x);
   const individual& parent = old_pop->individuals[c.selector->pick(c.selector)];
 
   mutation_choice choice;
   choose_mutation(c, parent, t, choice);
-  write_child(new_pop, parent, t, choice.reject ? nullptr : &choice.change,
+  write_child(new_pop, parent, choice.target, choice.reject ? nullptr : &choice.change,
               "botched mutation:  this can't happen.");
 }
 
@@ -122,16 +122,17 @@ void finish_depth_range(option_reader& reader, mutation_context& c) {
 
 void accumulate_tree_weights(mutation_context& c) {
   c.tree_cumulative = c.options.tree_weights;
-  for (int t = 1; t < active_layout->tree_count; ++t)
-    c.tree_cumulative[t] += c.tree_cumulative[t - 1];
+  for (int t = 1; t < c.layout->tree_count; ++t) c.tree_cumulative[t] += c.tree_cumulative[t - 1];
 }
 
 }  // namespace
 
-int parse_mutation(const char* options, breed_phase* phase, const char* parameter) {
-  auto* c = install_operator<mutation_context>(phase, start_parent_selector<mutation_context>,
-                                               end_parent_selector<mutation_context>, mutate);
-  init_point_options(c->options);
+int parse_mutation(const char* options, const program_layout& layout, breed_phase* phase,
+                   const char* parameter) {
+  auto* c =
+      install_operator<mutation_context>(phase, layout, start_parent_selector<mutation_context>,
+                                         end_parent_selector<mutation_context>, mutate);
+  init_point_options(c->options, layout);
 
   option_reader reader("mutation", options, parameter);
   read_options(reader, &c->options, [&](const char* name, const char* value) {

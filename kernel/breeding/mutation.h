@@ -16,6 +16,7 @@ struct breed_phase;
 struct selector;
 
 struct mutation_context {
+  const program_layout* layout = nullptr;  // the trees mutated follow it
   point_options options;           // keep_trying, num_times, internal, external, tree weights
   vector<double> tree_cumulative;  // running sums of the tree weights
   double tree_weight_total = 0.0;
@@ -27,6 +28,7 @@ struct mutation_context {
   int depth_max = -1;
 };
 
-int parse_mutation(const char* options, breed_phase* phase, const char* parameter);
+int parse_mutation(const char* options, const program_layout& layout, breed_phase* phase,
+                   const char* parameter);
 
 }  // namespace vorlo

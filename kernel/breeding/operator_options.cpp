@@ -106,11 +106,16 @@ void read_tree_weight(option_reader& reader, const char* text, double* weight) {
     *weight = value;
 }
 
+// The number of trees the options weigh.
+int weighed_trees(const point_options& options) {
+  return static_cast<int>(options.tree_weights.size());
+}
+
 // "tree=(w0, w1, ...)": one weight per tree.
 void read_tree_group(option_reader& reader, point_options& options) {
   char** fields = nullptr;
   int count = split_options(reader.value(), &fields);
-  if (count != active_layout->tree_count) {
+  if (count != weighed_trees(options)) {
     reader.error("wrong number of tree fields: \"%s\".", reader.value());
   } else {
     for (int t = 0; t < count; ++t) read_tree_weight(reader, fields[t], &options.tree_weights[t]);
@@ -129,7 +134,7 @@ bool read_numbered_tree(option_reader& reader, point_options& options) {
   if (*end != '\0') {
     reader.error("unknown option \"%s\".", reader.name());
     reader.consume_pair();
-  } else if (status == decimal_status::out_of_range || t < 0 || t >= active_layout->tree_count) {
+  } else if (status == decimal_status::out_of_range || t < 0 || t >= weighed_trees(options)) {
     reader.error("\"%s\" is out of range.", reader.name());
     reader.consume_name();
   } else {
@@ -141,9 +146,9 @@ bool read_numbered_tree(option_reader& reader, point_options& options) {
 
 }  // namespace
 
-void init_point_options(point_options& options) {
+void init_point_options(point_options& options, const program_layout& layout) {
   options = point_options{};
-  options.tree_weights.assign(active_layout->tree_count, 0.0);
+  options.tree_weights.assign(layout.tree_count, 0.0);
 }
 
 bool read_point_option(option_reader& reader, point_options& options) {

@@ -58,12 +58,15 @@ class option_reader {
   error_tally errors_;
 };
 
-// Gives `phase` a new Context and the operator's operations; the context is
-// released through free_context.
+// Gives `phase` a new Context for trees of `layout` (kept in its `layout`)
+// and the operator's operations; the context is released through
+// free_context.
 template <class Context>
-Context* install_operator(breed_phase* phase, void (*start)(population*, void*, selection_state&),
-                          void (*end)(void*), void (*operate)(population*, population*, void*)) {
+Context* install_operator(breed_phase* phase, const program_layout& layout,
+                          void (*start)(population*, void*, selection_state&), void (*end)(void*),
+                          void (*operate)(population*, population*, void*)) {
   auto* context = mem_new<Context>();
+  context->layout = &layout;
   phase->context = context;
   phase->start = start;
   phase->end = end;
@@ -99,8 +102,8 @@ struct point_options {
   vector<double> tree_weights;  // one per tree of the layout
 };
 
-// Prepares `options` for tree_count trees with the defaults.
-void init_point_options(point_options& options);
+// Prepares `options` with the defaults for the trees of `layout`.
+void init_point_options(point_options& options, const program_layout& layout);
 
 // Reads the option at the reader's position if it is one of the shared ones
 // (consuming it, reporting its problems) and returns true; false otherwise.

@@ -25,8 +25,12 @@ int first_above(const double* cumulative, int count, double x) {
   return k;
 }
 
-void make_point_tree(point_tree& result, const tree& t, const point_options& options) {
+void make_point_tree(point_tree& result, const program_layout& layout, const individual& parent,
+                     int tree_number, const point_options& options) {
   const double point_weight = options.internal + options.external;
+  const tree& t = parent.trees[tree_number];
+  result.layout = &layout;
+  result.number = tree_number;
   result.record = &t;
   result.uniform_over_nodes = t.node_count == 1 || point_weight == 0.0;
 }
@@ -61,12 +65,13 @@ const tree_cell* draw_point(point_tree& t, const point_options& options, int& de
   return nth_terminal(r.cells, n, root_split_of(r), &depth, &t.path);
 }
 
-bool breaks_individual_limit(const individual& parent, int tree_number, int size) {
-  if (active_layout->individual_max_nodes < 0) return false;
-  int total = size;
-  for (int t = 0; t < active_layout->tree_count; ++t)
-    if (t != tree_number) total += parent.trees[t].node_count;
-  return total > active_layout->individual_max_nodes;
+bool breaks_individual_limit(const individual& parent, const subtree_change& change) {
+  const program_layout& layout = *change.parent_tree->layout;
+  if (layout.individual_max_nodes < 0) return false;
+  int total = change.nodes();
+  for (int t = 0; t < layout.tree_count; ++t)
+    if (t != change.parent_tree->number) total += parent.trees[t].node_count;
+  return total > layout.individual_max_nodes;
 }
 
 namespace {
@@ -144,14 +149,15 @@ void copy_changed_tree(const subtree_change& c, tree& result, const char* botche
 
 }  // namespace
 
-void write_child(population* new_pop, const individual& parent, int tree_number,
+void write_child(population* new_pop, const individual& parent, const point_tree& changed,
                  const subtree_change* change, const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
+  const int tree_number = changed.number;
   if (change == nullptr) {
-    duplicate_individual(*new_pop->layout, child, parent);
+    duplicate_individual(*changed.layout, child, parent);
   } else {
-    duplicate_individual(*new_pop->layout, child, parent, tree_number);
-    const tree& source = parent.trees[tree_number];
+    duplicate_individual(*changed.layout, child, parent, tree_number);
+    const tree& source = *changed.record;
     std::less<const tree_cell*> before;
     if (before(change->point, source.cells) ||
         !before(change->point, source.cells + source.cell_count))

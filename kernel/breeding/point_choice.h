@@ -28,6 +28,10 @@ int first_above(const double* cumulative, int count, double x);
 // One tree in which points are drawn, and the skip cells that hold the
 // point drawn last.
 struct point_tree {
+  // The layout of the operator that draws in it, whose limits the changed
+  // tree must keep, and the tree's number in its individual.
+  const program_layout* layout;
+  int number;
   const tree* record;
   // Every node equally likely (a tree of one node, or no point weights), rather
   // than functions and terminals by their weights.
@@ -35,7 +39,9 @@ struct point_tree {
   node_path path;
 };
 
-void make_point_tree(point_tree& result, const tree& t, const point_options& options);
+// Tree `tree_number` of `parent`, an individual of `layout`.
+void make_point_tree(point_tree& result, const program_layout& layout, const individual& parent,
+                     int tree_number, const point_options& options);
 
 // Draws one point: any node, or a function node with weight `internal` and a
 // terminal node with weight `external`.
@@ -59,25 +65,25 @@ struct subtree_change {
   int depth() const { return point_depth + inserted.figures.depth; }
 };
 
-// Whether a changed tree `tree_number` of `size` nodes breaks its node limit
-// or, when that holds, its depth limit; `new_depth()` (the depth of the point
-// plus the depth of the inserted subtree) is measured only when needed.
-template <class Depth>
-bool breaks_tree_limits(int tree_number, int size, Depth new_depth) {
-  const tree_spec& info = active_layout->trees[tree_number];
-  if (info.max_nodes >= 0 && size > info.max_nodes) return true;
-  return info.max_depth >= 0 && new_depth() > info.max_depth;
+// Whether the changed tree breaks its node limit or, when that holds, its
+// depth limit; its depth (the depth of the point plus the depth of the
+// inserted subtree) is measured only when needed.
+inline bool breaks_tree_limits(const subtree_change& change) {
+  const point_tree& changed = *change.parent_tree;
+  const tree_spec& info = changed.layout->trees[changed.number];
+  if (info.max_nodes >= 0 && change.nodes() > info.max_nodes) return true;
+  return info.max_depth >= 0 && change.depth() > info.max_depth;
 }
 
-// Whether an individual whose tree `tree_number` gets `size` nodes, its other
-// trees unchanged, breaks the individual's total node limit.
-bool breaks_individual_limit(const individual& parent, int tree_number, int size);
+// Whether the individual `parent` with the changed tree, its other trees
+// unchanged, breaks the individual's total node limit.
+bool breaks_individual_limit(const individual& parent, const subtree_change& change);
 
 // Writes the child of `parent` at new_pop->next and advances next. Without a
 // change (a rejected one) the child is a plain copy of the parent; otherwise
-// its tree `tree_number` is the changed tree, and it needs evaluation. A
-// point outside the parent's tree ends the run with `botched_message`.
-void write_child(population* new_pop, const individual& parent, int tree_number,
+// its tree `changed` (one of the parent's) is the changed tree, and it needs
+// evaluation. A point outside that tree ends the run with `botched_message`.
+void write_child(population* new_pop, const individual& parent, const point_tree& changed,
                  const subtree_change* change, const char* botched_message);
 
 }  // namespace vorlo

@@ -20,17 +20,18 @@ void reproduce(population* old_pop, population* new_pop, void* context) {
   reproduction_context& c = context_of(context);
   int parent = c.selector->pick(c.selector);
   individual& child = new_pop->individuals[new_pop->next];
-  duplicate_individual(*old_pop->layout, child, old_pop->individuals[parent]);
+  duplicate_individual(*c.layout, child, old_pop->individuals[parent]);
   child.flags = 0;
   new_pop->next += 1;
 }
 
 }  // namespace
 
-int parse_reproduction(const char* options, breed_phase* phase, const char* parameter) {
-  auto* c =
-      install_operator<reproduction_context>(phase, start_parent_selector<reproduction_context>,
-                                             end_parent_selector<reproduction_context>, reproduce);
+int parse_reproduction(const char* options, const program_layout& layout, breed_phase* phase,
+                       const char* parameter) {
+  auto* c = install_operator<reproduction_context>(
+      phase, layout, start_parent_selector<reproduction_context>,
+      end_parent_selector<reproduction_context>, reproduce);
   option_reader reader("reproduction", options, parameter);
   read_options(reader, nullptr, [&](const char* name, const char* value) {
     if (std::strcmp(name, "select") != 0) return false;

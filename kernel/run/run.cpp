@@ -76,7 +76,7 @@ void open_populations(run& r) {
 
 void complete_start_up(run& r) {
   build_exchange_plan(r.exchanges, r.subpops->subpop_count, r.layout.tree_count);
-  build_breed_tables(r.breeding, r.subpops->subpop_count);
+  build_breed_tables(r.breeding, r.subpops->subpop_count, r.layout);
   start_boltzman_temperature(r.selection);
   write_parameter_record();
 }

@@ -35,7 +35,7 @@ void copy_first(population* old_pop, population* new_pop, void* context) {
   calls.push_back({phase, new_pop->next});
   int count = writes_pairs[phase - 1] ? 2 : 1;
   for (int i = 0; i < count && new_pop->next < new_pop->size; ++i)
-    duplicate_individual(*active_layout, new_pop->individuals[new_pop->next++],
+    duplicate_individual(*new_pop->layout, new_pop->individuals[new_pop->next++],
                          old_pop->individuals[0]);
 }
 
@@ -61,7 +61,7 @@ class breed_generation_test : public breeding_fixture {
       phases[k].end = log_end;
       phases[k].operate = copy_first;
     }
-    breed_table table{static_cast<int>(phases.size()), phases.data(), probabilistic};
+    breed_table table{&layout, static_cast<int>(phases.size()), phases.data(), probabilistic};
     population* old_pop = make_population(std::vector<individual_text>(size, {{"k"}}));
     population* new_pop = breed_generation(old_pop, &table, selection);
     EXPECT_EQ(new_pop->next, size);
@@ -130,7 +130,7 @@ TEST_F(breed_generation_test, PhaseThatAddsNobodyEndsTheRunInsteadOfHanging) {
   phases[0].context = reinterpret_cast<void*>(std::intptr_t{1});
   phases[1].rate = 1;  // no operate
   writes_pairs = {false};
-  breed_table table{2, phases, false};
+  breed_table table{&layout, 2, phases, false};
   outcome result = run_in_child([&] {
     population* old_pop = make_population({{{"a"}}, {{"b"}}, {{"a"}}});
     breed_generation(old_pop, &table, selection);

@@ -1,10 +1,13 @@
 // Building breeding tables from the parameters: prefixed lookups, the phase
 // and rate messages, and the operator name and option text of each phase.
 #include <string>
+#include <vector>
 
 #include "kernel/breeding/reproduction.h"
 #include "kernel/population/population.h"
+#include "kernel/programs/erc.h"
 #include "kernel/services/parameters.h"
+#include "kernel/services/random.h"
 #include "tests/breeding/breeding_fixture.h"
 
 namespace vorlo::breeding_test {
@@ -20,9 +23,9 @@ class breed_table_test : public breeding_fixture {
   // The .sys output and exit status of building the tables of one
   // subpopulation.
   outcome build_one_subpop() {
-    return run_in_child([] {
+    return run_in_child([this] {
       breed_table_set tables;
-      build_breed_tables(tables, 1);
+      build_breed_tables(tables, 1, layout);
       free_breed_tables(tables);
     });
   }
@@ -37,7 +40,7 @@ TEST_F(breed_table_test, SubpopulationSettingOverridesSharedOne) {
   set("breed[2].operator", "crossover, select=random");
   set("breed[2].rate", "0.75");
   breed_table_set tables;
-  build_breed_tables(tables, 3);
+  build_breed_tables(tables, 3, layout);
   ASSERT_EQ(tables.count, 3);
   EXPECT_EQ(tables.tables[0]->phase_count, 2);
   EXPECT_EQ(tables.tables[1]->phase_count, 1);
@@ -62,6 +65,36 @@ TEST_F(breed_table_test, ProbabilisticOperatorsAreReadWithTheTable) {
     EXPECT_EQ(table->probabilistic, c.probabilistic) << (c.value ? c.value : "unset");
     free_breed_table(table);
   }
+}
+
+// Every setting of breeding and selection is in the table once it is built:
+// generations bred after the parameters are gone are the ones bred with
+// them, and they follow the layout the table was built for.
+TEST_F(breed_table_test, TableBreedsTheSameOnceTheParametersAreGone) {
+  const std::vector<std::string> operators = {
+      "crossover, select=(tournament, size=3), select2=sigma, keep_trying=on, internal=0.7",
+      "mutation, select=fitness_overselect, depth=1-2, method=grow", "reproduction, select=best"};
+  auto bred_texts = [&](bool drop_parameters) {
+    seed_random(run_random, 7);
+    set("probabilistic_operators", "0");
+    population* pop = random_population(40, 3);
+    breed_table* table = make_table(operators, {0.5, 0.3, 0.2});
+    if (drop_parameters) {
+      free_parameters();
+      initialize_parameters();
+    }
+    for (int generation = 0; generation < 4; ++generation)
+      pop = breed_generation(pop, table, selection);
+    EXPECT_EQ(pop->layout, &layout);
+    std::vector<std::string> texts;
+    for (int i = 0; i < pop->size; ++i) texts.push_back(text_of(pop->individuals[i].trees[0]));
+    free_breed_table(table);
+    free_population(pop);
+    erc_collect();
+    return texts;
+  };
+  std::vector<std::string> with_parameters = bred_texts(false);
+  EXPECT_EQ(bred_texts(true), with_parameters);
 }
 
 TEST_F(breed_table_test, CountedProblemsAreAllListedBeforeTheRunEnds) {

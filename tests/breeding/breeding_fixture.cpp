@@ -43,10 +43,10 @@ bool is_lazy(const function_def* node) {
   return node->kind == lazy_function || node->kind == lazy_eval;
 }
 
-void append_subtree(int set, std::istringstream& names) {
+void append_subtree(const function_set& set, std::istringstream& names) {
   std::string name;
   names >> name;
-  const function_def* node = test_support::built_entry(active_layout->sets[set], name.c_str());
+  const function_def* node = test_support::built_entry(set, name.c_str());
   ASSERT_NE(node, nullptr) << "no primitive " << name;
   next_cell(0)->node = node;
   for (int j = 0; j < node->arity; ++j) {
@@ -101,14 +101,14 @@ void breeding_fixture::SetUp() {
 }
 
 void breeding_fixture::use_trees(std::initializer_list<int> tree_sets) {
-  build_test_function_sets(tree_sets);
+  build_test_function_sets(layout, tree_sets);
   sets_built_ = true;
 }
 
 void breeding_fixture::TearDown() {
   if (sets_built_) {
     erc_collect();
-    free_function_sets(*active_layout);
+    free_function_sets(layout);
   }
   free_parameters();
   EXPECT_EQ(memory_statistics().in_use, memory_before_) << "memory not released";
@@ -119,13 +119,13 @@ void breeding_fixture::set(const char* name, const char* value) {
 }
 
 population* breeding_fixture::make_population(const std::vector<individual_text>& individuals) {
-  population* pop = allocate_population(*active_layout, static_cast<int>(individuals.size()));
+  population* pop = allocate_population(layout, static_cast<int>(individuals.size()));
   for (int i = 0; i < pop->size; ++i) {
     individual& ind = pop->individuals[i];
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < layout.tree_count; ++t) {
       reset_space(0);
       std::istringstream names(individuals[i].trees.at(t));
-      append_subtree(active_layout->trees[t].function_set, names);
+      append_subtree(layout.sets[layout.trees[t].function_set], names);
       tree_from_space(0, ind.trees[t]);
       erc_ref_tree(ind.trees[t].cells, +1);
     }
@@ -137,21 +137,20 @@ population* breeding_fixture::make_population(const std::vector<individual_text>
 }
 
 population* breeding_fixture::random_population(int size, int max_depth) {
-  population* pop = allocate_population(*active_layout, size);
+  population* pop = allocate_population(layout, size);
   for (int i = 0; i < size; ++i) {
     individual& ind = pop->individuals[i];
     do {
-      for (int t = 0; t < active_layout->tree_count; ++t) {
-        const tree_spec& info = active_layout->trees[t];
+      for (int t = 0; t < layout.tree_count; ++t) {
+        const tree_spec& info = layout.trees[t];
+        const function_set& set = layout.sets[info.function_set];
         tree candidate;
         do {
           reset_space(0);
           int depth = random_int(run_random, max_depth + 1);
           int failed = random_double(run_random) < 0.5
-                           ? generate_full(0, depth, active_layout->sets[info.function_set],
-                                           info.return_type)
-                           : generate_grow(0, depth, active_layout->sets[info.function_set],
-                                           info.return_type);
+                           ? generate_full(0, depth, set, info.return_type)
+                           : generate_grow(0, depth, set, info.return_type);
           if (failed) continue;
           tree_from_space(0, candidate);
           bool fits = (info.max_nodes < 0 || candidate.node_count <= info.max_nodes) &&
@@ -161,12 +160,12 @@ population* breeding_fixture::random_population(int size, int max_depth) {
         } while (true);
         ind.trees[t] = candidate;
       }
-      if (active_layout->individual_max_nodes < 0 ||
-          individual_size(*active_layout, ind) <= active_layout->individual_max_nodes)
+      if (layout.individual_max_nodes < 0 ||
+          individual_size(layout, ind) <= layout.individual_max_nodes)
         break;
-      for (int t = 0; t < active_layout->tree_count; ++t) free_tree(ind.trees[t]);
+      for (int t = 0; t < layout.tree_count; ++t) free_tree(ind.trees[t]);
     } while (true);
-    for (int t = 0; t < active_layout->tree_count; ++t) erc_ref_tree(ind.trees[t].cells, +1);
+    for (int t = 0; t < layout.tree_count; ++t) erc_ref_tree(ind.trees[t].cells, +1);
     ind.adjusted_fitness = i + 1.0;
     ind.raw_fitness = i;
     ind.needs_evaluation = 0;
@@ -175,20 +174,21 @@ population* breeding_fixture::random_population(int size, int max_depth) {
 }
 
 void expect_within_limits(const population& pop) {
+  const program_layout& layout = *pop.layout;
   for (int i = 0; i < pop.size; ++i) {
     const individual& ind = pop.individuals[i];
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < layout.tree_count; ++t) {
       const tree& tr = ind.trees[t];
       EXPECT_TRUE(well_formed(tr)) << text_of(tr);
-      if (active_layout->trees[t].max_nodes >= 0) {
-        EXPECT_LE(tr.node_count, active_layout->trees[t].max_nodes);
+      if (layout.trees[t].max_nodes >= 0) {
+        EXPECT_LE(tr.node_count, layout.trees[t].max_nodes);
       }
-      if (active_layout->trees[t].max_depth >= 0) {
-        EXPECT_LE(tree_depth(tr.cells), active_layout->trees[t].max_depth);
+      if (layout.trees[t].max_depth >= 0) {
+        EXPECT_LE(tree_depth(tr.cells), layout.trees[t].max_depth);
       }
     }
-    if (active_layout->individual_max_nodes >= 0) {
-      EXPECT_LE(individual_size(*active_layout, ind), active_layout->individual_max_nodes);
+    if (layout.individual_max_nodes >= 0) {
+      EXPECT_LE(individual_size(layout, ind), layout.individual_max_nodes);
     }
   }
 }
@@ -230,11 +230,11 @@ void breeding_fixture::expect_limits_hold(const std::vector<std::string>& operat
   }
 }
 
-std::string breeding_fixture::parse_messages(int (*parse)(const char*, breed_phase*, const char*),
-                                             const char* options, int* errors) {
+std::string breeding_fixture::parse_messages(breed_operator_parser parse, const char* options,
+                                             int* errors) {
   return captured_output([&] {
     breed_phase phase;
-    *errors = parse(options, &phase, "breed[1].operator");
+    *errors = parse(options, layout, &phase, "breed[1].operator");
     phase.free_context(phase.context);
   });
 }
@@ -249,7 +249,7 @@ breed_table* breeding_fixture::make_table(const std::vector<std::string>& operat
     rate << (k < rates.size() ? rates[k] : 1.0);
     set((base + "rate").c_str(), rate.str().c_str());
   }
-  return build_breed_table("");
+  return build_breed_table("", layout);
 }
 
 std::string text_of(const tree& t) {
@@ -268,7 +268,7 @@ bool well_formed(const tree& t) {
 void expect_exact_refcounts(const population& pop) {
   std::map<const erc_block*, int> references;
   for (int i = 0; i < pop.size; ++i)
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < pop.layout->tree_count; ++t) {
       const tree_cell* cursor = pop.individuals[i].trees[t].cells;
       count_constants(cursor, references);
     }

@@ -11,6 +11,7 @@
 
 #include "kernel/breeding/breeding.h"
 #include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/selection/selection.h"
 #include "tests/support/console.h"
@@ -37,7 +38,8 @@ bool well_formed(const tree& t);
 // Each constant block's refcount equals the number of tree cells of `pop`
 // referring to it.
 void expect_exact_refcounts(const population& pop);
-// The tree and individual node and depth limits hold for every individual.
+// The tree and individual node and depth limits of the population's layout
+// hold for every individual.
 void expect_within_limits(const population& pop);
 // The text of tree `t` with the subtree at `point` replaced by the one at
 // `replacement`.
@@ -50,7 +52,7 @@ class breeding_fixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The run's tree layout: tree t uses function set tree_sets[t].
+  // Builds the test's layout: tree t uses function set tree_sets[t].
   void use_trees(std::initializer_list<int> tree_sets);
   void set(const char* name, const char* value);
 
@@ -59,7 +61,7 @@ class breeding_fixture : public ::testing::Test {
   population* make_population(const std::vector<individual_text>& individuals);
 
   // `size` individuals of random trees (grow or full, depth 0 to
-  // max_depth), all within the run's tree and individual limits, with
+  // max_depth), all within the layout's tree and individual limits, with
   // distinct adjusted fitness (index + 1).
   population* random_population(int size, int max_depth);
 
@@ -72,13 +74,15 @@ class breeding_fixture : public ::testing::Test {
 
   // Runs an operator's option parser on `options` for a phase of its own;
   // returns the messages written and stores the error count.
-  static std::string parse_messages(int (*parse)(const char*, breed_phase*, const char*),
-                                    const char* options, int* errors);
+  std::string parse_messages(breed_operator_parser parse, const char* options, int* errors);
 
   // A table with one phase per operator text, each at rate 1 unless given.
   breed_table* make_table(const std::vector<std::string>& operators,
                           const std::vector<double>& rates = {});
 
+  // The test's own layout, built by use_trees and released at the end; a
+  // test may change its limits before it breeds.
+  program_layout layout;
   // What the selectors of the bred generations share (no test here breeds
   // with "boltzman", the only method that keeps anything in it).
   selection_state selection;

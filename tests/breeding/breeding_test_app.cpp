@@ -17,7 +17,7 @@ gp_value zero(eval_context&, int, const call_argument*) { return 0; }
 
 }  // namespace
 
-void build_test_function_sets(std::initializer_list<int> tree_sets) {
+void build_test_function_sets(program_layout& layout, std::initializer_list<int> tree_sets) {
   function_def set0[] = {
       {zero, nullptr, nullptr, 2, "seq", eager_function, -1, 0, 0, {0, 0, 0, 0}},
       {zero, nullptr, nullptr, 3, "if", lazy_function, -1, 0, 0, {1, 0, 0, 0}},
@@ -47,7 +47,7 @@ void build_test_function_sets(std::initializer_list<int> tree_sets) {
   static const char* const names[] = {"T0", "T1", "T2", "T3"};
   std::vector<tree_request> requests;
   for (int set : tree_sets) requests.push_back({set, 0, names[requests.size() % 4]});
-  build_function_sets(sets, 3, requests.data(), static_cast<int>(requests.size()));
+  build_function_sets(layout, sets, 3, requests.data(), static_cast<int>(requests.size()));
 }
 
 }  // namespace breeding_test

@@ -15,8 +15,8 @@
 
 namespace vorlo::breeding_test {
 
-// Builds the sets with one tree per entry of `tree_sets`, tree t using
-// function set tree_sets[t] and returning type 0.
-void build_test_function_sets(std::initializer_list<int> tree_sets);
+// Builds the sets into `layout` with one tree per entry of `tree_sets`, tree
+// t using function set tree_sets[t] and returning type 0.
+void build_test_function_sets(program_layout& layout, std::initializer_list<int> tree_sets);
 
 }  // namespace vorlo::breeding_test

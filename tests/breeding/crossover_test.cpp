@@ -98,7 +98,7 @@ TEST_F(crossover_test, OptionsAfterReading) {
   };
   for (const expectation& e : cases) {
     breed_phase phase;
-    ASSERT_EQ(parse_crossover(e.options, &phase, "breed[1].operator"), 0) << e.options;
+    ASSERT_EQ(parse_crossover(e.options, layout, &phase, "breed[1].operator"), 0) << e.options;
     const auto& c = *static_cast<const crossover_context*>(phase.context);
     EXPECT_EQ(c.options.internal, e.internal) << e.options;
     EXPECT_EQ(c.options.external, e.external) << e.options;
@@ -173,9 +173,9 @@ int replay_tree(random_state& r, const std::vector<double>& scratch) {
 TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
   // Trees 0 and 2 share function set 0, tree 1 has set 1; weights 1, 2, 3.
   use_trees({0, 1, 0});
-  active_layout->trees[0].max_nodes = 6;
-  active_layout->trees[2].max_depth = 2;
-  active_layout->individual_max_nodes = 12;
+  layout.trees[0].max_nodes = 6;
+  layout.trees[2].max_depth = 2;
+  layout.individual_max_nodes = 12;
   const std::vector<double> scratch_of_set[2] = {{1, 1, 4}, {0, 2, 2}};
   int changed = 0, copied = 0, second_set = 0;  // the seeds must meet all of these
   for (int seed = 1; seed <= 30; ++seed) {
@@ -207,8 +207,8 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
         if (reject1) break;
         int size1 = tree1.node_count - count_nodes(point1) + count_nodes(point2);
         int size2 = tree2.node_count - count_nodes(point2) + count_nodes(point1);
-        auto breaks = [](int t, int size, int depth) {
-          const tree_spec& info = active_layout->trees[t];
+        auto breaks = [this](int t, int size, int depth) {
+          const tree_spec& info = layout.trees[t];
           if (info.max_nodes >= 0 && size > info.max_nodes) return true;
           return info.max_depth >= 0 && depth > info.max_depth;
         };
@@ -216,17 +216,17 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
         if (reject1 && retry) continue;
         reject2 = breaks(t2, size2, tree_depth(point1) + node_depth(tree2.cells, point2));
         if (reject2 && retry) continue;
-        int total1 = size1 - tree1.node_count + individual_size(*active_layout, p1);
-        int total2 = size2 - tree2.node_count + individual_size(*active_layout, p2);
-        reject1 |= total1 > active_layout->individual_max_nodes;
-        reject2 |= total2 > active_layout->individual_max_nodes;
+        int total1 = size1 - tree1.node_count + individual_size(layout, p1);
+        int total2 = size2 - tree2.node_count + individual_size(layout, p2);
+        reject1 |= total1 > layout.individual_max_nodes;
+        reject2 |= total2 > layout.individual_max_nodes;
         if ((reject1 || reject2) && retry) continue;
         break;
       }
       auto child = [&](const individual& parent, int t, bool reject, const tree_cell* point,
                        const tree_cell* replacement) {
         (reject ? copied : changed) += 1;
-        for (int u = 0; u < active_layout->tree_count; ++u)
+        for (int u = 0; u < layout.tree_count; ++u)
           expected.push_back(u == t && !reject ? replaced_text(parent.trees[u], point, replacement)
                                                : text_of(parent.trees[u]));
       };
@@ -237,9 +237,8 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
     population* new_pop = breed_with(
         old_pop, "crossover, select=random, tree=(1, 2, 3), keep_trying=on, num_times=2");
     for (int i = 0; i < 3; ++i)
-      for (int u = 0; u < active_layout->tree_count; ++u)
-        EXPECT_EQ(text_of(new_pop->individuals[i].trees[u]),
-                  expected[i * active_layout->tree_count + u])
+      for (int u = 0; u < layout.tree_count; ++u)
+        EXPECT_EQ(text_of(new_pop->individuals[i].trees[u]), expected[i * layout.tree_count + u])
             << "seed " << seed << " child " << i << " tree " << u;
     EXPECT_EQ(random_double(run_random), random_double(replay)) << "seed " << seed;
     expect_within_limits(*new_pop);
@@ -248,7 +247,6 @@ TEST_F(crossover_test, DrawsWithSeveralTreesLimitsAndRetries) {
   EXPECT_GT(changed, 0);
   EXPECT_GT(copied, 0);
   EXPECT_GT(second_set, 0);
-  active_layout->individual_max_nodes = -1;
 }
 
 TEST_F(crossover_test, BestWithoutSelect2TakesSuccessiveRanks) {
@@ -312,7 +310,7 @@ TEST_F(crossover_test, OneSlotLeftWritesOnlyTheFirstChild) {
 
 TEST_F(crossover_test, KeepTryingStopsAfterNumTimesAttempts) {
   use_trees({0});
-  active_layout->trees[0].max_nodes = 0;  // no swap can pass
+  layout.trees[0].max_nodes = 0;  // no swap can pass
   // Draws of one call: 3 for the trees, 2 picks, then 2 per attempt.
   const int cases[][2] = {{3, 5 + 2 * 3}, {0, 5 + 2 * 10000}};
   for (const auto& c : cases) {
@@ -331,14 +329,13 @@ TEST_F(crossover_test, KeepTryingStopsAfterNumTimesAttempts) {
 
 TEST_F(crossover_test, LimitsAlwaysHold) {
   use_trees({0, 0});
-  active_layout->trees[0].max_depth = 4;
-  active_layout->trees[0].max_nodes = 25;
-  active_layout->trees[1].max_depth = 3;
-  active_layout->individual_max_nodes = 40;
+  layout.trees[0].max_depth = 4;
+  layout.trees[0].max_nodes = 25;
+  layout.trees[1].max_depth = 3;
+  layout.individual_max_nodes = 40;
   expect_limits_hold({"crossover, select=random",
                       "crossover, select=(tournament, size=3), keep_trying=on",
                       "crossover, select=random, internal=0, external=0, tree=(1, 3)"});
-  active_layout->individual_max_nodes = -1;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(mutation_test, OptionsAfterReading) {
   };
   for (const expectation& e : cases) {
     breed_phase phase;
-    ASSERT_EQ(parse_mutation(e.options, &phase, "breed[1].operator"), 0) << e.options;
+    ASSERT_EQ(parse_mutation(e.options, layout, &phase, "breed[1].operator"), 0) << e.options;
     const auto& c = *static_cast<const mutation_context*>(phase.context);
     EXPECT_EQ(c.options.internal, e.internal) << e.options;
     EXPECT_EQ(c.options.external, e.external) << e.options;
@@ -143,7 +143,7 @@ TEST_F(mutation_test, DrawsComeInTheDescribedOrder) {
       random_int(replay, 1);  // the depth
       if (half_and_half && random_double(replay) < 0.5) random_double(replay);
       int type = point->node->return_type;
-      const function_set& set = active_layout->sets[0];
+      const function_set& set = layout.sets[0];
       const function_def* terminal =
           &set.typed_entries[type][set.typed_function_count[type] +
                                    random_int(replay, set.typed_terminal_count[type])];
@@ -199,7 +199,7 @@ TEST_F(mutation_test, ConditionPointsGrowConditions) {
 
 TEST_F(mutation_test, ChildBreakingTheDepthLimitIsAnExactCopy) {
   use_trees({0});
-  active_layout->trees[0].max_depth = 1;
+  layout.trees[0].max_depth = 1;
   population* pop = make_population(std::vector<individual_text>(20, {{"seq a k"}, 1}));
   for (int i = 0; i < pop->size; ++i) pop->individuals[i].flags = i % 2;
   pop = mutate_generation(pop, "select=random, depth=2, method=full, internal=0, external=0");
@@ -225,8 +225,8 @@ TEST_F(mutation_test, SubtreeThatCannotBeGrownIsRejected) {
 }
 
 TEST_F(mutation_test, KeepTryingStopsAfterNumTimesAttempts) {
-  use_trees({1});                         // without constants, so that 10000 attempts make none
-  active_layout->trees[0].max_nodes = 0;  // no child can pass
+  use_trees({1});                 // without constants, so that 10000 attempts make none
+  layout.trees[0].max_nodes = 0;  // no child can pass
   // Draws of one call: tree and pick, then point, depth and terminal per attempt.
   const int cases[][2] = {{4, 2 + 3 * 4}, {0, 2 + 3 * 10000}};
   for (const auto& c : cases) {
@@ -245,14 +245,13 @@ TEST_F(mutation_test, KeepTryingStopsAfterNumTimesAttempts) {
 
 TEST_F(mutation_test, LimitsAlwaysHold) {
   use_trees({0, 1});
-  active_layout->trees[0].max_depth = 4;
-  active_layout->trees[0].max_nodes = 20;
-  active_layout->trees[1].max_nodes = 9;
-  active_layout->individual_max_nodes = 26;
+  layout.trees[0].max_depth = 4;
+  layout.trees[0].max_nodes = 20;
+  layout.trees[1].max_nodes = 9;
+  layout.individual_max_nodes = 26;
   expect_limits_hold({"mutation, select=random",
                       "mutation, select=(tournament, size=2), keep_trying=on, depth=1-5",
                       "mutation, select=random, method=full, depth=2-4, tree=(1, 1)"});
-  active_layout->individual_max_nodes = -1;
 }
 
 }  // namespace

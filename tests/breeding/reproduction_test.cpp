@@ -44,7 +44,7 @@ TEST_F(reproduction_test, OptionMessages) {
     breed_phase phase;
     int errors = 0;
     std::string output = captured_output(
-        [&] { errors = parse_reproduction(c.options, &phase, "breed[1].operator"); });
+        [&] { errors = parse_reproduction(c.options, layout, &phase, "breed[1].operator"); });
     EXPECT_EQ(output, c.messages) << c.options;
     EXPECT_EQ(errors, c.errors) << c.options;
     phase.free_context(phase.context);
@@ -53,8 +53,9 @@ TEST_F(reproduction_test, OptionMessages) {
 
 TEST_F(reproduction_test, UnknownMethodTextIsKeptAndLaterTextReplacesIt) {
   breed_phase phase;
-  captured_output(
-      [&] { parse_reproduction("select=champion, select=(best)", &phase, "breed[1].operator"); });
+  captured_output([&] {
+    parse_reproduction("select=champion, select=(best)", layout, &phase, "breed[1].operator");
+  });
   EXPECT_EQ(static_cast<reproduction_context*>(phase.context)->select_text, "best");
   phase.free_context(phase.context);
 }

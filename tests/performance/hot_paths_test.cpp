@@ -245,7 +245,7 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   tree parent_tree = source;
   parent.trees = &parent_tree;
   point_tree drawn{};
-  make_point_tree(drawn, source, point_options{});
+  make_point_tree(drawn, *active_layout, parent, 0, point_options{});
   subtree_change change{};
   change.parent_tree = &drawn;
   change.point = nth_node(source.cells, n, &change.point_depth, &drawn.path);
@@ -254,7 +254,7 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   change.inserted = measure_subtree(replacement);
   keep_split(source, find_root_split(source.cells));
   population* children = allocate_population(*active_layout, 1);
-  write_child(children, parent, 0, &change, "botched");
+  write_child(children, parent, drawn, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
   const bool shared = child.cells == source.cells;
   // The root split the child takes from its parent is the one its cells

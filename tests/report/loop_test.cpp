@@ -94,6 +94,7 @@ class LoopTest : public ::testing::Test {
       set_->populations[i] = testing::make_population(members, n);
       for (int j = 0; j < n; ++j) set_->populations[i]->individuals[j].needs_evaluation = 1;
       auto* table = static_cast<breed_table*>(mem_alloc(sizeof(breed_table)));
+      table->layout = set_->populations[i]->layout;
       table->phase_count = 1;
       table->probabilistic = false;
       table->phases = static_cast<breed_phase*>(mem_alloc(sizeof(breed_phase)));
