@@ -86,53 +86,62 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
                 r.hits_worst, d, r.fitness_worst, r.worst_generation);
 }
 
-// Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
-void write_table_fields(const stats_record& r, int d) {
-  write_message(out_stt, table_detail, "%.*lf %.*lf %.*lf ", d, mean(r.fitness_total, r.count), d,
-                r.fitness_best, d, r.fitness_worst);
-  write_message(out_stt, table_detail, "%.3lf %.3lf %d %d %d %d ", mean(r.nodes_total, r.count),
-                mean(r.depth_total, r.count), r.nodes_best, r.depth_best, r.nodes_worst,
-                r.depth_worst);
-}
-
+// The twenty .stt fields of a generation record `g` and a run record `r`
+// after the generation and the scope, in one formatting: fitness, sizes and
+// best/worst shapes of each.
 void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r,
                       int d) {
-  write_message(out_stt, table_detail, "%d %d ", generation, scope);
-  write_table_fields(g, d);
-  write_table_fields(r, d);
-  write_message(out_stt, table_detail, "\n");
+  write_message(out_stt, table_detail,
+                "%d %d %.*lf %.*lf %.*lf %.3lf %.3lf %d %d %d %d "
+                "%.*lf %.*lf %.*lf %.3lf %.3lf %d %d %d %d \n",
+                generation, scope, d, mean(g.fitness_total, g.count), d, g.fitness_best, d,
+                g.fitness_worst, mean(g.nodes_total, g.count), mean(g.depth_total, g.count),
+                g.nodes_best, g.depth_best, g.nodes_worst, g.depth_worst, d,
+                mean(r.fitness_total, r.count), d, r.fitness_best, d, r.fitness_worst,
+                mean(r.nodes_total, r.count), mean(r.depth_total, r.count), r.nodes_best,
+                r.depth_best, r.nodes_worst, r.depth_worst);
 }
 
-// The best-of-run lines after the heading, to one stream.
-void write_best_of_run_lines(int stream, const stats_record& best, bool several_subpops) {
-  write_message(stream, best_of_run_detail, "              generation: %d\n", best.best_generation);
+// The best-of-run lines after the heading, to both report streams.
+void write_best_of_run_lines(int bst, const stats_record& best, bool several_subpops) {
   if (several_subpops) {
-    write_message(stream, best_of_run_detail, "           subpopulation: %d\n",
-                  best.best_subpop + 1);
-  }
-  write_message(stream, best_of_run_detail, "                   nodes: %d\n", best.nodes_best);
-  write_message(stream, best_of_run_detail, "                   depth: %d\n", best.depth_best);
-  write_message(stream, best_of_run_detail, "                    hits: %d\n", best.hits_best);
-}
-
-void write_top_heading(int stream, int bestn_count) {
-  if (bestn_count == 1) {
-    write_message(stream, top_individuals_detail, "TOP INDIVIDUAL:\n\n");
+    write_message_to_both(bst, out_his, best_of_run_detail,
+                          "              generation: %d\n"
+                          "           subpopulation: %d\n"
+                          "                   nodes: %d\n"
+                          "                   depth: %d\n"
+                          "                    hits: %d\n",
+                          best.best_generation, best.best_subpop + 1, best.nodes_best,
+                          best.depth_best, best.hits_best);
   } else {
-    write_message(stream, top_individuals_detail, "TOP %d INDIVIDUALS (in order):\n\n",
-                  bestn_count);
+    write_message_to_both(bst, out_his, best_of_run_detail,
+                          "              generation: %d\n"
+                          "                   nodes: %d\n"
+                          "                   depth: %d\n"
+                          "                    hits: %d\n",
+                          best.best_generation, best.nodes_best, best.depth_best, best.hits_best);
   }
 }
 
-void write_top_entry(int stream, int rank, const individual& s, int d) {
-  write_message(stream, top_individuals_detail, "\n\n-- #%d --\n", rank);
-  write_message(stream, top_individuals_detail, "                    hits: %d\n", s.hits);
-  write_message(stream, top_individuals_detail, "             raw fitness: %.*lf\n", d,
-                s.raw_fitness);
-  write_message(stream, top_individuals_detail, "    standardized fitness: %.*lf\n", d,
-                s.standardized_fitness);
-  write_message(stream, top_individuals_detail, "        adjusted fitness: %.*lf\n", d,
-                s.adjusted_fitness);
+void write_top_heading(int bst, int bestn_count) {
+  if (bestn_count == 1) {
+    write_text(bst, top_individuals_detail, "TOP INDIVIDUAL:\n\n");
+    write_text(out_his, top_individuals_detail, "TOP INDIVIDUAL:\n\n");
+  } else {
+    write_message_to_both(bst, out_his, top_individuals_detail,
+                          "TOP %d INDIVIDUALS (in order):\n\n", bestn_count);
+  }
+}
+
+void write_top_entry(int bst, int rank, const individual& s, int d) {
+  write_message_to_both(bst, out_his, top_individuals_detail,
+                        "\n\n-- #%d --\n"
+                        "                    hits: %d\n"
+                        "             raw fitness: %.*lf\n"
+                        "    standardized fitness: %.*lf\n"
+                        "        adjusted fitness: %.*lf\n",
+                        rank, s.hits, d, s.raw_fitness, d, s.standardized_fitness, d,
+                        s.adjusted_fitness);
 }
 
 void print_program(int stream, const individual& s) {
@@ -145,19 +154,16 @@ void write_best_of_run(const stats_record* run_stats, int generation, bool sever
                        int bestn_count, int bst, int d) {
   const stats_record& best = run_stats[0];
   reopen_output_stream(bst);
-  write_message(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
+  write_text(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
+  write_message(out_his, best_of_run_detail, "=== BEST-OF-RUN ===\n      current generation: %d\n",
+                generation);
   write_best_of_run_lines(bst, best, several_subpops);
-  write_message(out_his, best_of_run_detail, "=== BEST-OF-RUN ===\n");
-  write_message(out_his, best_of_run_detail, "      current generation: %d\n", generation);
-  write_best_of_run_lines(out_his, best, several_subpops);
 
   write_top_heading(bst, bestn_count);
-  write_top_heading(out_his, bestn_count);
   for (int k = 0; k < bestn_count; ++k) {
     if (best.bestn[k] == nullptr) continue;
     const individual& s = *best.bestn[k]->individual_copy;
     write_top_entry(bst, k + 1, s, d);
-    write_top_entry(out_his, k + 1, s, d);
     if (detail_at_least(top_individuals_detail)) {
       print_program(bst, s);
       print_program(out_his, s);

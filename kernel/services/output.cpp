@@ -273,6 +273,17 @@ void write_message(int id, int level, const char* format, ...) {
   va_end(args);
 }
 
+void write_message_to_both(int first, int second, int level, const char* format, ...) {
+  if (detail_level < level) return;
+  std::va_list args;
+  va_start(args, format);
+  with_formatted(format, args, "", [&](const char* text) {
+    write_text(first, level, text);
+    write_text(second, level, text);
+  });
+  va_end(args);
+}
+
 namespace {
 
 // In quiet mode a message that the .sys file cannot take would reach no

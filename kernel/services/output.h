@@ -62,6 +62,9 @@ void flush_output_streams();
 void write_text(int id, int level, const char* text);
 void write_message(int id, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same text to two streams, formatted once (a report kept in two files).
+void write_message_to_both(int first, int second, int level, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 // Writes "WARNING: " or "ERROR: " and the message on .sys. A warning or an
 // error never stops the run; msg_fatal is taken as fatal_error (for
 // applications that report fatal errors this way).
