@@ -156,11 +156,11 @@ int before_split(const root_split& split) {
 }
 
 // A function node that a cell-by-cell walk is inside: the arguments still to
-// come after the one being walked, and the position of the skip cell before
-// that argument (-1 for a function without skip cells).
+// come after the one being walked, and the skip cell before that argument
+// (none for a function without skip cells).
 struct open_function {
   int arguments_left;
-  int skip_cell;
+  const tree_cell* skip_cell;
 };
 
 // The open functions of a walk, innermost just before `past`. The walk keeps
@@ -185,24 +185,23 @@ open_functions grow(open_functions open, const open_function* local) {
 
 // The skip cells of the lazy functions that hold the node found, innermost
 // first, as many as the path keeps.
-void note_path(const open_functions& open, node_path& path) {
+void note_path(const open_functions& open, const tree_cell* first, node_path& path) {
   for (const open_function* f = open.past; f-- != open.bottom;) {
-    if (f->skip_cell < 0) continue;
+    if (f->skip_cell == nullptr) continue;
     if (path.count == node_path::capacity) {
       path.complete = false;
       return;
     }
-    path.skip_cells[path.count++] = f->skip_cell;
+    path.skip_cells[path.count++] = static_cast<int>(f->skip_cell - first);
   }
 }
 
 // Node number n of the class in prefix order from `start`, or null, walked
 // cell by cell with the open functions on a stack rather than by a call per
-// function; the walk stops with the node's ancestors open. Positions count
-// from `first`, the tree's first cell.
+// function; the walk stops with the node's ancestors open.
 template <node_class Wanted>
 const tree_cell* walk_to_nth(const tree_cell* start, int n, open_functions& open,
-                             const open_function* local, const tree_cell* first) {
+                             const open_function* local) {
   const tree_cell* cursor = start;
   for (;;) {
     const function_def& f = *cursor->node;
@@ -214,7 +213,7 @@ const tree_cell* walk_to_nth(const tree_cell* start, int n, open_functions& open
       if (open.past == open.end) open = grow(open, local);
       ++cursor;
       const bool lazy = has_skip_cells(f);
-      *open.past++ = {f.arity - 1, lazy ? static_cast<int>(cursor - first) : -1};
+      *open.past++ = {f.arity - 1, lazy ? cursor : nullptr};
       cursor += lazy ? 1 : 0;
       continue;
     }
@@ -224,7 +223,7 @@ const tree_cell* walk_to_nth(const tree_cell* start, int n, open_functions& open
     if (open.past == open.bottom) return nullptr;
     open_function& inner = open.past[-1];
     --inner.arguments_left;
-    if (inner.skip_cell >= 0) inner.skip_cell = static_cast<int>(cursor++ - first);
+    if (inner.skip_cell != nullptr) inner.skip_cell = cursor++;
   }
 }
 
@@ -247,13 +246,13 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_pa
   const tree_cell* start = first;
   if (split.cell > 0 && n >= before_split<Wanted>(split)) {
     const bool lazy = has_skip_cells(*first->node);
-    *open.past++ = {0, lazy ? split.cell - 1 : -1};
+    *open.past++ = {0, lazy ? first + split.cell - 1 : nullptr};
     start = first + split.cell;
     n -= before_split<Wanted>(split);
   }
-  const tree_cell* found = walk_to_nth<Wanted>(start, n, open, local, first);
+  const tree_cell* found = walk_to_nth<Wanted>(start, n, open, local);
   if (found != nullptr && depth != nullptr) *depth = static_cast<int>(open.past - open.bottom);
-  if (found != nullptr && path != nullptr) note_path(open, *path);
+  if (found != nullptr && path != nullptr) note_path(open, first, *path);
   if (open.bottom != local) mem_free(open.bottom);
   return found;
 }
