@@ -11,6 +11,7 @@
 #include "kernel/app_hooks/app_hooks.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/tree_text.h"
+#include "kernel/report/report_numbers.h"
 #include "kernel/report/stats.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -86,20 +87,36 @@ void write_prg_block(const char* heading, const stats_record& g, const stats_rec
                 r.hits_worst, d, r.fitness_worst, r.worst_generation);
 }
 
-// The twenty .stt fields of a generation record `g` and a run record `r`
-// after the generation and the scope, in one formatting: fitness, sizes and
-// best/worst shapes of each.
+// Nine of the twenty .stt fields: fitness, sizes and best/worst shapes.
+void put_table_fields(report_line& line, const stats_record& r, int d) {
+  put_fixed(line, mean(r.fitness_total, r.count), d);
+  put_fixed(line, r.fitness_best, d);
+  put_fixed(line, r.fitness_worst, d);
+  put_fixed(line, mean(r.nodes_total, r.count), 3);
+  put_fixed(line, mean(r.depth_total, r.count), 3);
+  put_int(line, r.nodes_best);
+  put_int(line, r.depth_best);
+  put_int(line, r.nodes_worst);
+  put_int(line, r.depth_worst);
+}
+
+// The room a table line may take: the generation and the scope, two records
+// of five fixed-point fields and four ints, the newline and the end.
+constexpr int table_line_room =
+    2 * (5 * (max_fixed_length + 1) + 4 * (max_int_length + 1)) + 2 * (max_int_length + 1) + 2;
+
 void write_table_line(int generation, int scope, const stats_record& g, const stats_record& r,
                       int d) {
-  write_message(out_stt, table_detail,
-                "%d %d %.*lf %.*lf %.*lf %.3lf %.3lf %d %d %d %d "
-                "%.*lf %.*lf %.*lf %.3lf %.3lf %d %d %d %d \n",
-                generation, scope, d, mean(g.fitness_total, g.count), d, g.fitness_best, d,
-                g.fitness_worst, mean(g.nodes_total, g.count), mean(g.depth_total, g.count),
-                g.nodes_best, g.depth_best, g.nodes_worst, g.depth_worst, d,
-                mean(r.fitness_total, r.count), d, r.fitness_best, d, r.fitness_worst,
-                mean(r.nodes_total, r.count), mean(r.depth_total, r.count), r.nodes_best,
-                r.depth_best, r.nodes_worst, r.depth_worst);
+  if (!detail_at_least(table_detail)) return;
+  char text[table_line_room];
+  report_line line{text};
+  put_int(line, generation);
+  put_int(line, scope);
+  put_table_fields(line, g, d);
+  put_table_fields(line, r, d);
+  *line.end++ = '\n';
+  *line.end = '\0';
+  write_text(out_stt, table_detail, text);
 }
 
 // The best-of-run lines after the heading, to both report streams.
