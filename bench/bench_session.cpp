@@ -45,6 +45,11 @@ void set(const char* name, const char* value) {
 
 const std::string& scratch_folder() { return folder; }
 
+run& session_run() {
+  static run the_run;
+  return the_run;
+}
+
 void start_session() {
   if (!folder.empty()) return;
   char pattern[] = "/tmp/vorlo_bench_XXXXXX";
@@ -52,7 +57,7 @@ void start_session() {
   std::atexit(remove_folder);
 
   use_application(ant_application);
-  static run session_run;
+  run& session_run = bench::session_run();
   session_run.quiet = true;
   open_run(session_run, run_stage::services);
   const std::string base = folder + "/bench";
@@ -75,19 +80,20 @@ tree read_tree(const char* text) {
   const std::string padded = std::string(" ") + text;
   std::FILE* file = fmemopen(const_cast<char*>(padded.data()), padded.size(), "r");
   char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(*active_layout, 0, nullptr, file, "benchmark tree", 0, buffer,
+  generation_space& space = session_run().storage.spaces[0];
+  reset_space(space);
+  read_tree_text(session_run().layout, space, nullptr, file, "benchmark tree", 0, buffer,
                  checkpoint_token_length);
   std::fclose(file);
   tree result;
-  tree_from_space(0, result);
+  tree_from_space(space, result);
   return result;
 }
 
 population* typical_population(int size) {
   const std::string text = std::to_string(size);
   set("pop_size", text.c_str());
-  subpop_set* set_of_one = create_initial_populations(*active_layout);
+  subpop_set* set_of_one = create_initial_populations(session_run().layout, session_run().storage);
   population* p = set_of_one->populations[0];
   set_of_one->populations[0] = nullptr;
   free_subpop_set(set_of_one);

@@ -9,11 +9,15 @@
 
 #include "kernel/population/population.h"
 #include "kernel/programs/tree.h"
+#include "kernel/run/run.h"
 
 namespace vorlo::bench {
 
 // Brings the kernel up once; later calls do nothing.
 void start_session();
+
+// The session's run: its layout, generation spaces and constants.
+run& session_run();
 
 // The scratch folder of this benchmark process (removed at exit).
 const std::string& scratch_folder();

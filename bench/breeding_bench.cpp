@@ -40,13 +40,15 @@ void bm_generate(benchmark::State& state) {
   long long nodes = 0;
   for (auto _ : state) {
     const int depth = 2 + random_int(run_random, 5);
-    reset_space(0);
+    reset_space(session_run().storage.spaces[0]);
     if (random_double(run_random) < 0.5)
-      generate_full(0, depth, set, info.return_type);
+      generate_full(session_run().storage.spaces[0], session_run().storage.constants, depth, set,
+                    info.return_type);
     else
-      generate_grow(0, depth, set, info.return_type);
+      generate_grow(session_run().storage.spaces[0], session_run().storage.constants, depth, set,
+                    info.return_type);
     tree t;
-    tree_from_space(0, t);
+    tree_from_space(session_run().storage.spaces[0], t);
     nodes += t.node_count;
     free_tree(t);
   }
@@ -89,7 +91,7 @@ void run_operator(benchmark::State& state, const char* operator_text) {
   long long made = 0;
   for (auto _ : state) {
     const int before = children->next;
-    phase.operate(old_pop, children, phase.context);
+    phase.operate(old_pop, children, phase.context, session_run().storage);
     made += children->next - before;
     if (children->next == children->size) {
       free_population(children);

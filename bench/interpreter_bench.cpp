@@ -162,12 +162,16 @@ population* random_programs() {
   seed_random(r, 12345);
   for (int i = 0; i < count;) {
     const int depth = 3 + random_int(r, 6);
-    reset_space(0);
-    const int failed = random_double(r) < 0.5 ? generate_full(0, depth, active_layout->sets[0], 0)
-                                              : generate_grow(0, depth, active_layout->sets[0], 0);
+    reset_space(session_run().storage.spaces[0]);
+    const int failed =
+        random_double(r) < 0.5
+            ? generate_full(session_run().storage.spaces[0], session_run().storage.constants, depth,
+                            active_layout->sets[0], 0)
+            : generate_grow(session_run().storage.spaces[0], session_run().storage.constants, depth,
+                            active_layout->sets[0], 0);
     if (failed != 0) continue;
     tree t;
-    tree_from_space(0, t);
+    tree_from_space(session_run().storage.spaces[0], t);
     if (t.node_count < 20 || t.node_count > 200) {
       free_tree(t);
       continue;

@@ -58,7 +58,8 @@ void bm_checkpoint_write(benchmark::State& state) {
   start_session();
   subpop_set* set = checkpointed_set();
   const std::string path = checkpoint_path();
-  for (auto _ : state) checkpoint_write(0, set, current_statistics, path.c_str());
+  for (auto _ : state)
+    checkpoint_write(0, set, current_statistics, session_run().storage.constants, path.c_str());
 }
 
 // Reading replaces the function sets and the run statistics, as a restart
@@ -67,12 +68,12 @@ void bm_checkpoint_read(benchmark::State& state) {
   start_session();
   const std::string path = checkpoint_path();
   subpop_set* set = checkpointed_set();
-  checkpoint_write(0, set, current_statistics, path.c_str());
+  checkpoint_write(0, set, current_statistics, session_run().storage.constants, path.c_str());
   for (auto _ : state) {
     free_subpop_set(current_set);
     stats_free_run(current_statistics, 1);
     free_function_sets(*active_layout);
-    checkpoint_read(path.c_str(), &current_set, current_statistics);
+    checkpoint_read(path.c_str(), &current_set, current_statistics, session_run().storage);
   }
 }
 

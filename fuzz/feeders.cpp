@@ -134,11 +134,12 @@ void read_trees(const std::uint8_t* data, std::size_t size, int count, Read read
   session s;
   open_run(s.kernel_run, run_stage::programs);
   file_holder file(std::fopen(path.c_str(), "rb"));
+  generation_space& space = s.kernel_run.storage.spaces[0];
   for (int i = 0; i < count; ++i) {
-    reset_space(0);
-    read(file.file, path.c_str());
+    reset_space(space);
+    read(s.kernel_run.layout, space, file.file, path.c_str());
     tree result;
-    tree_from_space(0, result);
+    tree_from_space(space, result);
     free_tree(result);
   }
 }
@@ -185,7 +186,7 @@ void feed_command_line(const std::uint8_t* data, std::size_t size) {
   } moved(folder);
   session s;
   process_command_line(static_cast<int>(words.size()), argv.data(), &s.kernel_run.start_generation,
-                       &s.kernel_run.subpops, s.kernel_run.statistics);
+                       &s.kernel_run.subpops, s.kernel_run.statistics, s.kernel_run.storage);
 }
 
 void feed_trail(const std::uint8_t* data, std::size_t size) {
@@ -197,23 +198,29 @@ void feed_trail(const std::uint8_t* data, std::size_t size) {
 
 void feed_load_tree(const std::uint8_t* data, std::size_t size) {
   char token[load_token_length + 1];
-  read_trees(data, size, 2, [&](std::FILE* file, const char* name) {
-    read_saved_tree(*active_layout, 0, file, name, 0, token, load_token_length, true);
-  });
+  read_trees(data, size, 2,
+             [&](const program_layout& layout, generation_space& space, std::FILE* file,
+                 const char* name) {
+               read_saved_tree(layout, space, file, name, 0, token, load_token_length, true);
+             });
 }
 
 void feed_tree_text(const std::uint8_t* data, std::size_t size) {
   char token[checkpoint_token_length + 1];
-  read_trees(data, size, 1, [&](std::FILE* file, const char* name) {
-    read_tree_text(*active_layout, 0, nullptr, file, name, 0, token, checkpoint_token_length);
-  });
+  read_trees(data, size, 1,
+             [&](const program_layout& layout, generation_space& space, std::FILE* file,
+                 const char* name) {
+               read_tree_text(layout, space, nullptr, file, name, 0, token,
+                              checkpoint_token_length);
+             });
 }
 
 void feed_checkpoint(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);
   session s;
   add_parameter("multiple.subpops", "1", 0);  // the command line's default
-  checkpoint_read(path.c_str(), &s.kernel_run.subpops, s.kernel_run.statistics);
+  checkpoint_read(path.c_str(), &s.kernel_run.subpops, s.kernel_run.statistics,
+                  s.kernel_run.storage);
 }
 
 }  // namespace vorlo::fuzz

@@ -53,7 +53,8 @@ void reference_all_constants(const program_layout& layout, const population& pop
 
 }  // namespace
 
-population* breed_generation(population* old_pop, breed_table* table, selection_state& selection) {
+population* breed_generation(population* old_pop, breed_table* table, selection_state& selection,
+                             program_storage& storage) {
   const bool probabilistic = table->probabilistic;
   const program_layout& layout = *table->layout;
   // Held so that a fatal error frees what was bred.
@@ -68,7 +69,7 @@ population* breed_generation(population* old_pop, breed_table* table, selection_
     int k = choose_phase(*table, r * total);
     const breed_phase& phase = table->phases[k];
     int before = new_pop->next;
-    if (phase.operate != nullptr) phase.operate(old_pop, new_pop.get(), phase.context);
+    if (phase.operate != nullptr) phase.operate(old_pop, new_pop.get(), phase.context, storage);
     // A phase that adds nobody would never let the population fill.
     if (new_pop->next <= before) fatal_error("breeding phase %d added no individual.", k + 1);
   }

@@ -18,6 +18,7 @@ struct population;
 struct breed_phase;
 struct program_layout;
 struct selection_state;
+struct program_storage;
 
 // One entry of the operator table. `parse` reads the option text (everything
 // after the operator name) into the phase for trees of `layout`: it allocates
@@ -46,8 +47,9 @@ struct breed_phase {
   // Called once per generation after the new population is full.
   void (*end)(void* context) = nullptr;
   // Writes one or more complete individuals at new_pop->next and advances it
-  // (never past new_pop->size).
-  void (*operate)(population* old_pop, population* new_pop, void* context) = nullptr;
+  // (never past new_pop->size), building what it changes in `storage`.
+  void (*operate)(population* old_pop, population* new_pop, void* context,
+                  program_storage& storage) = nullptr;
 };
 
 // Phase k of the parameters (numbered from 1) is phases[k - 1].
@@ -78,9 +80,11 @@ void build_breed_tables(breed_table_set& tables, int subpop_count, const program
 breed_table* build_breed_table(const char* prefix, const program_layout& layout);
 
 // Breeds one generation: returns a new population of the same size, of the
-// table's layout, filled through the table's phases, and frees old_pop (the
-// caller must not use it afterwards). old_pop follows the table's layout.
-population* breed_generation(population* old_pop, breed_table* table, selection_state& selection);
+// table's layout, filled through the table's phases, which build their trees
+// in `storage`, and frees old_pop (the caller must not use it afterwards).
+// old_pop follows the table's layout.
+population* breed_generation(population* old_pop, breed_table* table, selection_state& selection,
+                             program_storage& storage);
 
 // Releases one table and the contexts of its phases.
 void free_breed_table(breed_table* table);

@@ -99,7 +99,7 @@ void choose_points(const crossover_context& c, const individual& parent1, int t1
   }
 }
 
-void cross(population* old_pop, population* new_pop, void* context) {
+void cross(population* old_pop, population* new_pop, void* context, program_storage& storage) {
   crossover_context& c = context_of(context);
   double set_total = weigh_trees_of_drawn_set(c);
   int t1 = draw_tree(c, set_total);
@@ -109,11 +109,11 @@ void cross(population* old_pop, population* new_pop, void* context) {
 
   crossover_points points;
   choose_points(c, parent1, t1, parent2, t2, points);
-  write_child(new_pop, parent1, points.tree1, points.reject1 ? nullptr : &points.change1,
-              "botched crossover:  this can't happen");
+  write_child(storage.spaces[0], new_pop, parent1, points.tree1,
+              points.reject1 ? nullptr : &points.change1, "botched crossover:  this can't happen");
   if (new_pop->next < new_pop->size)
-    write_child(new_pop, parent2, points.tree2, points.reject2 ? nullptr : &points.change2,
-                "bad crossover:  this can't happen");
+    write_child(storage.spaces[0], new_pop, parent2, points.tree2,
+                points.reject2 ? nullptr : &points.change2, "bad crossover:  this can't happen");
 }
 
 // "select" replaces select_text; parent 2 keeps the text it shared so far.

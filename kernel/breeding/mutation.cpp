@@ -28,15 +28,17 @@ mutation_context& context_of(void* context) { return *static_cast<mutation_conte
 
 // Grows a subtree of `type` and depth `depth` from function set `set_number`
 // into the subtree space; false when the set cannot build one.
-bool grow_subtree(const mutation_context& c, int depth, int set_number, int type) {
+bool grow_subtree(const mutation_context& c, program_storage& storage, int depth, int set_number,
+                  int type) {
   bool grow = c.generation_method == generate_by_grow;
   // Below 0.5 grows here, while the initial generation's coin reads below 0.5
   // as full: either way each method gets half the draws, and each coin keeps
   // its own side so that a seed gives the same subtrees as it always has.
   if (c.generation_method == generate_half_and_half) grow = random_double(run_random) < 0.5;
   const function_set& set = c.layout->sets[set_number];
-  int failed = grow ? generate_grow(subtree_space, depth, set, type)
-                    : generate_full(subtree_space, depth, set, type);
+  generation_space& space = storage.spaces[subtree_space];
+  int failed = grow ? generate_grow(space, storage.constants, depth, set, type)
+                    : generate_full(space, storage.constants, depth, set, type);
   return failed == 0;
 }
 
@@ -48,8 +50,8 @@ struct mutation_choice {
 
 // Draws point, depth and subtree, retrying as the options allow. The
 // accepted subtree is left in the subtree space.
-void choose_mutation(const mutation_context& c, const individual& parent, int t,
-                     mutation_choice& result) {
+void choose_mutation(const mutation_context& c, program_storage& storage, const individual& parent,
+                     int t, mutation_choice& result) {
   make_point_tree(result.target, *c.layout, parent, t, c.options);
   int function_set = c.layout->trees[t].function_set;
   subtree_change& change = result.change;
@@ -57,14 +59,14 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
   for (int attempts = 1;; ++attempts) {
     change.point = draw_point(result.target, c.options, change.point_depth);
     result.reject = false;
-    reset_space(subtree_space);
+    reset_space(storage.spaces[subtree_space]);
     int depth = random_int(run_random, c.depth_max - c.depth_min + 1) + c.depth_min;
-    if (!grow_subtree(c, depth, function_set, change.point->node->return_type)) {
+    if (!grow_subtree(c, storage, depth, function_set, change.point->node->return_type)) {
       result.reject = true;
       if (may_retry(c.options, attempts)) continue;
       return;
     }
-    change.replacement = generation_spaces[subtree_space].cells;
+    change.replacement = storage.spaces[subtree_space].cells;
     change.inserted = measure_subtree(change.replacement);
     change.removed = measure_subtree(change.point);
     result.reject = breaks_tree_limits(change);
@@ -77,16 +79,16 @@ void choose_mutation(const mutation_context& c, const individual& parent, int t,
   }
 }
 
-void mutate(population* old_pop, population* new_pop, void* context) {
+void mutate(population* old_pop, population* new_pop, void* context, program_storage& storage) {
   mutation_context& c = context_of(context);
   double x = random_double(run_random) * c.tree_weight_total;
   int t = first_above(c.tree_cumulative.data(), c.layout->tree_count, x);
   const individual& parent = old_pop->individuals[c.selector->pick(c.selector)];
 
   mutation_choice choice;
-  choose_mutation(c, parent, t, choice);
-  write_child(new_pop, parent, choice.target, choice.reject ? nullptr : &choice.change,
-              "botched mutation:  this can't happen.");
+  choose_mutation(c, storage, parent, t, choice);
+  write_child(storage.spaces[0], new_pop, parent, choice.target,
+              choice.reject ? nullptr : &choice.change, "botched mutation:  this can't happen.");
 }
 
 void read_method(option_reader& reader, const char* value, mutation_context& c) {

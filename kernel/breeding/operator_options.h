@@ -64,7 +64,7 @@ class option_reader {
 template <class Context>
 Context* install_operator(breed_phase* phase, const program_layout& layout,
                           void (*start)(population*, void*, selection_state&), void (*end)(void*),
-                          void (*operate)(population*, population*, void*)) {
+                          void (*operate)(population*, population*, void*, program_storage&)) {
   auto* context = mem_new<Context>();
   context->layout = &layout;
   phase->context = context;

@@ -140,17 +140,20 @@ bool inserts_the_same_cells(const subtree_change& c) {
 
 // The same through the generation space, for a point with more lazy
 // ancestors than a path keeps.
-void copy_changed_tree(const subtree_change& c, tree& result, const char* botched_message) {
+void copy_changed_tree(generation_space& space, const subtree_change& c, tree& result,
+                       const char* botched_message) {
   int replaced = 0;
-  copy_with_replacement(0, c.parent_tree->record->cells, &c.point, &c.replacement, 1, &replaced);
+  copy_with_replacement(space, c.parent_tree->record->cells, &c.point, &c.replacement, 1,
+                        &replaced);
   if (replaced != 1) fatal_error("%s", botched_message);
-  tree_from_space(0, result);
+  tree_from_space(space, result);
 }
 
 }  // namespace
 
-void write_child(population* new_pop, const individual& parent, const point_tree& changed,
-                 const subtree_change* change, const char* botched_message) {
+void write_child(generation_space& space, population* new_pop, const individual& parent,
+                 const point_tree& changed, const subtree_change* change,
+                 const char* botched_message) {
   individual& child = new_pop->individuals[new_pop->next];
   const int tree_number = changed.number;
   if (change == nullptr) {
@@ -167,7 +170,7 @@ void write_child(population* new_pop, const individual& parent, const point_tree
     else if (change->parent_tree->path.complete)
       assemble_changed_tree(*change, child.trees[tree_number]);
     else
-      copy_changed_tree(*change, child.trees[tree_number], botched_message);
+      copy_changed_tree(space, *change, child.trees[tree_number], botched_message);
     child.needs_evaluation = 1;
     child.flags = 0;
   }

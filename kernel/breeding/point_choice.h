@@ -6,6 +6,7 @@
 
 #include "kernel/breeding/operator_options.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/programs/program_storage.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/walkers.h"
 
@@ -83,7 +84,9 @@ bool breaks_individual_limit(const individual& parent, const subtree_change& cha
 // change (a rejected one) the child is a plain copy of the parent; otherwise
 // its tree `changed` (one of the parent's) is the changed tree, and it needs
 // evaluation. A point outside that tree ends the run with `botched_message`.
-void write_child(population* new_pop, const individual& parent, const point_tree& changed,
-                 const subtree_change* change, const char* botched_message);
+// A changed tree that has to be copied is assembled in `space`.
+void write_child(generation_space& space, population* new_pop, const individual& parent,
+                 const point_tree& changed, const subtree_change* change,
+                 const char* botched_message);
 
 }  // namespace vorlo

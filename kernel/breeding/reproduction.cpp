@@ -16,7 +16,7 @@ reproduction_context& context_of(void* context) {
   return *static_cast<reproduction_context*>(context);
 }
 
-void reproduce(population* old_pop, population* new_pop, void* context) {
+void reproduce(population* old_pop, population* new_pop, void* context, program_storage&) {
   reproduction_context& c = context_of(context);
   int parent = c.selector->pick(c.selector);
   individual& child = new_pop->individuals[new_pop->next];

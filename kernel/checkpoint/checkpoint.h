@@ -17,21 +17,25 @@ namespace vorlo {
 
 struct run_statistics;
 struct subpop_set;
+struct erc_pool;
+struct program_storage;
 
 // Writes the checkpoint of `generation` (evaluated and reported, not yet
-// bred) to `file_name`. A file that cannot be created is an error, not fatal:
-// the run goes on without that checkpoint. Returns whether it was written.
+// bred), with the run's `constants`, to `file_name`. A file that cannot be created is an error, not
+// fatal: the run goes on without that checkpoint. Returns whether it was written.
 bool checkpoint_write(int generation, const subpop_set* subpops, const run_statistics& statistics,
-                      const char* file_name);
+                      const erc_pool& constants, const char* file_name);
 
 // Reads a checkpoint at start-up: restores the generator state, the
 // parameters (replacing entries of the same names), the function sets (built
 // through the application's build_function_sets from the restored
 // parameters), the constants, the application's data and the run statistics
-// with the saved individuals, into `statistics`. Returns the saved generation
+// with the saved individuals, into `statistics`, the constants into
+// `storage`'s pool and the trees through its space 0. Returns the saved generation
 // and gives the caller the new subpop_set in *subpops. Any fault in the file
 // is a fatal error.
-int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics);
+int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics,
+                    program_storage& storage);
 
 // The settings a checkpoint fixes once it is read: the subpopulation count
 // ("multiple.subpops") and the function sets (every "app.use_" setting) were

@@ -17,8 +17,7 @@
 #include "kernel/checkpoint/random_section.h"
 #include "kernel/checkpoint/statistics_section.h"
 #include "kernel/population/population.h"
-#include "kernel/programs/erc.h"
-#include "kernel/programs/tree.h"
+#include "kernel/programs/program_storage.h"
 #include "kernel/report/stats.h"
 #include "kernel/services/output.h"
 #include "kernel/services/parameters.h"
@@ -42,7 +41,7 @@ void write_time_stamp(std::FILE* file) {
 }
 
 void write_contents(std::FILE* file, int generation, const subpop_set& subpops,
-                    const run_statistics& statistics) {
+                    const run_statistics& statistics, const erc_pool& pool) {
   std::fputs(magic_line, file);
   std::fputs(id_line, file);
   write_time_stamp(file);
@@ -52,7 +51,7 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops,
   std::fputs("section: parameter\n", file);
   write_parameter_section(file);
   std::fputs("section: erc\n", file);
-  erc_indexes_by_block constants = erc_write_section(file);
+  erc_indexes_by_block constants = erc_write_section(pool, file);
   std::fputs("section: population\n", file);
   std::fprintf(file, "subpop-count: %d\n", subpops.subpop_count);
   for (int i = 0; i < subpops.subpop_count; ++i) {
@@ -162,12 +161,12 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index&
 // so a changed value is caught. A constant that no tree refers to has no
 // terminal to render it; only its number, count and value are compared, and
 // it is collected anyway.
-void check_constant_lines(checkpoint_reader& reader, const erc_blocks_by_index& constants,
-                          long section_start) {
+void check_constant_lines(checkpoint_reader& reader, const erc_pool& pool,
+                          const erc_blocks_by_index& constants, long section_start) {
   if (constants.count == 0) return;
   checkpoint_reader written{std::tmpfile(), "", "erc", 0};
   if (written.file == nullptr) return;
-  erc_indexes_by_block numbering = erc_write_section(written.file);
+  erc_indexes_by_block numbering = erc_write_section(pool, written.file);
   erc_free_indexes(numbering);
   std::rewind(written.file);
   long resume_at = std::ftell(reader.file);
@@ -210,10 +209,10 @@ struct read_holdings {
 }  // namespace
 
 bool checkpoint_write(int generation, const subpop_set* subpops, const run_statistics& statistics,
-                      const char* file_name) {
+                      const erc_pool& constants, const char* file_name) {
   // An interrupted run leaves no half-written file under a checkpoint's name.
   if (!replace_file(file_name, "wb", [&](std::FILE* file) {
-        write_contents(file, generation, *subpops, statistics);
+        write_contents(file, generation, *subpops, statistics, constants);
       })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
@@ -225,7 +224,8 @@ bool checkpoint_write(int generation, const subpop_set* subpops, const run_stati
   return true;
 }
 
-int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics) {
+int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics,
+                    program_storage& storage) {
   read_holdings held;
   checkpoint_reader& reader = held.reader;
   if (open_checkpoint_input(reader, file_name) == nullptr) {
@@ -238,10 +238,10 @@ int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics&
 
   enter_section(reader, "erc");
   long erc_start = std::ftell(reader.file);
-  held.constants = erc_read_section(reader.file, file_name);
+  held.constants = erc_read_section(storage.constants, reader.file, file_name);
   {
     // Trees stand in the population and statistics sections.
-    tree_text_reader trees(&held.constants);
+    tree_text_reader trees(storage.spaces[0], &held.constants);
     read_population_section(reader, trees, held.subpops);
 
     enter_section(reader, "application");
@@ -253,10 +253,10 @@ int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics&
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
 
   check_constant_counts(reader, held.constants, *held.subpops, statistics);
-  check_constant_lines(reader, held.constants, erc_start);
+  check_constant_lines(reader, storage.constants, held.constants, erc_start);
   // Constants that no tree refers to are collected at once, so that a
   // checkpoint written right after the restart is complete.
-  erc_collect();
+  erc_collect(storage.constants);
   write_message(out_sys, 30, "population read from checkpoint \"%s\".\n", file_name);
   *subpops = held.subpops;
   held.subpops = nullptr;

@@ -64,8 +64,7 @@ void write_people_text(std::FILE* file, const char* text) {
 
 }  // namespace
 
-erc_indexes_by_block erc_write_section(std::FILE* file) {
-  const erc_pool& pool = current_erc_pool();
+erc_indexes_by_block erc_write_section(const erc_pool& pool, std::FILE* file) {
   erc_indexes_by_block table;
   table.count = pool.in_use;
   if (table.count > 0)
@@ -90,7 +89,7 @@ erc_indexes_by_block erc_write_section(std::FILE* file) {
   return table;
 }
 
-erc_blocks_by_index erc_read_section(std::FILE* file, const char* file_name) {
+erc_blocks_by_index erc_read_section(erc_pool& pool, std::FILE* file, const char* file_name) {
   erc_blocks_by_index result;
   vorlo::string line;
   if (!read_text_line(file, line)) corrupt_section(file_name);
@@ -100,7 +99,7 @@ erc_blocks_by_index erc_read_section(std::FILE* file, const char* file_name) {
   if (!read_count(p, count) || !block_lines_fit(file, count)) corrupt_section(file_name);
   if (count == 0) return result;
 
-  erc_block* chunk = erc_new_loaded_blocks(count);
+  erc_block* chunk = erc_new_loaded_blocks(pool, count);
   // The table is built in a vector so that a fatal error leaves nothing
   // behind.
   vorlo::vector<erc_block*> blocks(static_cast<std::size_t>(count), nullptr);

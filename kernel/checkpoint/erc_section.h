@@ -11,12 +11,12 @@
 
 namespace vorlo {
 
-// Writes the section; returns the numbers given, by block, for the trees
-// written after it.
-erc_indexes_by_block erc_write_section(std::FILE* file);
+// Writes the section of `pool`; returns the numbers given, by block, for the
+// trees written after it.
+erc_indexes_by_block erc_write_section(const erc_pool& pool, std::FILE* file);
 
-// Reads the section into new blocks of the pool; returns them by number. A
+// Reads the section into new blocks of `pool`; returns them by number. A
 // malformed section is a fatal error naming `file_name`.
-erc_blocks_by_index erc_read_section(std::FILE* file, const char* file_name);
+erc_blocks_by_index erc_read_section(erc_pool& pool, std::FILE* file, const char* file_name);
 
 }  // namespace vorlo

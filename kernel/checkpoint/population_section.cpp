@@ -72,10 +72,10 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader&
   int nodes = read_int(reader);
   expect_char(reader, ' ');
   long start = std::ftell(reader.file);
-  reset_space(0);
-  read_tree_text(*active_layout, 0, source.constants, reader.file, reader.file_name, t,
+  reset_space(source.space);
+  read_tree_text(*active_layout, source.space, source.constants, reader.file, reader.file_name, t,
                  source.buffer.data(), checkpoint_token_length);
-  tree_from_space(0, result);
+  tree_from_space(source.space, result);
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
     checkpoint_corrupted(reader);
   }
@@ -112,8 +112,11 @@ void write_subpopulation(std::FILE* file, const population& pop,
   for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
 }
 
-tree_text_reader::tree_text_reader(const erc_blocks_by_index* blocks)
-    : constants(blocks), scratch(std::tmpfile()), buffer(checkpoint_token_length + 1, '\0') {
+tree_text_reader::tree_text_reader(generation_space& into, const erc_blocks_by_index* blocks)
+    : space(into),
+      constants(blocks),
+      scratch(std::tmpfile()),
+      buffer(checkpoint_token_length + 1, '\0') {
   const int count = blocks != nullptr ? blocks->count : 0;
   if (count == 0) return;
   numbering.count = count;

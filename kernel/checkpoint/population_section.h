@@ -8,6 +8,7 @@
 
 #include "kernel/base/memory.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/tree.h"
 
 namespace vorlo {
 
@@ -20,16 +21,18 @@ void write_individual(std::FILE* file, const individual& ind,
 void write_subpopulation(std::FILE* file, const population& pop,
                          const erc_indexes_by_block& constants);
 
-// What reading trees needs, made once per checkpoint: the constants by index,
-// the same constants numbered by block (to write each tree read back in its
-// text form and compare that with the file, so that nothing in a tree line
-// goes unchecked), a scratch file for that text and the token buffer.
+// What reading trees needs, made once per checkpoint: the generation space
+// the trees are read into, the constants by index, the same constants
+// numbered by block (to write each tree read back in its text form and
+// compare that with the file, so that nothing in a tree line goes
+// unchecked), a scratch file for that text and the token buffer.
 struct tree_text_reader {
-  explicit tree_text_reader(const erc_blocks_by_index* constants);
+  tree_text_reader(generation_space& space, const erc_blocks_by_index* constants);
   ~tree_text_reader();
   tree_text_reader(const tree_text_reader&) = delete;
   tree_text_reader& operator=(const tree_text_reader&) = delete;
 
+  generation_space& space;
   const erc_blocks_by_index* constants;
   erc_indexes_by_block numbering;
   std::FILE* scratch;  // none when no scratch file could be made

@@ -142,34 +142,36 @@ int positive_count(const char* name) {
 // One attempt at tree t in generation space 0, with its figures in
 // `figures`. False when the generator failed or the tree breaks the tree's
 // limits.
-bool generate_tree(const program_layout& layout, int t, const tree_init& how, char* token,
-                   tree_figures& figures) {
+bool generate_tree(const program_layout& layout, program_storage& storage, int t,
+                   const tree_init& how, char* token, tree_figures& figures) {
+  generation_space& space = storage.spaces[0];
   int depth = how.min_depth + random_int(run_random, how.max_depth - how.min_depth + 1);
-  reset_space(0);
+  reset_space(space);
   const tree_spec& info = layout.trees[t];
   const function_set& set = layout.sets[info.function_set];
   int failed = 0;
   switch (how.method) {
     case init_full:
-      failed = generate_full(0, depth, set, info.return_type);
+      failed = generate_full(space, storage.constants, depth, set, info.return_type);
       break;
     case init_grow:
-      failed = generate_grow(0, depth, set, info.return_type);
+      failed = generate_grow(space, storage.constants, depth, set, info.return_type);
       break;
     case init_half_and_half:
       // Below 0.5 builds full here, while mutation's coin reads below 0.5 as
       // grow: either way each method gets half the draws, and each coin keeps
       // its own side so that a seed gives the same trees as it always has.
-      failed = random_double(run_random) < 0.5 ? generate_full(0, depth, set, info.return_type)
-                                               : generate_grow(0, depth, set, info.return_type);
+      failed = random_double(run_random) < 0.5
+                   ? generate_full(space, storage.constants, depth, set, info.return_type)
+                   : generate_grow(space, storage.constants, depth, set, info.return_type);
       break;
     case init_load:
-      reset_space(0);
-      read_saved_tree(layout, 0, how.file, how.file_name, t, token, load_token_length, true);
+      reset_space(space);
+      read_saved_tree(layout, space, how.file, how.file_name, t, token, load_token_length, true);
       break;
   }
   if (failed != 0) return false;
-  figures = measure_subtree(generation_spaces[0].cells).figures;
+  figures = measure_subtree(space.cells).figures;
   if (how.method == init_load) return true;
   if (info.max_nodes != -1 && figures.nodes > info.max_nodes) return false;
   if (info.max_depth != -1 && figures.depth > info.max_depth) return false;
@@ -221,7 +223,7 @@ bool duplicates_earlier(const population* p, int i, const vector<tree>& trees) {
 
 }  // namespace
 
-subpop_set* create_initial_populations(const program_layout& layout) {
+subpop_set* create_initial_populations(const program_layout& layout, program_storage& storage) {
   write_text(out_sys, 10, "creating initial population(s):\n");
   int count = positive_count("multiple.subpops");
   // The run statistics count the individuals of all subpopulations in an
@@ -235,20 +237,22 @@ subpop_set* create_initial_populations(const program_layout& layout) {
   tree_plan plan(layout.tree_count);
   read_tree_plan(layout, plan.trees);
   for (int i = 0; i < count; ++i)
-    set->populations[i] = create_population(layout, plan.trees.data());
+    set->populations[i] = create_population(layout, storage, plan.trees.data());
   write_text(out_sys, 10, "    initial population(s) complete.\n");
   return set.release();
 }
 
-population* create_population(const program_layout& layout, const tree_init* plan) {
+population* create_population(const program_layout& layout, program_storage& storage,
+                              const tree_init* plan) {
   if (get_parameter("pop_size") == nullptr) fatal_error("no value specified for \"pop_size\".");
   std::unique_ptr<population, void (*)(population*)> p(
       allocate_population(layout, positive_count("pop_size")), free_population);
-  fill_population(layout, p.get(), plan);
+  fill_population(layout, storage, p.get(), plan);
   return p.release();
 }
 
-void fill_population(const program_layout& layout, population* p, const tree_init* plan) {
+void fill_population(const program_layout& layout, program_storage& storage, population* p,
+                     const tree_init* plan) {
   const char* attempts_text = get_parameter("init.random_attempts");
   int attempts = text_to_int(attempts_text != nullptr ? attempts_text : "");
   if (attempts <= 0) fatal_error("\"init.random_attempts\" must be positive.");
@@ -267,9 +271,9 @@ void fill_population(const program_layout& layout, population* p, const tree_ini
       --remaining;
       ++generated;
       tree_figures figures{};
-      if (!generate_tree(layout, t, plan[t], token, figures)) continue;
+      if (!generate_tree(layout, storage, t, plan[t], token, figures)) continue;
       total_nodes += figures.nodes;
-      tree_from_measured_space(0, figures, scratch[t]);
+      tree_from_measured_space(storage.spaces[0], figures, scratch[t]);
       ++t;
     }
     if (!ignore_limits) {

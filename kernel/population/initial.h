@@ -10,6 +10,7 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/generate.h"
+#include "kernel/programs/program_storage.h"
 
 namespace vorlo {
 
@@ -22,9 +23,10 @@ enum init_method : int {
 };
 
 // Reads the per-tree settings and creates multiple.subpops subpopulations of
-// pop_size individuals with the trees of `layout`. The exchange plan and the
-// breeding tables are added afterwards by their own subsystems.
-subpop_set* create_initial_populations(const program_layout& layout);
+// pop_size individuals with the trees of `layout`, generated (or read) in
+// `storage`'s space 0 with its constants. The exchange plan and the breeding
+// tables are added afterwards by their own subsystems.
+subpop_set* create_initial_populations(const program_layout& layout, program_storage& storage);
 
 // How tree t of every individual is made: its depth range, its method and,
 // for "load", the open replacement file with its name (for messages).
@@ -38,9 +40,11 @@ struct tree_init {
 
 // One population of pop_size individuals, filled. `plan` has an entry for
 // each tree of `layout`.
-population* create_population(const program_layout& layout, const tree_init* plan);
+population* create_population(const program_layout& layout, program_storage& storage,
+                              const tree_init* plan);
 
 // Generates the trees of every individual of p.
-void fill_population(const program_layout& layout, population* p, const tree_init* plan);
+void fill_population(const program_layout& layout, program_storage& storage, population* p,
+                     const tree_init* plan);
 
 }  // namespace vorlo

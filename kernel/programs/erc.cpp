@@ -18,8 +18,6 @@ constexpr int first_chunk_blocks = 1000;
 constexpr int later_chunk_blocks = 500;
 constexpr int chunk_table_step = 10;
 
-erc_pool pool;
-
 erc_block* new_header() {
   auto* header = static_cast<erc_block*>(mem_alloc(sizeof(erc_block)));
   *header = erc_block{1, nullptr, 0, nullptr};
@@ -28,7 +26,7 @@ erc_block* new_header() {
 
 // Adds a chunk of n blocks linked in array order, the last one to `tail`;
 // returns its first block.
-erc_block* add_chunk(int n, erc_block* tail) {
+erc_block* add_chunk(erc_pool& pool, int n, erc_block* tail) {
   if (pool.chunk_count == pool.chunk_capacity) {
     pool.chunk_capacity += chunk_table_step;
     pool.chunks = static_cast<erc_block**>(
@@ -41,8 +39,8 @@ erc_block* add_chunk(int n, erc_block* tail) {
   return chunk;
 }
 
-void grow_free_list() {
-  pool.free_header->link = add_chunk(later_chunk_blocks, pool.free_header->link);
+void grow_free_list(erc_pool& pool) {
+  pool.free_header->link = add_chunk(pool, later_chunk_blocks, pool.free_header->link);
   pool.free_count += later_chunk_blocks;
 }
 
@@ -61,20 +59,18 @@ void ref_step(const tree_cell*& cursor, int delta) {
 
 }  // namespace
 
-const erc_pool& current_erc_pool() { return pool; }
-
-void erc_pool_init() {
+void erc_pool_init(erc_pool& pool) {
   write_text(out_sys, 30, "    ephemeral random constants.\n");
   pool = erc_pool{};
   pool.used_header = new_header();
   pool.free_header = new_header();
-  pool.free_header->link = add_chunk(first_chunk_blocks, nullptr);
+  pool.free_header->link = add_chunk(pool, first_chunk_blocks, nullptr);
   pool.free_count = first_chunk_blocks;
 }
 
-void erc_pool_free() {
+void erc_pool_free(erc_pool& pool) {
   if (pool.used_header == nullptr) return;
-  erc_collect();
+  erc_collect(pool);
   for (int i = 0; i < pool.chunk_count; ++i) mem_free(pool.chunks[i]);
   mem_free(pool.chunks);
   mem_free(pool.used_header);
@@ -83,8 +79,8 @@ void erc_pool_free() {
   pool.used_header = pool.free_header = nullptr;
 }
 
-erc_block* erc_new(const function_def* terminal) {
-  while (pool.free_count <= 0) grow_free_list();
+erc_block* erc_new(erc_pool& pool, const function_def* terminal) {
+  while (pool.free_count <= 0) grow_free_list(pool);
   erc_block* block = pool.free_header->link;
   pool.free_header->link = block->link;
   --pool.free_count;
@@ -103,7 +99,7 @@ void erc_ref_tree(const tree_cell* cells, int delta) {
   if (cells != nullptr) ref_step(cells, delta);
 }
 
-void erc_collect() {
+void erc_collect(erc_pool& pool) {
   erc_block* previous = pool.used_header;
   while (previous != nullptr && previous->link != nullptr) {
     erc_block* block = previous->link;
@@ -120,12 +116,8 @@ void erc_collect() {
   }
 }
 
-erc_counts erc_pool_counts() {
-  return {pool.handed_out, pool.collected, pool.chunk_count, pool.allocated};
-}
-
-erc_block* erc_new_loaded_blocks(int count) {
-  erc_block* chunk = add_chunk(count, pool.used_header->link);
+erc_block* erc_new_loaded_blocks(erc_pool& pool, int count) {
+  erc_block* chunk = add_chunk(pool, count, pool.used_header->link);
   pool.used_header->link = chunk;
   pool.in_use += count;
   pool.handed_out += count;

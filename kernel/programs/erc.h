@@ -1,9 +1,8 @@
 // Ephemeral random constants: each constant is stored once in a reference
-// counted block of the run's pool, and trees refer to it from the cell after
-// the terminal's node. Unreferenced blocks stay valid until the sweep at the
-// end of the generation returns them to the free list. The checkpoint's
-// constant section numbers the used list; the two tables below carry those
-// numbers between blocks and trees.
+// counted block of a pool (the run's is in its program_storage), and trees refer to it from the
+// cell after the terminal's node. Unreferenced blocks stay valid until the sweep at the end of the
+// generation returns them to the free list. The checkpoint's constant section numbers the used
+// list; the two tables below carry those numbers between blocks and trees.
 #pragma once
 
 #include "kernel/programs/function_sets.h"
@@ -30,32 +29,22 @@ struct erc_pool {
   int chunk_count = 0;
 };
 
-// Read access to the run's pool (counters stay valid after erc_pool_free).
-const erc_pool& current_erc_pool();
-
-void erc_pool_init();
-void erc_pool_free();
+// The counters stay valid after erc_pool_free, for the statistics.
+void erc_pool_init(erc_pool& pool);
+void erc_pool_free(erc_pool& pool);
 // A new block for the ERC terminal `terminal`, refcount 0, on the used list.
-erc_block* erc_new(const function_def* terminal);
+erc_block* erc_new(erc_pool& pool, const function_def* terminal);
 // Adds `delta` to the count of every block the tree's cells refer to. The
 // walk changes nothing in a layout that does not hold constants
 // (program_layout::holds_constants), where callers on hot paths skip it.
 void erc_ref_tree(const tree_cell* cells, int delta);
 // Returns every block with refcount 0 from the used list to the free list.
-void erc_collect();
-
-struct erc_counts {
-  int handed_out;
-  int collected;
-  int chunk_count;
-  int allocated;
-};
-erc_counts erc_pool_counts();
+void erc_collect(erc_pool& pool);
 
 // `count` new blocks at the head of the used list, in array order, for the
 // constants a checkpoint holds; their fields are the checkpoint reader's to
 // fill. Returns the first.
-erc_block* erc_new_loaded_blocks(int count);
+erc_block* erc_new_loaded_blocks(erc_pool& pool, int count);
 
 // The numbers of the constants in a checkpoint or a tree text, looked up two
 // ways. Block to index: (block, index) pairs sorted by block address, for

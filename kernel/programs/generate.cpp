@@ -16,7 +16,8 @@
 namespace vorlo {
 namespace {
 
-using generator = int (*)(int space, int depth, const function_set& set, int type);
+using generator = int (*)(generation_space& space, erc_pool& constants, int depth,
+                          const function_set& set, int type);
 
 // The functions already tried at one node. Small sets use the stack.
 class tried_flags {
@@ -38,68 +39,70 @@ class tried_flags {
   bool* flags_;
 };
 
-int choose_terminal(int space, const function_set& s, int type) {
+int choose_terminal(generation_space& space, erc_pool& constants, const function_set& s, int type) {
   const int terminals = s.typed_terminal_count[type];
   if (terminals == 0) return 1;
   const int k = random_int(run_random, terminals);
   const function_def* f = &s.typed_entries[type][s.typed_function_count[type] + k];
   next_cell(space)->node = f;
-  if (f->ephem_gen != nullptr) next_cell(space)->constant = erc_new(f);
+  if (f->ephem_gen != nullptr) next_cell(space)->constant = erc_new(constants, f);
   return 0;
 }
 
 // Generates the arguments of f one after the other; false as soon as one
 // of them fails.
-bool generate_arguments(int space, int depth, const function_set& set, const function_def& f,
-                        generator next) {
+bool generate_arguments(generation_space& space, erc_pool& constants, int depth,
+                        const function_set& set, const function_def& f, generator next) {
   const bool lazy = has_skip_cells(f);
-  generation_space& g = generation_spaces[space];
   for (int j = 0; j < f.arity; ++j) {
     const int skip = lazy ? next_cell_index(space) : -1;
-    const int failed = next(space, depth - 1, set, f.arg_types[j]);
-    if (lazy) fill_skip_cell(g, skip);
+    const int failed = next(space, constants, depth - 1, set, f.arg_types[j]);
+    if (lazy) fill_skip_cell(space, skip);
     if (failed != 0) return false;
   }
   return true;
 }
 
-int choose_function(int space, int depth, const function_set& s, int type, generator next) {
+int choose_function(generation_space& space, erc_pool& constants, int depth, const function_set& s,
+                    int type, generator next) {
   const int functions = s.typed_function_count[type];
   if (functions == 0) return 1;
   tried_flags tried(functions);
   const int node = next_cell_index(space);
-  const int mark = generation_spaces[space].used;
+  const int mark = space.used;
   for (int untried = functions; untried > 0; --untried) {
     int k;
     do k = random_int(run_random, functions);
     while (tried[k]);
     tried[k] = true;
     const function_def& f = s.typed_entries[type][k];
-    generation_spaces[space].cells[node].node = &f;
-    if (generate_arguments(space, depth, s, f, next)) return 0;
-    generation_spaces[space].used = mark;
+    space.cells[node].node = &f;
+    if (generate_arguments(space, constants, depth, s, f, next)) return 0;
+    space.used = mark;
   }
-  generation_spaces[space].used = node;
+  space.used = node;
   return 1;
 }
 
 }  // namespace
 
 // A depth below 0 is taken as 0, so that generation always ends.
-int generate_full(int space, int depth, const function_set& set, int type) {
-  if (depth <= 0) return choose_terminal(space, set, type);
-  return choose_function(space, depth, set, type, generate_full);
+int generate_full(generation_space& space, erc_pool& constants, int depth, const function_set& set,
+                  int type) {
+  if (depth <= 0) return choose_terminal(space, constants, set, type);
+  return choose_function(space, constants, depth, set, type, generate_full);
 }
 
-int generate_grow(int space, int depth, const function_set& s, int type) {
+int generate_grow(generation_space& space, erc_pool& constants, int depth, const function_set& s,
+                  int type) {
   const double x = random_double(run_random);
   const int functions = s.typed_function_count[type];
   const int terminals = s.typed_terminal_count[type];
   if (functions + terminals == 0) return 1;
   if (depth <= 0 ||
       x >= static_cast<double>(functions) / static_cast<double>(functions + terminals))
-    return choose_terminal(space, s, type);
-  return choose_function(space, depth, s, type, generate_grow);
+    return choose_terminal(space, constants, s, type);
+  return choose_function(space, constants, depth, s, type, generate_grow);
 }
 
 bool find_generation_method(const char* name, generation_method* method) {

@@ -6,11 +6,16 @@
 namespace vorlo {
 
 struct function_set;
+struct generation_space;
+struct erc_pool;
 
-// Both draw from `set` and return 0 when a subtree was appended, 1 on
-// failure (then nothing has been appended).
-int generate_full(int space, int depth, const function_set& set, int type);
-int generate_grow(int space, int depth, const function_set& set, int type);
+// Both append to `space` a subtree drawn from `set`, whose constants come
+// from `constants`, and return 0 when a subtree was appended, 1 on failure
+// (then nothing has been appended).
+int generate_full(generation_space& space, erc_pool& constants, int depth, const function_set& set,
+                  int type);
+int generate_grow(generation_space& space, erc_pool& constants, int depth, const function_set& set,
+                  int type);
 
 // The generation methods as the settings name them ("full", "grow",
 // "half_and_half"), for initial populations and mutation alike.

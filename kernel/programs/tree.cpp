@@ -1,4 +1,4 @@
-// The two generation spaces and the tree records: a new tree is appended
+// The generation spaces and the tree records: a new tree is appended
 // cell by cell to a reusable space and then copied into an exactly sized
 // array (or, for a bred child, assembled straight into one).
 //
@@ -22,8 +22,6 @@
 #include "kernel/services/output.h"
 
 namespace vorlo {
-
-generation_space generation_spaces[generation_space_count];
 
 namespace {
 
@@ -75,9 +73,9 @@ tree_cell* copy_cells(const tree_cell* source, int count) {
 
 }  // namespace
 
-void init_generation_spaces() {
+void init_generation_spaces(generation_space (&spaces)[generation_space_count]) {
   write_text(out_sys, 30, "    generation spaces.\n");
-  for (generation_space& s : generation_spaces) {
+  for (generation_space& s : spaces) {
     s.capacity = space_growth;
     s.cells = static_cast<tree_cell*>(mem_alloc(sizeof(tree_cell) * s.capacity));
     std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * s.capacity);
@@ -86,8 +84,8 @@ void init_generation_spaces() {
   }
 }
 
-void free_generation_spaces() {
-  for (generation_space& s : generation_spaces) {
+void free_generation_spaces(generation_space (&spaces)[generation_space_count]) {
+  for (generation_space& s : spaces) {
     mem_free(s.cells);
     s.cells = nullptr;
     s.used = 0;
@@ -95,8 +93,7 @@ void free_generation_spaces() {
   }
 }
 
-void grow_space(int space) {
-  generation_space& s = generation_spaces[space];
+void grow_space(generation_space& s) {
   while (s.used >= s.capacity) {
     const int old_capacity = s.capacity;
     s.capacity += space_growth;
@@ -106,23 +103,21 @@ void grow_space(int space) {
   }
 }
 
-void reset_space(int space) {
-  generation_space& s = generation_spaces[space];
+void reset_space(generation_space& s) {
   const int written = std::min(std::max(s.used, s.reserved), s.capacity);
   if (s.cells != nullptr) std::memset(static_cast<void*>(s.cells), 0, sizeof(tree_cell) * written);
   s.used = 0;
   s.reserved = 0;
 }
 
-void tree_from_space(int space, tree& result) {
-  const generation_space& s = generation_spaces[space];
+void tree_from_space(const generation_space& s, tree& result) {
   const tree_figures figures =
       s.used > 0 ? measure_subtree(s.cells).figures : tree_figures{0, 0, 0};
-  tree_from_measured_space(space, figures, result);
+  tree_from_measured_space(s, figures, result);
 }
 
-void tree_from_measured_space(int space, const tree_figures& figures, tree& result) {
-  const generation_space& s = generation_spaces[space];
+void tree_from_measured_space(const generation_space& s, const tree_figures& figures,
+                              tree& result) {
   result.cells = copy_cells(s.cells, s.used);
   result.cell_count = s.used;
   set_figures(result, figures);

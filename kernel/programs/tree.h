@@ -1,4 +1,4 @@
-// Tree storage: the cell encoding of a flat prefix-order tree, the two
+// Tree storage: the cell encoding of a flat prefix-order tree, the
 // generation spaces in which new trees are assembled, and the tree record
 // that owns an exactly sized copy of the cells together with the figures of
 // the tree that breeding and the statistics ask for on every generation.
@@ -49,41 +49,41 @@ struct generation_space {
   int reserved = 0;
 };
 
+// A run has two (program_storage.h): space 0 for whole trees, space 1 for
+// the subtrees that mutation inserts.
 inline constexpr int generation_space_count = 2;
-extern generation_space generation_spaces[generation_space_count];
 
-void init_generation_spaces();
-void free_generation_spaces();
+void init_generation_spaces(generation_space (&spaces)[generation_space_count]);
+void free_generation_spaces(generation_space (&spaces)[generation_space_count]);
 
 // Makes room for at least one more cell in a full space.
-void grow_space(int space);
+void grow_space(generation_space& s);
 
 // The position of a new cell, for cells filled later (skip counts). Inline:
 // generation reserves every cell of every tree it builds this way.
-inline int next_cell_index(int space) {
-  generation_space& s = generation_spaces[space];
-  if (s.used >= s.capacity) grow_space(space);
+inline int next_cell_index(generation_space& s) {
+  if (s.used >= s.capacity) grow_space(s);
   const int index = s.used++;
   if (s.used > s.reserved) s.reserved = s.used;
   return index;
 }
 // A new cell at position `used`; the reference is valid until the next
 // reservation in the same space.
-inline tree_cell* next_cell(int space) {
-  const int index = next_cell_index(space);
-  return &generation_spaces[space].cells[index];
+inline tree_cell* next_cell(generation_space& s) {
+  const int index = next_cell_index(s);
+  return &s.cells[index];
 }
 // Stores in the skip cell reserved at `position` the number of cells
 // appended after it, once the argument subtree that follows is complete.
 inline void fill_skip_cell(generation_space& s, int position) {
   s.cells[position].skip = s.used - position - 1;
 }
-void reset_space(int space);
+void reset_space(generation_space& s);
 
 // Fills `result` with an exactly sized copy of the tree held in the space.
-void tree_from_space(int space, tree& result);
+void tree_from_space(const generation_space& s, tree& result);
 // The same for a caller that has already measured the tree in the space.
-void tree_from_measured_space(int space, const tree_figures& figures, tree& result);
+void tree_from_measured_space(const generation_space& s, const tree_figures& figures, tree& result);
 // A tree record with an array of `cell_count` cells that the caller fills,
 // and the figures given for it.
 void allocate_tree(tree& result, int cell_count, const tree_figures& figures);

@@ -20,7 +20,7 @@ namespace {
 
 struct tree_reader {
   const program_layout& layout;
-  int space;
+  generation_space& space;
   const erc_blocks_by_index* constants;
   std::FILE* file;
   const char* file_name;
@@ -123,7 +123,7 @@ int read_tree(const tree_reader& r, int root_type) {
       for (;;) {
         if (open.empty()) return nodes;
         open_function& parent = open.back();
-        if (parent.skip >= 0) fill_skip_cell(generation_spaces[r.space], parent.skip);
+        if (parent.skip >= 0) fill_skip_cell(r.space, parent.skip);
         if (parent.started < parent.f->arity) break;
         open.pop_back();
       }
@@ -149,15 +149,15 @@ void find_tree_start(std::FILE* file) {
 
 }  // namespace
 
-int read_tree_text(const program_layout& layout, int space, const erc_blocks_by_index* constants,
-                   std::FILE* file, const char* file_name, int tree, char* buffer,
-                   int buffer_length) {
+int read_tree_text(const program_layout& layout, generation_space& space,
+                   const erc_blocks_by_index* constants, std::FILE* file, const char* file_name,
+                   int tree, char* buffer, int buffer_length) {
   const tree_reader r{layout, space,  constants,     file, file_name,
                       tree,   buffer, buffer_length, false};
   return read_tree(r, -1);
 }
 
-void read_saved_tree(const program_layout& layout, int space, std::FILE* file,
+void read_saved_tree(const program_layout& layout, generation_space& space, std::FILE* file,
                      const char* file_name, int tree, char* buffer, int buffer_length,
                      bool first_call) {
   if (first_call) find_tree_start(file);

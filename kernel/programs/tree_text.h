@@ -33,15 +33,15 @@ void write_tree_text(const tree_cell* first, const erc_indexes_by_block& constan
 // over-long tokens, missing constants and a premature end of file are fatal
 // errors naming `file_name`. Trees of any depth are read. Returns the tree's
 // node count.
-int read_tree_text(const program_layout& layout, int space, const erc_blocks_by_index* constants,
-                   std::FILE* file, const char* file_name, int tree, char* buffer,
-                   int buffer_length);
+int read_tree_text(const program_layout& layout, generation_space& space,
+                   const erc_blocks_by_index* constants, std::FILE* file, const char* file_name,
+                   int tree, char* buffer, int buffer_length);
 
 // The "load" reader: one tree of a file of trees (tree text or printed form).
 // With `first_call` set it first skips to the next "(", wrapping around to
 // the start of the file once. Traces each lookup on standard error. Refuses
 // ill-typed trees and constants.
-void read_saved_tree(const program_layout& layout, int space, std::FILE* file,
+void read_saved_tree(const program_layout& layout, generation_space& space, std::FILE* file,
                      const char* file_name, int tree, char* buffer, int buffer_length,
                      bool first_call);
 

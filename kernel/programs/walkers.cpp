@@ -261,18 +261,17 @@ const tree_cell* nth_of_class(const tree_cell* first, int n, int* depth, node_pa
 // has room; growing is left to next_cell_index. The highest reservation that
 // reset_space clears up to need not follow: a copy never gives cells back,
 // so `used` covers every cell it wrote until the next reset.
-inline int append_index(generation_space& s, int space) {
-  return s.used < s.capacity ? s.used++ : next_cell_index(space);
+inline int append_index(generation_space& s) {
+  return s.used < s.capacity ? s.used++ : next_cell_index(s);
 }
 
 // Appends the cells of terminal f at `at` (its node, and the constant of an
 // ERC terminal); returns the source cell after it.
-const tree_cell* append_terminal(generation_space& s, int space, const function_def& f,
-                                 const tree_cell* at) {
-  const int node = append_index(s, space);
+const tree_cell* append_terminal(generation_space& s, const function_def& f, const tree_cell* at) {
+  const int node = append_index(s);
   s.cells[node].node = &f;
   if (f.ephem_gen != nullptr) {
-    const int constant = append_index(s, space);
+    const int constant = append_index(s);
     s.cells[constant].constant = at[1].constant;
   }
   return after_terminal(f, at);
@@ -297,13 +296,13 @@ bool holds_replaced_position(const tree_cell* first, const tree_cell* end,
 
 // Appends `n` cells copied from `from`, growing the space exactly as n
 // single reservations would (growth goes through next_cell_index).
-void append_cells(generation_space& s, int space, const tree_cell* from, int n) {
+void append_cells(generation_space& s, const tree_cell* from, int n) {
   const int first = s.used;
   int needed = n;
   while (needed > s.capacity - s.used) {
     needed -= s.capacity - s.used;
     s.used = s.capacity;
-    next_cell_index(space);
+    next_cell_index(s);
     --needed;
   }
   s.used += needed;
@@ -316,39 +315,39 @@ void append_cells(generation_space& s, int space, const tree_cell* from, int n) 
 // extent the skip cell before them gives) and the arguments that come after
 // every position to be replaced.
 // Returns the source cell after the subtree.
-const tree_cell* append_subtree(generation_space& s, int space, const tree_cell* first) {
+const tree_cell* append_subtree(generation_space& s, const tree_cell* first) {
   const tree_cell* end = skip_subtree(first);
-  append_cells(s, space, first, static_cast<int>(end - first));
+  append_cells(s, first, static_cast<int>(end - first));
   return end;
 }
 
-const tree_cell* copy_step(int space, const tree_cell* cursor, const tree_cell* const* positions,
-                           const tree_cell* const* replacements, int count, int* replaced) {
+const tree_cell* copy_step(generation_space& s, const tree_cell* cursor,
+                           const tree_cell* const* positions, const tree_cell* const* replacements,
+                           int count, int* replaced) {
   for (int i = 0; positions != nullptr && i < count; ++i) {
     if (cursor != positions[i]) continue;
     ++*replaced;
-    append_subtree(generation_spaces[space], space, replacements[i]);
+    append_subtree(s, replacements[i]);
     return skip_subtree(cursor);
   }
-  generation_space& s = generation_spaces[space];
   const function_def& f = *cursor->node;
-  if (f.arity == 0) return append_terminal(s, space, f, cursor);
-  const int node = append_index(s, space);  // the index first: reserving may move the array
+  if (f.arity == 0) return append_terminal(s, f, cursor);
+  const int node = append_index(s);  // the index first: reserving may move the array
   s.cells[node].node = &f;
   const bool lazy = has_skip_cells(f);
   return walk_arguments(f, cursor + 1, [&](const tree_cell* at, const function_def& a) {
     // The skip cell goes before the argument; its count is known after it.
-    const int skip = lazy ? append_index(s, space) : -1;
+    const int skip = lazy ? append_index(s) : -1;
     const tree_cell* next;
     if (a.arity == 0 && !is_replaced_position(at, positions, count)) {
-      next = append_terminal(s, space, a, at);
+      next = append_terminal(s, a, at);
     } else if (lazy && !holds_replaced_position(at, at + at[-1].skip, positions, count)) {
       next = at + at[-1].skip;
-      append_cells(s, space, at, static_cast<int>(at[-1].skip));
+      append_cells(s, at, static_cast<int>(at[-1].skip));
     } else if (!holds_replaced_position(at, nullptr, positions, count)) {
-      next = append_subtree(s, space, at);  // every replaced position lies before it
+      next = append_subtree(s, at);  // every replaced position lies before it
     } else {
-      next = copy_step(space, at, positions, replacements, count, replaced);
+      next = copy_step(s, at, positions, replacements, count, replaced);
     }
     if (lazy) fill_skip_cell(s, skip);
     return next;
@@ -415,8 +414,9 @@ const tree_cell* skip_subtree(const tree_cell* cursor) {
   return count_step<false, false>(cursor).next;
 }
 
-void copy_with_replacement(int space, const tree_cell* source, const tree_cell* const* positions,
-                           const tree_cell* const* replacements, int count, int* replaced) {
+void copy_with_replacement(generation_space& space, const tree_cell* source,
+                           const tree_cell* const* positions, const tree_cell* const* replacements,
+                           int count, int* replaced) {
   reset_space(space);
   *replaced = 0;
   copy_step(space, source, positions, replacements, count, replaced);

@@ -69,7 +69,8 @@ const tree_cell* skip_subtree(const tree_cell* cursor);
 // the subtree at positions[i] is replaced by the subtree at replacements[i]
 // (first listed match wins; nothing inside a replacement is replaced). Skip
 // cells are recomputed. *replaced receives the number of replacements made.
-void copy_with_replacement(int space, const tree_cell* source, const tree_cell* const* positions,
-                           const tree_cell* const* replacements, int count, int* replaced);
+void copy_with_replacement(generation_space& space, const tree_cell* source,
+                           const tree_cell* const* positions, const tree_cell* const* replacements,
+                           int count, int* replaced);
 
 }  // namespace vorlo

@@ -104,11 +104,12 @@ timer evaluate_generation(evaluator& evaluation, subpop_set* set) {
 // Breeds every subpopulation into its next generation; returns the elapsed
 // time.
 timer breed_subpopulations(subpop_set* set, const breed_table_set& tables,
-                           selection_state& selection) {
+                           selection_state& selection, program_storage& storage) {
   timer start, end, elapsed;
   timer_stamp(start);
   for (int i = 0; i < set->subpop_count; ++i) {
-    set->populations[i] = breed_generation(set->populations[i], tables.tables[i], selection);
+    set->populations[i] =
+        breed_generation(set->populations[i], tables.tables[i], selection, storage);
   }
   timer_stamp(end);
   timer_elapsed(elapsed, start, end);
@@ -151,11 +152,12 @@ void run_generations(run& r, evaluator& evaluation) {
     const bool last = g == s.max_generations || stop;
     stopped_on_request = !last && stop_request_signal() != 0;
     if (stopped_on_request) {
-      checkpoint_stopped_run(g, set, statistics,
+      checkpoint_stopped_run(g, set, statistics, r.storage.constants,
                              checkpoint_file_name(s.checkpoint_template, g).c_str());
     } else if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
       const string name = checkpoint_file_name(s.checkpoint_template, g);
-      if (!checkpoint_write(g, set, statistics, name.c_str())) note_failed_write(name.c_str());
+      if (!checkpoint_write(g, set, statistics, r.storage.constants, name.c_str()))
+        note_failed_write(name.c_str());
     }
 
     if (!last && !stopped_on_request) {
@@ -163,17 +165,17 @@ void run_generations(run& r, evaluator& evaluation) {
         exchange_individuals(r.exchanges, set, migration_context(evaluation), r.selection);
         write_message(out_sys, 10, "    subpopulation exchange complete.\n");
       }
-      timer elapsed = breed_subpopulations(set, r.breeding, r.selection);
+      timer elapsed = breed_subpopulations(set, r.breeding, r.selection, r.storage);
       application().after_breeding(g, set);
       write_message(out_sys, 30, "    breeding complete.    (%s)\n", timer_format(elapsed));
       timer_accumulate(r.breeding_time, elapsed);
     }
 
-    erc_collect();
+    erc_collect(r.storage.constants);
     flush_output_streams();
   }
 
-  erc_collect();
+  erc_collect(r.storage.constants);
   if (progress != nullptr) progress->run_done(statistics);
   stats_free_run(statistics, set->subpop_count);
 }

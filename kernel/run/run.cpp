@@ -46,8 +46,8 @@ void open_services(run& r) {
     write_message(out_sys, 30, "initialization:\n");
   }
   initialize_parameters();
-  erc_pool_init();
-  init_generation_spaces();
+  erc_pool_init(r.storage.constants);
+  init_generation_spaces(r.storage.spaces);
 }
 
 void open_outputs(run& r) {
@@ -71,7 +71,7 @@ void open_application(run& r) {
 }
 
 void open_populations(run& r) {
-  if (!r.restarted) r.subpops = create_initial_populations(r.layout);
+  if (!r.restarted) r.subpops = create_initial_populations(r.layout, r.storage);
 }
 
 void complete_start_up(run& r) {
@@ -92,7 +92,7 @@ void print_closing_statistics(const run& r) {
   timer end_time, overall_time;
   timer_stamp(end_time);
   timer_elapsed(overall_time, r.start_time, end_time);
-  print_system_statistics(overall_time, r.evaluation_time, r.breeding_time);
+  print_system_statistics(overall_time, r.evaluation_time, r.breeding_time, r.storage);
 }
 
 // Everything the run holds but its output streams and its generator, newest
@@ -104,8 +104,8 @@ void release_holdings(run& r) {
   free_subpop_set(r.subpops);
   r.subpops = nullptr;
   free_parameters();
-  erc_pool_free();
-  free_generation_spaces();
+  erc_pool_free(r.storage.constants);
+  free_generation_spaces(r.storage.spaces);
   free_function_sets(r.layout);
   use_layout(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "kernel/breeding/breeding.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/function_sets.h"
+#include "kernel/programs/program_storage.h"
 #include "kernel/report/stats.h"
 #include "kernel/run/progress.h"
 #include "kernel/selection/selection.h"
@@ -59,6 +60,9 @@ struct run {
   int restarted = 0;  // 1 when the settings came with a checkpoint
   int start_generation = 0;
   program_layout layout;  // read-only from the programs stage to the close
+  // The generation spaces and the constant pool, from the services stage to
+  // the close (their figures stay for the closing statistics).
+  program_storage storage;
   subpop_set* subpops = nullptr;
   exchange_plan exchanges;
   breed_table_set breeding;

@@ -157,7 +157,7 @@ const char* symbol_argument(command_line& line, const char* option) {
 }
 
 void load_checkpoint(command_line& line, const char* option, int* start_generation,
-                     subpop_set** subpops, run_statistics& statistics) {
+                     subpop_set** subpops, run_statistics& statistics, program_storage& storage) {
   if (line.restarted) {
     signal_error(msg_error, "can't load multiple checkpoint files.");
     line.failed = true;
@@ -165,7 +165,7 @@ void load_checkpoint(command_line& line, const char* option, int* start_generati
   }
   const char* file = take_argument(line, option);
   if (file == nullptr) return;
-  *start_generation = checkpoint_read(file, subpops, statistics);
+  *start_generation = checkpoint_read(file, subpops, statistics, storage);
   line.restarted = 1;
   line.checkpoint = file;
   line.checkpoint_settings = checkpoint_fixed_settings();
@@ -180,13 +180,13 @@ void set_parameter_option(command_line& line, const char* option) {
 }
 
 void process_option(command_line& line, const char* option, int* start_generation,
-                    subpop_set** subpops, run_statistics& statistics) {
+                    subpop_set** subpops, run_statistics& statistics, program_storage& storage) {
   switch (option[1]) {
     case 'f':
       if (const char* file = take_argument(line, option)) read_parameter_file(file);
       break;
     case 'c':
-      load_checkpoint(line, option, start_generation, subpops, statistics);
+      load_checkpoint(line, option, start_generation, subpops, statistics, storage);
       break;
     case 'p':
       set_parameter_option(line, option);
@@ -214,7 +214,7 @@ void print_banner() {
 }
 
 int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops,
-                         run_statistics& statistics) {
+                         run_statistics& statistics, program_storage& storage) {
   *start_generation = 0;
   *subpops = nullptr;
   if (argc < 2) {
@@ -226,7 +226,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   while (line.next < argc) {
     const char* argument = argv[line.next++];
     if (is_option(argument)) {
-      process_option(line, argument, start_generation, subpops, statistics);
+      process_option(line, argument, start_generation, subpops, statistics, storage);
     } else {
       report_unrecognized(line, argument);
     }
@@ -254,7 +254,8 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   const abandoned_on_unwinding held{r};
   r.program = true;
   open_run(r, run_stage::services);
-  r.restarted = process_command_line(argc, argv, &r.start_generation, &r.subpops, r.statistics);
+  r.restarted =
+      process_command_line(argc, argv, &r.start_generation, &r.subpops, r.statistics, r.storage);
   open_run(r, run_stage::complete);
   {
     evaluator evaluation(backend, r.layout);

@@ -59,8 +59,9 @@ stop_request_handlers::~stop_request_handlers() {
 int stop_request_signal() { return requested_signal; }
 
 void checkpoint_stopped_run(int generation, const subpop_set* subpops,
-                            const run_statistics& statistics, const char* checkpoint_name) {
-  if (!checkpoint_write(generation, subpops, statistics, checkpoint_name)) {
+                            const run_statistics& statistics, const erc_pool& constants,
+                            const char* checkpoint_name) {
+  if (!checkpoint_write(generation, subpops, statistics, constants, checkpoint_name)) {
     fatal_error(
         "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
         "could not be written.",

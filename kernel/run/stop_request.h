@@ -30,12 +30,14 @@ int stop_request_signal();
 
 struct run_statistics;
 struct subpop_set;
+struct erc_pool;
 
 // Writes the checkpoint of `generation`, at which the run stops on request,
 // to `checkpoint_name` and tells the user how to resume it. A checkpoint that
 // cannot be written is a fatal error: the run could not be resumed, and its
 // exit status must say so.
 void checkpoint_stopped_run(int generation, const subpop_set* subpops,
-                            const run_statistics& statistics, const char* checkpoint_name);
+                            const run_statistics& statistics, const erc_pool& constants,
+                            const char* checkpoint_name);
 
 }  // namespace vorlo

@@ -3,8 +3,7 @@
 #include "kernel/run/system_statistics.h"
 
 #include "kernel/base/memory.h"
-#include "kernel/programs/erc.h"
-#include "kernel/programs/tree.h"
+#include "kernel/programs/program_storage.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -38,16 +37,14 @@ void print_times(timer overall, timer evaluation, timer breeding) {
   write_message(out_sys, level, "            breeding:      %s\n", timer_format(breeding));
 }
 
-void print_generation_spaces() {
+void print_generation_spaces(const generation_space (&spaces)[generation_space_count]) {
   write_message(out_sys, level, "\n------- generation spaces -------\n");
   for (int space = 0; space < generation_space_count; ++space) {
-    write_message(out_sys, level, "      space %3d size:      %d\n", space,
-                  generation_spaces[space].capacity);
+    write_message(out_sys, level, "      space %3d size:      %d\n", space, spaces[space].capacity);
   }
 }
 
-void print_constants() {
-  erc_counts counts = erc_pool_counts();
+void print_constants(const erc_pool& counts) {
   if (counts.handed_out <= 0) return;
   write_message(out_sys, level, "\n------- ephemeral random constants -------\n");
   write_message(out_sys, level, "                used:      %d\n", counts.handed_out);
@@ -58,12 +55,13 @@ void print_constants() {
 
 }  // namespace
 
-void print_system_statistics(timer overall, timer evaluation, timer breeding) {
+void print_system_statistics(timer overall, timer evaluation, timer breeding,
+                             const program_storage& storage) {
   write_message(out_sys, level, "\nSYSTEM STATISTICS\n");
   print_memory();
   print_times(overall, evaluation, breeding);
-  print_generation_spaces();
-  print_constants();
+  print_generation_spaces(storage.spaces);
+  print_constants(storage.constants);
 }
 
 }  // namespace vorlo

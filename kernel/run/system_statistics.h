@@ -6,6 +6,10 @@
 
 namespace vorlo {
 
-void print_system_statistics(timer overall, timer evaluation, timer breeding);
+struct program_storage;
+
+// `storage` is the run's, released already: its figures are what it reached.
+void print_system_statistics(timer overall, timer evaluation, timer breeding,
+                             const program_storage& storage);
 
 }  // namespace vorlo

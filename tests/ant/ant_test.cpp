@@ -48,7 +48,7 @@ std::vector<std::string> santa_fe_rows() {
 
 TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
   start("3 1\n.##\n");
-  auto p = individual_of(session().layout(), {" move"});
+  auto p = individual_of(session(), {" move"});
   individual& ind = evaluate(p);
   EXPECT_EQ(walk().time, 2);
   EXPECT_EQ(walk().eaten, 2);
@@ -64,7 +64,7 @@ TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
 
 TEST_F(AntTest, TurningForeverUsesAllTheTime) {
   start("3 1\n.##\n");
-  auto p = individual_of(session().layout(), {" right"});
+  auto p = individual_of(session(), {" right"});
   individual& ind = evaluate(p);
   EXPECT_EQ(walk().time, 400);
   EXPECT_EQ(ind.standardized_fitness, 2.0);
@@ -89,7 +89,7 @@ TEST_P(SmallTrails, EndsWhereWorkedOutByHand) {
   const run_case& c = GetParam();
   start(c.trail,
         {{"app.maxtime", std::to_string(c.max_time).c_str()}, {"app.use_if-food-ahead", "yes"}});
-  auto p = individual_of(session().layout(), {c.program});
+  auto p = individual_of(session(), {c.program});
   evaluate(p);
   EXPECT_EQ(walk().time, c.time);
   EXPECT_EQ(walk().eaten, c.eaten);
@@ -143,7 +143,7 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
     set_parameters({{"app.trail", santa_fe().c_str()}});
     if (max_time == 400) start_with({});
     world.max_time = max_time;
-    auto p = individual_of(session().layout(), {classic_program});
+    auto p = individual_of(session(), {classic_program});
     individual& ind = evaluate(p);
     reference_ant::outcome expected =
         reference_ant(santa_fe_rows(), 32, max_time).run(classic_program);
@@ -159,7 +159,7 @@ TEST_F(AntTest, ClassicProgramOnSantaFeMatchesTheReferenceAnt) {
 TEST_F(AntTest, KozasFormOfTheClassicProgramEatsAlike) {
   set_parameters({{"app.trail", santa_fe().c_str()}});
   start_with(koza_primitives);
-  auto p = individual_of(session().layout(), {koza_program});
+  auto p = individual_of(session(), {koza_program});
   individual& ind = evaluate(p);
   EXPECT_EQ(walk().time, 400);
   EXPECT_EQ(ind.hits, 80);
@@ -177,10 +177,12 @@ TEST_P(RandomPrograms, OnSantaFeMatchTheReferenceAnt) {
   seed_random(run_random, 7);
   reference_ant reference(santa_fe_rows(), 32, 400);
   for (int i = 0; i < 300; ++i) {
-    reset_space(0);
-    ASSERT_EQ(generate_grow(0, 2 + i % 6, active_layout->sets[0], 0), 0);
+    reset_space(session().storage().spaces[0]);
+    ASSERT_EQ(generate_grow(session().storage().spaces[0], session().storage().constants, 2 + i % 6,
+                            active_layout->sets[0], 0),
+              0);
     population_ptr p(allocate_population(*active_layout, 1));
-    tree_from_space(0, p->individuals[0].trees[0]);
+    tree_from_space(session().storage().spaces[0], p->individuals[0].trees[0]);
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
@@ -245,7 +247,7 @@ TEST_F(AntTest, Progn4JoinsTheSetOnRequest) {
 
 TEST_F(AntTest, Progn4RunsItsFourActions) {
   start("3 2\n.##\n..#\n", {{"app.use_progn4", "1"}, {"app.maxtime", "4"}});
-  auto p = individual_of(session().layout(), {" (progn4 move move right move)"});
+  auto p = individual_of(session(), {" (progn4 move move right move)"});
   evaluate(p);
   EXPECT_EQ(walk().eaten, 3);
   EXPECT_EQ(walk().cell / world.width, 1);
@@ -260,7 +262,7 @@ TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {
 TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
   set_parameters({{"app.trail", santa_fe().c_str()}});
   start_with({});
-  auto p = individual_of(session().layout(), {classic_program});
+  auto p = individual_of(session(), {classic_program});
   individual& best = p->individuals[0];
   best.raw_fitness = -1;
   best.hits = -1;

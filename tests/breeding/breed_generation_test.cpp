@@ -30,7 +30,7 @@ void log_start(population*, void* context, selection_state&) {
 }
 void log_end(void* context) { events.push_back("end " + std::to_string(phase_of(context))); }
 
-void copy_first(population* old_pop, population* new_pop, void* context) {
+void copy_first(population* old_pop, population* new_pop, void* context, program_storage&) {
   int phase = phase_of(context);
   calls.push_back({phase, new_pop->next});
   int count = writes_pairs[phase - 1] ? 2 : 1;
@@ -63,7 +63,8 @@ class breed_generation_test : public breeding_fixture {
     }
     breed_table table{&layout, static_cast<int>(phases.size()), phases.data(), probabilistic};
     population* old_pop = make_population(std::vector<individual_text>(size, {{"k"}}));
-    population* new_pop = breed_generation(old_pop, &table, selection);
+    population* new_pop =
+        breed_generation(old_pop, &table, selection, test_support::test_program_storage());
     EXPECT_EQ(new_pop->next, size);
     EXPECT_EQ(new_pop->size, size);
     free_population(new_pop);
@@ -133,7 +134,7 @@ TEST_F(breed_generation_test, PhaseThatAddsNobodyEndsTheRunInsteadOfHanging) {
   breed_table table{&layout, 2, phases, false};
   outcome result = run_in_child([&] {
     population* old_pop = make_population({{{"a"}}, {{"b"}}, {{"a"}}});
-    breed_generation(old_pop, &table, selection);
+    breed_generation(old_pop, &table, selection, test_support::test_program_storage());
   });
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.output, "FATAL ERROR: breeding phase 2 added no individual.\n");
@@ -144,7 +145,8 @@ TEST_F(breed_generation_test, NewPopulationHoldsTheConstantReferencesAndTheOldOn
   population* old_pop = make_population({{{"seq k k"}, 1}, {{"if p k a"}, 2}, {{"k"}, 3}});
   breed_table* table =
       make_table({"crossover, select=random", "reproduction, select=best"}, {0.5, 0.5});
-  population* new_pop = breed_generation(old_pop, table, selection);
+  population* new_pop =
+      breed_generation(old_pop, table, selection, test_support::test_program_storage());
   expect_exact_refcounts(*new_pop);
   free_population(new_pop);
   free_breed_table(table);
@@ -158,7 +160,8 @@ TEST_F(breed_generation_test, ReproductionOfTheBestFillsTheLastSlotsBestFirst) {
   population* old_pop = make_population(texts);
   breed_table* table =
       make_table({"crossover, select=random", "reproduction, select=best"}, {0.9, 0.1});
-  population* new_pop = breed_generation(old_pop, table, selection);
+  population* new_pop =
+      breed_generation(old_pop, table, selection, test_support::test_program_storage());
   for (int j = 0; j < 48; ++j) {
     const individual& copy = new_pop->individuals[452 + j];
     // The j-th best has adjusted fitness 500 - j.

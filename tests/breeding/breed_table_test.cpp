@@ -84,13 +84,13 @@ TEST_F(breed_table_test, TableBreedsTheSameOnceTheParametersAreGone) {
       initialize_parameters();
     }
     for (int generation = 0; generation < 4; ++generation)
-      pop = breed_generation(pop, table, selection);
+      pop = breed_generation(pop, table, selection, test_support::test_program_storage());
     EXPECT_EQ(pop->layout, &layout);
     std::vector<std::string> texts;
     for (int i = 0; i < pop->size; ++i) texts.push_back(text_of(pop->individuals[i].trees[0]));
     free_breed_table(table);
     free_population(pop);
-    erc_collect();
+    erc_collect(test_support::test_program_storage().constants);
     return texts;
   };
   std::vector<std::string> with_parameters = bred_texts(false);

@@ -28,12 +28,14 @@ class services_environment : public ::testing::Environment {
     // Grown once here, so that a test's own growth does not count as memory
     // it failed to release.
     for (int space = 0; space < generation_space_count; ++space) {
-      for (int i = 0; i < 20000; ++i) next_cell_index(space);
-      reset_space(space);
+      for (int i = 0; i < 20000; ++i)
+        next_cell_index(test_support::test_program_storage().spaces[space]);
+      reset_space(test_support::test_program_storage().spaces[space]);
     }
     static const function_def no_terminal{};
-    for (int i = 0; i < 20000; ++i) erc_new(&no_terminal);
-    erc_collect();
+    for (int i = 0; i < 20000; ++i)
+      erc_new(test_support::test_program_storage().constants, &no_terminal);
+    erc_collect(test_support::test_program_storage().constants);
   }
 };
 
@@ -48,13 +50,17 @@ void append_subtree(const function_set& set, std::istringstream& names) {
   names >> name;
   const function_def* node = test_support::built_entry(set, name.c_str());
   ASSERT_NE(node, nullptr) << "no primitive " << name;
-  next_cell(0)->node = node;
+  next_cell(test_support::test_program_storage().spaces[0])->node = node;
   for (int j = 0; j < node->arity; ++j) {
-    int skip = is_lazy(node) ? next_cell_index(0) : -1;
+    int skip = is_lazy(node) ? next_cell_index(test_support::test_program_storage().spaces[0]) : -1;
     append_subtree(set, names);
-    if (skip >= 0) generation_spaces[0].cells[skip].skip = generation_spaces[0].used - skip - 1;
+    if (skip >= 0)
+      test_support::test_program_storage().spaces[0].cells[skip].skip =
+          test_support::test_program_storage().spaces[0].used - skip - 1;
   }
-  if (node->ephem_gen != nullptr) next_cell(0)->constant = erc_new(node);
+  if (node->ephem_gen != nullptr)
+    next_cell(test_support::test_program_storage().spaces[0])->constant =
+        erc_new(test_support::test_program_storage().constants, node);
 }
 
 void write_text(const tree_cell*& cursor, std::string& text) {
@@ -107,7 +113,7 @@ void breeding_fixture::use_trees(std::initializer_list<int> tree_sets) {
 
 void breeding_fixture::TearDown() {
   if (sets_built_) {
-    erc_collect();
+    erc_collect(test_support::test_program_storage().constants);
     free_function_sets(layout);
   }
   free_parameters();
@@ -123,10 +129,10 @@ population* breeding_fixture::make_population(const std::vector<individual_text>
   for (int i = 0; i < pop->size; ++i) {
     individual& ind = pop->individuals[i];
     for (int t = 0; t < layout.tree_count; ++t) {
-      reset_space(0);
+      reset_space(test_support::test_program_storage().spaces[0]);
       std::istringstream names(individuals[i].trees.at(t));
       append_subtree(layout.sets[layout.trees[t].function_set], names);
-      tree_from_space(0, ind.trees[t]);
+      tree_from_space(test_support::test_program_storage().spaces[0], ind.trees[t]);
       erc_ref_tree(ind.trees[t].cells, +1);
     }
     ind.adjusted_fitness = individuals[i].adjusted;
@@ -146,13 +152,17 @@ population* breeding_fixture::random_population(int size, int max_depth) {
         const function_set& set = layout.sets[info.function_set];
         tree candidate;
         do {
-          reset_space(0);
+          reset_space(test_support::test_program_storage().spaces[0]);
           int depth = random_int(run_random, max_depth + 1);
           int failed = random_double(run_random) < 0.5
-                           ? generate_full(0, depth, set, info.return_type)
-                           : generate_grow(0, depth, set, info.return_type);
+                           ? generate_full(test_support::test_program_storage().spaces[0],
+                                           test_support::test_program_storage().constants, depth,
+                                           set, info.return_type)
+                           : generate_grow(test_support::test_program_storage().spaces[0],
+                                           test_support::test_program_storage().constants, depth,
+                                           set, info.return_type);
           if (failed) continue;
-          tree_from_space(0, candidate);
+          tree_from_space(test_support::test_program_storage().spaces[0], candidate);
           bool fits = (info.max_nodes < 0 || candidate.node_count <= info.max_nodes) &&
                       (info.max_depth < 0 || tree_depth(candidate.cells) <= info.max_depth);
           if (fits) break;
@@ -195,9 +205,10 @@ void expect_within_limits(const population& pop) {
 
 std::string replaced_text(const tree& t, const tree_cell* point, const tree_cell* replacement) {
   int replaced = 0;
-  copy_with_replacement(0, t.cells, &point, &replacement, 1, &replaced);
+  copy_with_replacement(test_support::test_program_storage().spaces[0], t.cells, &point,
+                        &replacement, 1, &replaced);
   tree result;
-  tree_from_space(0, result);
+  tree_from_space(test_support::test_program_storage().spaces[0], result);
   std::string text = text_of(result);
   free_tree(result);
   return text;
@@ -212,7 +223,8 @@ void expect_draws_since_seed(int seed, int draws) {
 
 population* breeding_fixture::breed_with(population* old_pop, const std::string& operator_text) {
   breed_table* table = make_table({operator_text});
-  population* new_pop = breed_generation(old_pop, table, selection);
+  population* new_pop =
+      breed_generation(old_pop, table, selection, test_support::test_program_storage());
   free_breed_table(table);
   return new_pop;
 }
@@ -223,7 +235,7 @@ void breeding_fixture::expect_limits_hold(const std::vector<std::string>& operat
     for (int generation = 0; generation < 8; ++generation) {
       pop = breed_with(pop, text);
       expect_within_limits(*pop);
-      erc_collect();
+      erc_collect(test_support::test_program_storage().constants);
     }
     expect_exact_refcounts(*pop);
     free_population(pop);
@@ -272,8 +284,9 @@ void expect_exact_refcounts(const population& pop) {
       const tree_cell* cursor = pop.individuals[i].trees[t].cells;
       count_constants(cursor, references);
     }
-  for (const erc_block* block = current_erc_pool().used_header->link;
-       block != nullptr && block != current_erc_pool().used_header; block = block->link) {
+  for (const erc_block* block = test_support::test_program_storage().constants.used_header->link;
+       block != nullptr && block != test_support::test_program_storage().constants.used_header;
+       block = block->link) {
     auto found = references.find(block);
     EXPECT_EQ(block->refcount, found == references.end() ? 0 : found->second);
   }

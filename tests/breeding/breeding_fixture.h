@@ -15,6 +15,7 @@
 #include "kernel/programs/tree.h"
 #include "kernel/selection/selection.h"
 #include "tests/support/console.h"
+#include "tests/support/test_services.h"
 
 namespace vorlo::breeding_test {
 

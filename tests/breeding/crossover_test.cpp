@@ -158,7 +158,7 @@ TEST_F(crossover_test, DrawsComeInTheDescribedOrder) {
     EXPECT_EQ(random_double(run_random), random_double(replay)) << "seed " << seed;
     expect_exact_refcounts(*new_pop);
     free_population(new_pop);
-    erc_collect();
+    erc_collect(test_support::test_program_storage().constants);
   }
 }
 

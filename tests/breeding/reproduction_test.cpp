@@ -66,7 +66,8 @@ TEST_F(reproduction_test, CopyKeepsFitnessAndEvaluationButClearsFlags) {
   old_pop->individuals[0].flags = 1;
   old_pop->individuals[0].hits = 7;
   breed_table* table = make_table({"reproduction, select=best"});
-  population* new_pop = breed_generation(old_pop, table, selection);
+  population* new_pop =
+      breed_generation(old_pop, table, selection, test_support::test_program_storage());
   const individual& best = new_pop->individuals[0];
   EXPECT_EQ(text_of(best.trees[0]), "seq a k");
   EXPECT_EQ(best.adjusted_fitness, 5.0);

@@ -44,6 +44,8 @@
 namespace vorlo {
 namespace {
 
+run& suite_run();
+
 // Test-side text handling uses the standard containers: none of it is the
 // program's data.
 using test_support::lines_of;
@@ -64,17 +66,18 @@ const function_def* entry(const char* name) {
 void append_node(const std::vector<const char*>& tokens, std::size_t& at,
                  std::vector<erc_block*>& constants) {
   const function_def* f = entry(tokens[at++]);
-  next_cell(0)->node = f;
+  next_cell(suite_run().storage.spaces[0])->node = f;
   if (f->kind == erc_terminal) {
-    next_cell(0)->constant = constants.front();
+    next_cell(suite_run().storage.spaces[0])->constant = constants.front();
     constants.erase(constants.begin());
     return;
   }
   for (int a = 0; a < f->arity; ++a) {
     if (f->kind == lazy_function) {
-      int skip = next_cell_index(0);
+      int skip = next_cell_index(suite_run().storage.spaces[0]);
       append_node(tokens, at, constants);
-      generation_spaces[0].cells[skip].skip = generation_spaces[0].used - skip - 1;
+      suite_run().storage.spaces[0].cells[skip].skip =
+          suite_run().storage.spaces[0].used - skip - 1;
     } else {
       append_node(tokens, at, constants);
     }
@@ -82,10 +85,10 @@ void append_node(const std::vector<const char*>& tokens, std::size_t& at,
 }
 
 void make_tree(tree& t, std::vector<const char*> tokens, std::vector<erc_block*> constants = {}) {
-  reset_space(0);
+  reset_space(suite_run().storage.spaces[0]);
   std::size_t at = 0;
   append_node(tokens, at, constants);
-  tree_from_space(0, t);
+  tree_from_space(suite_run().storage.spaces[0], t);
   erc_ref_tree(t.cells, 1);
 }
 
@@ -100,8 +103,8 @@ void set_fitness(individual& ind, double raw, int hits) {
 // Subpopulation i: individuals with shared and private constants, one not
 // yet evaluated, one with a flag set.
 population* make_subpopulation(int i) {
-  erc_block* shared = erc_new(entry("k"));
-  erc_block* own = erc_new(entry("k"));
+  erc_block* shared = erc_new(suite_run().storage.constants, entry("k"));
+  erc_block* own = erc_new(suite_run().storage.constants, entry("k"));
   population* pop = allocate_population(*active_layout, 4);
   make_tree(pop->individuals[0].trees[0], {"add", "x", "when", "k", "x"}, {shared});
   make_tree(pop->individuals[0].trees[1], {"k"}, {own});
@@ -163,7 +166,7 @@ subpop_set* make_subpop_set(int count) {
 void release_run(subpop_set* set) {
   stats_free_run(suite_statistics(), set->subpop_count);
   free_subpop_set(set);
-  erc_collect();
+  erc_collect(suite_run().storage.constants);
 }
 
 std::string long_value() {
@@ -218,7 +221,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   population* pop = make_subpopulation(0);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  erc_indexes_by_block index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(suite_run().storage.constants, file);
   long start = std::ftell(file);
   write_subpopulation(file, *pop, index);
 
@@ -236,7 +239,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   reader.file_size = 1 << 20;
   population* back = nullptr;
   {
-    tree_text_reader source(&constants);
+    tree_text_reader source(suite_run().storage.spaces[0], &constants);
     back = read_subpopulation(reader, source);
   }
 
@@ -268,13 +271,13 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   }
   free_population(back);
   free_population(pop);
-  erc_collect();
+  erc_collect(suite_run().storage.constants);
 }
 
 TEST_F(CheckpointFile, IndividualLayout) {
   population* pop = make_subpopulation(0);
   std::FILE* file = std::tmpfile();
-  erc_indexes_by_block index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(suite_run().storage.constants, file);
   long start = std::ftell(file);
   write_individual(file, pop->individuals[2], index);  // not evaluated
   write_individual(file, pop->individuals[1], index);
@@ -291,7 +294,7 @@ TEST_F(CheckpointFile, IndividualLayout) {
   std::string evaluated = text.substr(unevaluated.size());
   EXPECT_EQ(evaluated.substr(0, 49), "0 0 0.333333 0.111111 0.750000 7 555555555555d53f");
   free_population(pop);
-  erc_collect();
+  erc_collect(suite_run().storage.constants);
 }
 
 // Write, read in a fresh process, write again: the two files agree line for
@@ -309,7 +312,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     const std::string first = own_file("first.ckp");
     const std::string second = own_file("second.ckp");
     std::remove(second.c_str());
-    checkpoint_write(12, set, suite_statistics(), first.c_str());
+    checkpoint_write(12, set, suite_statistics(), suite_run().storage.constants, first.c_str());
     double next_draw = random_double(run_random);
 
     EXPECT_EXIT(VORLO_AT_BOUNDARY({
@@ -317,13 +320,15 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
                   add_parameter("note", "replaced by the file", 3);
                   testing::app_state_value = 0;
                   subpop_set* back = nullptr;
-                  int generation = checkpoint_read(first.c_str(), &back, suite_statistics());
+                  int generation = checkpoint_read(first.c_str(), &back, suite_statistics(),
+                                                   suite_run().storage);
                   bool same = generation == 12 && back->subpop_count == count &&
                               testing::app_state_value == 41 &&
                               std::string(get_parameter("note")) ==
                                   "a = b\nsecond line\n+starts with plus" &&
                               std::string(get_parameter("long.value")) == value;
-                  checkpoint_write(generation, back, suite_statistics(), second.c_str());
+                  checkpoint_write(generation, back, suite_statistics(),
+                                   suite_run().storage.constants, second.c_str());
                   same = same && random_double(run_random) == next_draw;
                   std::exit(same ? 0 : 3);
                 }),
@@ -339,17 +344,18 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   subpop_set* set = make_subpop_set(1);
   make_run_statistics(*set);
   add_parameter("multiple.subpops", "1", 0);
-  erc_new(entry("k"));  // made and never stored: count 0
+  erc_new(suite_run().storage.constants, entry("k"));  // made and never stored: count 0
   const std::string name = own_file("first.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, suite_statistics(), name.c_str());
+  checkpoint_write(3, set, suite_statistics(), suite_run().storage.constants, name.c_str());
   EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(name.c_str(), &back, suite_statistics());
-                checkpoint_write(3, back, suite_statistics(), again.c_str());
-                std::exit(current_erc_pool().in_use == 2 ? 0 : 3);
+                checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage);
+                checkpoint_write(3, back, suite_statistics(), suite_run().storage.constants,
+                                 again.c_str());
+                std::exit(suite_run().storage.constants.in_use == 2 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
   EXPECT_NE(read_file(again).find("erc-count: 2\n"), std::string::npos);
@@ -375,7 +381,7 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   const std::string name = own_file("large.ckp");
   const std::string wrapped = own_file("wrapped.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, suite_statistics(), name.c_str());
+  checkpoint_write(3, set, suite_statistics(), suite_run().storage.constants, name.c_str());
   std::string text = read_file(name);
   const std::string whole = "1000000000  ";
   ASSERT_NE(text.find(whole), std::string::npos);
@@ -393,8 +399,9 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(wrapped.c_str(), &back, suite_statistics());
-                checkpoint_write(3, back, suite_statistics(), again.c_str());
+                checkpoint_read(wrapped.c_str(), &back, suite_statistics(), suite_run().storage);
+                checkpoint_write(3, back, suite_statistics(), suite_run().storage.constants,
+                                 again.c_str());
                 std::exit(suite_statistics().run_stats[0].nodes_total == 4000000000 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
@@ -456,7 +463,8 @@ class CorruptedCheckpoint : public CheckpointFile {
     add_parameter("multiple.subpops", "1", 0);
     testing::app_state_value = 41;
     test_support::scratch_folder folder("vorlo_checkpoint");
-    checkpoint_write(5, set, suite_statistics(), folder.file("sound.ckp").c_str());
+    checkpoint_write(5, set, suite_statistics(), suite_run().storage.constants,
+                     folder.file("sound.ckp").c_str());
     sound = read_file(folder.file("sound.ckp"));
   }
 
@@ -467,7 +475,7 @@ class CorruptedCheckpoint : public CheckpointFile {
                   dup2(STDERR_FILENO, STDOUT_FILENO);
                   forget_run(set);
                   subpop_set* back = nullptr;
-                  checkpoint_read(name.c_str(), &back, suite_statistics());
+                  checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage);
                   std::exit(0);
                 }),
                 ::testing::ExitedWithCode(1), message);
@@ -480,12 +488,15 @@ subpop_set* CorruptedCheckpoint::set = nullptr;
 TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
   const std::string name = own_file("sound.ckp");
   write_file(name, sound);
-  EXPECT_EXIT(VORLO_AT_BOUNDARY({
-                forget_run(set);
-                subpop_set* back = nullptr;
-                std::exit(checkpoint_read(name.c_str(), &back, suite_statistics()) == 5 ? 0 : 3);
-              }),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      VORLO_AT_BOUNDARY({
+        forget_run(set);
+        subpop_set* back = nullptr;
+        std::exit(checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage) == 5
+                      ? 0
+                      : 3);
+      }),
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
@@ -524,7 +535,7 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 subpop_set* back = nullptr;
-                checkpoint_read("no_such_file.ckp", &back, suite_statistics());
+                checkpoint_read("no_such_file.ckp", &back, suite_statistics(), suite_run().storage);
               }),
               ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
 }
@@ -532,12 +543,12 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
 TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   subpop_set* set = make_subpop_set(1);
   make_run_statistics(*set);
-  checkpoint_write(1, set, suite_statistics(),
+  checkpoint_write(1, set, suite_statistics(), suite_run().storage.constants,
                    "no_such_folder/gp000001.ckp");  // an error, the run goes on
   // A complete file replaces an older one of the same name; no temporary stays.
   const std::string name = own_file("replaced.ckp");
   write_file(name, "old");
-  checkpoint_write(1, set, suite_statistics(), name.c_str());
+  checkpoint_write(1, set, suite_statistics(), suite_run().storage.constants, name.c_str());
   EXPECT_EQ(read_file(name).substr(0, 9), "vorlo1.0\n");
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().rfind(name + ".tmp", 0), 0u) << entry.path();

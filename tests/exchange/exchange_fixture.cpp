@@ -40,7 +40,7 @@ void exchange_fixture::TearDown() {
     EXPECT_EQ(memory_statistics().in_use, memory_before_) << "memory not released";
   }
   for (const erc_block* block : constants_) EXPECT_EQ(block->refcount, 0);
-  erc_collect();
+  erc_collect(test_support::test_program_storage().constants);
   free_function_sets(*active_layout);
   free_parameters();
 }
@@ -54,20 +54,20 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
   set_ = allocate_subpop_set(static_cast<int>(adjusted.size()));
   for (std::size_t s = 0; s < adjusted.size(); ++s) {
     population* pop = allocate_population(*active_layout, static_cast<int>(adjusted[s].size()));
-    erc_block* shared = erc_new(k_constant());
+    erc_block* shared = erc_new(test_support::test_program_storage().constants, k_constant());
     constants_.push_back(shared);
     for (int i = 0; i < pop->size; ++i) {
       individual& ind = pop->individuals[i];
       for (int t = 0; t < active_layout->tree_count; ++t) {
-        erc_block* own = erc_new(k_constant());
+        erc_block* own = erc_new(test_support::test_program_storage().constants, k_constant());
         constants_.push_back(own);
-        reset_space(0);
-        next_cell(0)->node = add_function();
-        next_cell(0)->node = k_constant();
-        next_cell(0)->constant = own;
-        next_cell(0)->node = k_constant();
-        next_cell(0)->constant = shared;
-        tree_from_space(0, ind.trees[t]);
+        reset_space(test_support::test_program_storage().spaces[0]);
+        next_cell(test_support::test_program_storage().spaces[0])->node = add_function();
+        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant();
+        next_cell(test_support::test_program_storage().spaces[0])->constant = own;
+        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant();
+        next_cell(test_support::test_program_storage().spaces[0])->constant = shared;
+        tree_from_space(test_support::test_program_storage().spaces[0], ind.trees[t]);
         erc_ref_tree(ind.trees[t].cells, +1);
       }
       ind.adjusted_fitness = adjusted[s][i];

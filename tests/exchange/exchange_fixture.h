@@ -14,6 +14,7 @@
 #include "kernel/programs/erc.h"
 #include "kernel/programs/tree.h"
 #include "tests/support/console.h"
+#include "tests/support/test_services.h"
 
 namespace vorlo::exchange_test {
 

@@ -32,11 +32,11 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
       individual& ind = individuals_[i];
       ind.trees = trees_[i].data();
       for (int t = 0; t < active_layout->tree_count; ++t) {
-        reset_space(0);
-        generate_grow(0, 2 + static_cast<int>(i % 4),
+        reset_space(storage().spaces[0]);
+        generate_grow(storage().spaces[0], storage().constants, 2 + static_cast<int>(i % 4),
                       active_layout->sets[active_layout->trees[t].function_set],
                       active_layout->trees[t].return_type);
-        tree_from_space(0, ind.trees[t]);
+        tree_from_space(storage().spaces[0], ind.trees[t]);
       }
       ind.raw_fitness = odd[i % 4];
       ind.standardized_fitness = -odd[(i + 1) % 4];

@@ -36,14 +36,17 @@ class HotPaths : public AntTest {
   // Random trees of the ant's set as the initial generation draws them.
   const std::vector<tree>& random_trees(int count) {
     while (static_cast<int>(trees_.size()) < count) {
-      reset_space(0);
+      reset_space(session().storage().spaces[0]);
       const int depth = 1 + random_int(run_random, 7);
-      const int failed = random_double(run_random) < 0.5
-                             ? generate_full(0, depth, active_layout->sets[0], 0)
-                             : generate_grow(0, depth, active_layout->sets[0], 0);
+      const int failed =
+          random_double(run_random) < 0.5
+              ? generate_full(session().storage().spaces[0], session().storage().constants, depth,
+                              active_layout->sets[0], 0)
+              : generate_grow(session().storage().spaces[0], session().storage().constants, depth,
+                              active_layout->sets[0], 0);
       if (failed != 0) continue;
       tree t;
-      tree_from_space(0, t);
+      tree_from_space(session().storage().spaces[0], t);
       trees_.push_back(t);
     }
     return trees_;
@@ -97,7 +100,7 @@ bool skips_consistent(const tree_cell*& cursor) {
 }
 
 TEST_F(HotPaths, EvaluationAllocatesNothing) {
-  population_ptr koza = individual_of(*active_layout, {classic_program});
+  population_ptr koza = individual_of(session(), {classic_program});
   std::vector<population_ptr> programs;
   for (const tree& t : random_trees(50)) {
     population_ptr p(allocate_population(*active_layout, 1));
@@ -193,7 +196,7 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(*active_layout, text, 0);
+  tree deep = test_support::tree_from_text(*active_layout, session().storage().spaces[0], text, 0);
   expect_walkers_agree(deep);
   free_tree(deep);
 }
@@ -211,10 +214,11 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
       const tree_cell* point = f.nodes[k];
       const tree_cell* replacement = nth_node(other.cells, static_cast<int>(k) % other.node_count);
       int replaced = 0;
-      copy_with_replacement(0, source.cells, &point, &replacement, 1, &replaced);
+      copy_with_replacement(session().storage().spaces[0], source.cells, &point, &replacement, 1,
+                            &replaced);
       ASSERT_EQ(replaced, 1);
       tree copy;
-      tree_from_space(0, copy);
+      tree_from_space(session().storage().spaces[0], copy);
       const plain_figures g = plain(copy.cells);
       ASSERT_EQ(g.end, copy.cells + copy.cell_count);
       const tree_cell* cursor = copy.cells;
@@ -240,7 +244,8 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
 // node number `n`) replaced by `replacement`, with the cells and figures
 // that the copy through the generation space and the walks give.
 // Returns whether the child shares the parent's cells.
-bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacement) {
+bool expect_child_as_copied(generation_space& space, const tree& source, int n,
+                            const tree_cell* replacement) {
   individual parent{};
   tree parent_tree = source;
   parent.trees = &parent_tree;
@@ -254,7 +259,7 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   change.inserted = measure_subtree(replacement);
   keep_split(source, find_root_split(source.cells));
   population* children = allocate_population(*active_layout, 1);
-  write_child(children, parent, drawn, &change, "botched");
+  write_child(space, children, parent, drawn, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
   const bool shared = child.cells == source.cells;
   // The root split the child takes from its parent is the one its cells
@@ -272,9 +277,9 @@ bool expect_child_as_copied(const tree& source, int n, const tree_cell* replacem
   }
 
   int replaced = 0;
-  copy_with_replacement(0, source.cells, &change.point, &replacement, 1, &replaced);
+  copy_with_replacement(space, source.cells, &change.point, &replacement, 1, &replaced);
   tree copy;
-  tree_from_space(0, copy);
+  tree_from_space(space, copy);
   EXPECT_TRUE(same_cells(child, copy)) << "node " << n;
   EXPECT_EQ(child.node_count, count_nodes(copy.cells));
   EXPECT_EQ(child.function_count, count_functions(copy.cells));
@@ -294,8 +299,10 @@ TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
     const tree& other = trees[i + 1];
     for (int n = 0; n < trees[i].node_count; ++n) {
-      expect_child_as_copied(trees[i], n, nth_node(other.cells, n % other.node_count));
-      EXPECT_TRUE(expect_child_as_copied(trees[i], n, nth_node(trees[i].cells, n)));
+      expect_child_as_copied(session().storage().spaces[0], trees[i], n,
+                             nth_node(other.cells, n % other.node_count));
+      EXPECT_TRUE(expect_child_as_copied(session().storage().spaces[0], trees[i], n,
+                                         nth_node(trees[i].cells, n)));
     }
   }
   std::string text;
@@ -303,37 +310,37 @@ TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(*active_layout, text, 0);
+  tree deep = test_support::tree_from_text(*active_layout, session().storage().spaces[0], text, 0);
   for (int n : {2 * chain - 2, 2 * chain, 2 * chain + 1})
-    expect_child_as_copied(deep, n, trees[0].cells);
+    expect_child_as_copied(session().storage().spaces[0], deep, n, trees[0].cells);
   free_tree(deep);
 }
 
 TEST_F(HotPaths, ResetLeavesEveryCellZero) {
-  auto all_zero = [](int space) {
-    const generation_space& s = generation_spaces[space];
+  auto all_zero = [this](int space) {
+    const generation_space& s = session().storage().spaces[space];
     for (int c = 0; c < s.capacity; ++c)
       if (s.cells[c].skip != 0) return false;
     return true;
   };
   // Reserved, then taken back as the generators do when they backtrack.
-  reset_space(1);
-  for (int c = 0; c < 250; ++c) next_cell(1)->skip = c + 1;
-  generation_spaces[1].used = 17;
-  reset_space(1);
-  EXPECT_EQ(generation_spaces[1].used, 0);
+  reset_space(session().storage().spaces[1]);
+  for (int c = 0; c < 250; ++c) next_cell(session().storage().spaces[1])->skip = c + 1;
+  session().storage().spaces[1].used = 17;
+  reset_space(session().storage().spaces[1]);
+  EXPECT_EQ(session().storage().spaces[1].used, 0);
   EXPECT_TRUE(all_zero(1));
   // Filled by a copy, then by a generator that fails half way.
   const tree& big = random_trees(60).back();
   int replaced = 0;
   const tree_cell* point = big.cells;
   const tree_cell* same = big.cells;
-  copy_with_replacement(1, big.cells, &point, &same, 1, &replaced);
-  reset_space(1);
+  copy_with_replacement(session().storage().spaces[1], big.cells, &point, &same, 1, &replaced);
+  reset_space(session().storage().spaces[1]);
   EXPECT_TRUE(all_zero(1));
-  for (int c = 0; c < 30; ++c) next_cell(1)->skip = 7;
-  generation_spaces[1].used = 0;
-  reset_space(1);
+  for (int c = 0; c < 30; ++c) next_cell(session().storage().spaces[1])->skip = 7;
+  session().storage().spaces[1].used = 0;
+  reset_space(session().storage().spaces[1]);
   EXPECT_TRUE(all_zero(1));
 }
 

@@ -19,8 +19,8 @@ struct subpops_deleter {
 };
 using subpops_ptr = std::unique_ptr<subpop_set, subpops_deleter>;
 
-subpops_ptr create(const program_layout& layout) {
-  return subpops_ptr(create_initial_populations(layout));
+subpops_ptr create(const program_layout& layout, program_storage& storage) {
+  return subpops_ptr(create_initial_populations(layout, storage));
 }
 
 const population& first(const subpops_ptr& s) { return *s->populations[0]; }
@@ -60,7 +60,7 @@ class DepthRanges : public PopulationTest, public ::testing::WithParamInterface<
 TEST_P(DepthRanges, TreesStayWithinTheRange) {
   const depth_case& c = GetParam();
   build(1, {{"pop_size", "200"}, {"init.depth", c.range}, {"init.method", c.method}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   std::set<int> seen;
   for (int i = 0; i < 200; ++i) {
     const tree& t = first(s).individuals[i].trees[0];
@@ -90,7 +90,7 @@ class MalformedDepth : public PopulationTest, public ::testing::WithParamInterfa
 
 TEST_P(MalformedDepth, IsFatal) {
   build(2, {{"pop_size", "10"}, {"init.tree[1].depth", GetParam()}});
-  EXPECT_FATAL(create(layout()), "\"init.tree[1].depth\" is malformed.");
+  EXPECT_FATAL(create(layout(), storage()), "\"init.tree[1].depth\" is malformed.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
@@ -100,24 +100,24 @@ INSTANTIATE_TEST_SUITE_P(Init, MalformedDepth,
 
 TEST_F(PopulationTest, MalformedGeneralDepthNamesTheTree) {
   build(1, {{"pop_size", "10"}, {"init.depth", "3-x"}});
-  EXPECT_FATAL(create(layout()), "\"init.tree[0].depth\" is malformed.");
+  EXPECT_FATAL(create(layout(), storage()), "\"init.tree[0].depth\" is malformed.");
 }
 
 TEST_F(PopulationTest, MissingDepthAndMethodAreFatal) {
   build(1, {{"pop_size", "10"}});
   delete_parameter("init.depth");
-  EXPECT_FATAL(create(layout()), "\"init.tree[0].depth\" must be specified.");
+  EXPECT_FATAL(create(layout(), storage()), "\"init.tree[0].depth\" must be specified.");
   set_parameters({{"init.depth", "2"}});
   delete_parameter("init.method");
-  EXPECT_FATAL(create(layout()), "\"init.tree[0].method\" must be set.");
+  EXPECT_FATAL(create(layout(), storage()), "\"init.tree[0].method\" must be set.");
 }
 
 TEST_F(PopulationTest, MethodsAreMatchedExactly) {
   build(1, {{"pop_size", "10"}});
   for (const char* method : {"Grow", "full ", "halfandhalf", ""}) {
     set_parameters({{"init.method", method}});
-    EXPECT_FATAL(create(layout()), std::string("\"init.tree[0].method\": \"") + method +
-                                       "\" is not a known generation method.");
+    EXPECT_FATAL(create(layout(), storage()), std::string("\"init.tree[0].method\": \"") + method +
+                                                  "\" is not a known generation method.");
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
             {"init.method", "grow"},
             {"init.tree[1].method", "full"},
             {"init.depth", "3"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   bool some_tree_0_not_full = false;
   for (int i = 0; i < 100; ++i) {
     const individual& ind = first(s).individuals[i];
@@ -140,7 +140,7 @@ TEST_F(PopulationTest, PerTreeMethodOverridesTheGeneralOne) {
 TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
   build(2,
         {{"pop_size", "300"}, {"max_nodes", "30"}, {"tree[1].max_nodes", "9"}, {"max_depth", "4"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   EXPECT_FALSE(has_identical_pair(layout(), first(s)));
   for (int i = 0; i < 300; ++i) {
     const individual& ind = first(s).individuals[i];
@@ -154,9 +154,11 @@ TEST_F(PopulationTest, IndividualsAreDistinctAndWithinTheLimits) {
 
 TEST_F(PopulationTest, TooFewDistinctTreesGiveUp) {
   build(1, {{"pop_size", "3"}, {"init.method", "full"}, {"init.depth", "0"}, {"app.use_c", "0"}});
-  EXPECT_FATAL(create(layout()), "The last 100 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout(), storage()),
+               "The last 100 trees generated have been bad.  Giving up.");
   set_parameters({{"init.random_attempts", "7"}});
-  EXPECT_FATAL(create(layout()), "The last 7 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout(), storage()),
+               "The last 7 trees generated have been bad.  Giving up.");
 }
 
 TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
@@ -170,7 +172,7 @@ TEST_F(PopulationTest, IgnoringLimitsAllowsDuplicatesAndLargeIndividuals) {
             {"max_nodes", "1"}});
   for (const char* value : {"0", "false", "yes"}) {
     set_parameters({{"init.ignore_limits", value}});
-    subpops_ptr s = create(layout());
+    subpops_ptr s = create(layout(), storage());
     EXPECT_TRUE(has_identical_pair(layout(), first(s)));
     for (int i = 0; i < 20; ++i) EXPECT_GE(individual_size(layout(), first(s).individuals[i]), 2);
   }
@@ -193,9 +195,10 @@ TEST_F(PopulationTest, ADuplicateCostsOneAttemptMore) {
     outcomes.insert(repeats);
     seed_random(run_random, seed);
     if (repeats) {
-      EXPECT_FATAL(create(layout()), "The last 2 trees generated have been bad.  Giving up.");
+      EXPECT_FATAL(create(layout(), storage()),
+                   "The last 2 trees generated have been bad.  Giving up.");
     } else {
-      EXPECT_NE(create(layout()), nullptr);
+      EXPECT_NE(create(layout(), storage()), nullptr);
     }
   }
   EXPECT_EQ(outcomes.size(), 2u);
@@ -228,7 +231,7 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
   };
   for (const auto& c : cases) {
     build(2, c.values);
-    EXPECT_FATAL(create(layout()), c.message);
+    EXPECT_FATAL(create(layout(), storage()), c.message);
   }
 }
 
@@ -237,7 +240,7 @@ TEST_F(PopulationTest, DepthRangesStartingBeyondTheDepthLimitAreRefused) {
 TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
   build(1,
         {{"pop_size", "100"}, {"init.method", "full"}, {"init.depth", "1-6"}, {"max_depth", "5"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   std::set<int> depths;
   for (int i = 0; i < 100; ++i) depths.insert(tree_depth(first(s).individuals[i].trees[0].cells));
   EXPECT_EQ(depths, (std::set<int>{1, 2, 3, 4, 5}));
@@ -245,7 +248,7 @@ TEST_F(PopulationTest, DepthRangesReachingBeyondTheLimitStayLegitimate) {
 
 TEST_F(PopulationTest, ProgressLinesCountTheTreesGenerated) {
   build(2, {{"pop_size", "500"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   std::string log = session().report(".sys");
   std::size_t at = log.find("creating initial population(s):\n");
   ASSERT_NE(at, std::string::npos);
@@ -263,7 +266,7 @@ TEST_F(PopulationTest, ProgressLinesCountTheTreesGenerated) {
 
 TEST_F(PopulationTest, SubpopulationsAreFilledInTurn) {
   build(1, {{"pop_size", "20"}, {"multiple.subpops", "3"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   ASSERT_EQ(s->subpop_count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->populations[i]->size, 20);
 }
@@ -274,7 +277,7 @@ class BadCount : public PopulationTest,
 TEST_P(BadCount, IsFatalNamingTheValue) {
   const auto& [name, value] = GetParam();
   build(1, {{"pop_size", "10"}, {name, value}});
-  EXPECT_FATAL(create(layout()),
+  EXPECT_FATAL(create(layout(), storage()),
                std::string("\"") + value + "\" is not a valid value for \"" + name + "\".");
 }
 
@@ -290,9 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Init, BadCount,
 
 TEST_F(PopulationTest, SetUpErrors) {
   build(1);
-  EXPECT_FATAL(create(layout()), "no value specified for \"pop_size\".");
+  EXPECT_FATAL(create(layout(), storage()), "no value specified for \"pop_size\".");
   set_parameters({{"pop_size", "10"}, {"init.random_attempts", "0"}});
-  EXPECT_FATAL(create(layout()), "\"init.random_attempts\" must be positive.");
+  EXPECT_FATAL(create(layout(), storage()), "\"init.random_attempts\" must be positive.");
 }
 
 // "load": a file of trees in the printed form and the text form, read in
@@ -315,32 +318,34 @@ TEST_F(LoadTest, TreesCycleThroughTheFileAcrossSubpopulations) {
                  {"multiple.subpops", "2"},
                  {"init.ignore_limits", "1"},
                  {"max_depth", "0"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   for (int k = 0; k < 8; ++k)
     EXPECT_EQ(node_list(s->populations[k / 4]->individuals[k % 4].trees[0]), loaded[k % 3]) << k;
 }
 
 TEST_F(LoadTest, FewerDistinctTreesThanIndividualsGiveUp) {
   build_loading({{"pop_size", "3"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(node_list(first(s).individuals[i].trees[0]), loaded[i]);
   set_parameters({{"pop_size", "4"}});
-  EXPECT_FATAL(create(layout()), "The last 100 trees generated have been bad.  Giving up.");
+  EXPECT_FATAL(create(layout(), storage()),
+               "The last 100 trees generated have been bad.  Giving up.");
 }
 
 TEST_F(LoadTest, IndividualSizeLimitStillApplies) {
   build_loading({{"pop_size", "2"}, {"max_nodes", "3"}});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
   EXPECT_EQ(node_list(first(s).individuals[0].trees[0]), "add x y");
   EXPECT_EQ(node_list(first(s).individuals[1].trees[0]), "add y y");
 }
 
 TEST_F(LoadTest, LoadNeedsAReadableFile) {
   build(2, {{"pop_size", "2"}, {"init.tree[1].method", "load"}});
-  EXPECT_FATAL(create(layout()), "tree 1 uses method \"load\" but \"tree-replace[1]\" is not set.");
+  EXPECT_FATAL(create(layout(), storage()),
+               "tree 1 uses method \"load\" but \"tree-replace[1]\" is not set.");
   std::string missing = session().path("missing.txt");
   set_parameters({{"tree-replace[1]", missing.c_str()}});
-  EXPECT_FATAL(create(layout()), "Unable to open file " + missing + "\n");
+  EXPECT_FATAL(create(layout(), storage()), "Unable to open file " + missing + "\n");
 }
 
 // The rules of initial generation replayed on a generator of its own, with
@@ -494,7 +499,7 @@ TEST_P(DrawOrder, MatchesTheReference) {
   for (const auto& s : c.settings) set_parameters({s});
   build(c.trees, {}, c.seed);
   for (const auto& s : c.settings) set_parameters({s});
-  subpops_ptr s = create(layout());
+  subpops_ptr s = create(layout(), storage());
 
   int generated = 0;
   auto expected =

@@ -52,6 +52,7 @@ class kernel_session {
 
   // The run's layout, which the test builds and the close releases.
   program_layout& layout() { return run_.layout; }
+  program_storage& storage() { return run_.storage; }
 
   // Takes the run further up, once the test's settings are in.
   void open(run_stage stage) { open_run(run_, stage); }
@@ -75,15 +76,16 @@ struct population_deleter {
 };
 using population_ptr = std::unique_ptr<population, population_deleter>;
 
-// A population of one individual of `layout` whose trees are read from
-// their text forms `texts` (e.g. " (if food-ahead move left)"), stored with
-// their constant references as a population holds them.
-inline population_ptr individual_of(const program_layout& layout,
+// A population of one individual of the session's layout whose trees are
+// read from their text forms `texts` (e.g. " (if food-ahead move left)"),
+// stored with their constant references as a population holds them.
+inline population_ptr individual_of(kernel_session& session,
                                     std::initializer_list<const char*> texts) {
-  population_ptr p(allocate_population(layout, 1));
+  population_ptr p(allocate_population(session.layout(), 1));
   int t = 0;
   for (const char* text : texts) {
-    p->individuals[0].trees[t] = test_support::tree_from_text(layout, text, t);
+    p->individuals[0].trees[t] =
+        test_support::tree_from_text(session.layout(), session.storage().spaces[0], text, t);
     erc_ref_tree(p->individuals[0].trees[t].cells, +1);
     ++t;
   }

@@ -26,20 +26,20 @@ TEST_F(PopulationTest, NewPopulationHasFreshIndividuals) {
 
 TEST_F(PopulationTest, SizeAddsTheTreesAndDepthTakesTheDeepest) {
   build(2);
-  auto p = individual_of(layout(), {" (add x (add y x))", " (neg (ifz y x (add y x)))"});
+  auto p = individual_of(session(), {" (add x (add y x))", " (neg (ifz y x (add y x)))"});
   EXPECT_EQ(individual_size(layout(), p->individuals[0]), 5 + 7);
   EXPECT_EQ(individual_depth(layout(), p->individuals[0]), 3);
-  auto q = individual_of(layout(), {" x", " (neg (neg (neg y)))"});
+  auto q = individual_of(session(), {" x", " (neg (neg (neg y)))"});
   EXPECT_EQ(individual_size(layout(), q->individuals[0]), 5);
   EXPECT_EQ(individual_depth(layout(), q->individuals[0]), 3);
-  auto r = individual_of(layout(), {" x", " y"});
+  auto r = individual_of(session(), {" x", " y"});
   EXPECT_EQ(individual_depth(layout(), r->individuals[0]), 0);
 }
 
 TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
   build(1);
   set_parameters({{"pop_size", "1"}, {"init.depth", "3"}, {"init.method", "full"}});
-  subpop_set* set = create_initial_populations(layout());
+  subpop_set* set = create_initial_populations(layout(), storage());
   individual& source = set->populations[0]->individuals[0];
   source.raw_fitness = 3.5;
   source.standardized_fitness = 1.5;
@@ -74,7 +74,7 @@ TEST_F(PopulationTest, DuplicateCopiesTreesAndFitnessButNoReferences) {
 
 TEST_F(PopulationTest, FreeingReleasesOneReferencePerOccurrence) {
   build(2, {{"pop_size", "50"}, {"multiple.subpops", "2"}});
-  subpop_set* set = create_initial_populations(layout());
+  subpop_set* set = create_initial_populations(layout(), storage());
   std::map<const erc_block*, int> first = constant_uses(*set->populations[0]);
   std::map<const erc_block*, int> all = first;
   for (const auto& [block, uses] : constant_uses(*set->populations[1])) all[block] += uses;

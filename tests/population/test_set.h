@@ -64,6 +64,7 @@ class PopulationTest : public ::testing::Test {
 
   kernel_session& session() { return *session_; }
   program_layout& layout() { return session_->layout(); }
+  program_storage& storage() { return session_->storage(); }
 
  private:
   std::unique_ptr<kernel_session> session_ = std::make_unique<kernel_session>();

@@ -14,11 +14,13 @@ namespace {
 
 class Generate : public ProgramTest {
  protected:
-  tree generated(int (*generator)(int, int, const function_set&, int), int depth, int type) {
-    reset_space(0);
-    EXPECT_EQ(generator(0, depth, layout().sets[0], type), 0);
+  tree generated(int (*generator)(generation_space&, erc_pool&, int, const function_set&, int),
+                 int depth, int type) {
+    reset_space(storage().spaces[0]);
+    EXPECT_EQ(generator(storage().spaces[0], storage().constants, depth, layout().sets[0], type),
+              0);
     tree t;
-    tree_from_space(0, t);
+    tree_from_space(storage().spaces[0], t);
     trees_.push_back(t);
     return t;
   }
@@ -121,21 +123,22 @@ TEST_F(Generate, ImpossibleTypesFailWithNothingAppended) {
       {dummy, nullptr, nullptr, 0, "t", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
   };
   build_single_set(layout(), table, 3, 0, "T");
-  reset_space(0);
-  next_cell(0)->skip = 99;  // something already in the space stays
-  EXPECT_EQ(generate_full(0, 1, layout().sets[0], 0), 1);
-  EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 3, layout().sets[0], 0), 1);
-  EXPECT_EQ(generation_spaces[0].used, 1);
-  EXPECT_EQ(generate_full(0, 0, layout().sets[0], 1), 1);
-  EXPECT_EQ(generate_grow(0, 2, layout().sets[0], 1), 1);
-  EXPECT_EQ(generation_spaces[0].used, 1);
+  reset_space(storage().spaces[0]);
+  next_cell(storage().spaces[0])->skip = 99;  // something already in the space stays
+  EXPECT_EQ(generate_full(storage().spaces[0], storage().constants, 1, layout().sets[0], 0), 1);
+  EXPECT_EQ(storage().spaces[0].used, 1);
+  EXPECT_EQ(generate_full(storage().spaces[0], storage().constants, 3, layout().sets[0], 0), 1);
+  EXPECT_EQ(storage().spaces[0].used, 1);
+  EXPECT_EQ(generate_full(storage().spaces[0], storage().constants, 0, layout().sets[0], 1), 1);
+  EXPECT_EQ(generate_grow(storage().spaces[0], storage().constants, 2, layout().sets[0], 1), 1);
+  EXPECT_EQ(storage().spaces[0].used, 1);
   int successes = 0;
   for (int i = 0; i < 40; ++i) {
-    const int before = generation_spaces[0].used;
-    const int result = generate_grow(0, 1, layout().sets[0], 0);
+    const int before = storage().spaces[0].used;
+    const int result =
+        generate_grow(storage().spaces[0], storage().constants, 1, layout().sets[0], 0);
     successes += result == 0;
-    EXPECT_EQ(generation_spaces[0].used, before + (result == 0 ? 1 : 0));
+    EXPECT_EQ(storage().spaces[0].used, before + (result == 0 ? 1 : 0));
   }
   EXPECT_GT(successes, 0);
   EXPECT_LT(successes, 40);
@@ -148,10 +151,12 @@ TEST_F(Generate, FunctionsWithoutTerminalsFailAtEveryDepth) {
   };
   build_single_set(layout(), table, 2, 0, "T");
   for (int depth = 0; depth < 5; ++depth) {
-    reset_space(0);
-    EXPECT_EQ(generate_full(0, depth, layout().sets[0], 0), 1);
-    EXPECT_EQ(generate_grow(0, depth, layout().sets[0], 0), 1);
-    EXPECT_EQ(generation_spaces[0].used, 0);
+    reset_space(storage().spaces[0]);
+    EXPECT_EQ(generate_full(storage().spaces[0], storage().constants, depth, layout().sets[0], 0),
+              1);
+    EXPECT_EQ(generate_grow(storage().spaces[0], storage().constants, depth, layout().sets[0], 0),
+              1);
+    EXPECT_EQ(storage().spaces[0].used, 0);
   }
 }
 
@@ -203,7 +208,7 @@ TEST_F(Generate, ConstantsAreCreatedForEachPlacedTerminal) {
     EXPECT_EQ(leaf[1].constant->function, leaf->node);
     EXPECT_EQ(leaf[1].constant->refcount, 0);
   }
-  EXPECT_EQ(current_erc_pool().handed_out, constants);
+  EXPECT_EQ(storage().constants.handed_out, constants);
   EXPECT_GT(constants, 0);
 }
 

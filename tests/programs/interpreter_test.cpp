@@ -142,8 +142,8 @@ TEST_P(Interpreter, DeclaredFormsRunWithoutTheirCodeOnceTranslated) {
 TEST_P(Interpreter, ConstantsYieldTheirBlockValue) {
   build_constant_app(layout());
   const function_def* k = &layout().sets[0].entries[3];
-  erc_block* a = erc_new(k);
-  erc_block* b = erc_new(k);
+  erc_block* a = erc_new(storage().constants, k);
+  erc_block* b = erc_new(storage().constants, k);
   a->erc_value = 40;
   b->erc_value = 2;
   erc_block* by_index[] = {a, b};

@@ -43,14 +43,16 @@ class ProgramTest : public ::testing::Test {
     close_run(run_);
   }
 
-  // The run's layout, which the test builds and the close releases.
+  // The run's layout, which the test builds and the close releases, and its
+  // generation spaces and constants.
   program_layout& layout() { return run_.layout; }
+  program_storage& storage() { return run_.storage; }
 
   // The tree of tree number `number` read from its text form; freed with the
   // fixture.
   tree parse(const std::string& text, int number = 0,
              const erc_blocks_by_index* constants = nullptr) {
-    tree t = test_support::tree_from_text(layout(), text, number, constants);
+    tree t = test_support::tree_from_text(layout(), storage().spaces[0], text, number, constants);
     trees_.push_back(t);
     return t;
   }

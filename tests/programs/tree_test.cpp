@@ -70,10 +70,10 @@ TEST_F(Trees, CopyWithReplacementRecomputesSkipCells) {
   const tree_cell* point = example.cells + 6;
   const tree_cell* replacement = lone.cells;
   int replaced = -1;
-  copy_with_replacement(0, example.cells, &point, &replacement, 1, &replaced);
+  copy_with_replacement(storage().spaces[0], example.cells, &point, &replacement, 1, &replaced);
   EXPECT_EQ(replaced, 1);
   tree copy;
-  tree_from_space(0, copy);
+  tree_from_space(storage().spaces[0], copy);
   trees_.push_back(copy);
   EXPECT_EQ(copy.node_count, 4);
   EXPECT_EQ(describe(copy), (std::vector<std::string>{"if", "skip 1", "food-ahead", "skip 1",
@@ -85,10 +85,10 @@ TEST_F(Trees, CopyWithReplacementGrowsALazyArgument) {
   const tree_cell* points[] = {example.cells + 1, example.cells + 4};  // a skip cell never matches
   const tree_cell* replacements[] = {bigger.cells, bigger.cells};
   int replaced = 0;
-  copy_with_replacement(0, example.cells, points, replacements, 2, &replaced);
+  copy_with_replacement(storage().spaces[0], example.cells, points, replacements, 2, &replaced);
   EXPECT_EQ(replaced, 1);
   tree copy;
-  tree_from_space(0, copy);
+  tree_from_space(storage().spaces[0], copy);
   trees_.push_back(copy);
   EXPECT_EQ(text_of(copy.cells),
             " (if food-ahead (progn3 left right (progn2 move move)) (progn2 left move))");
@@ -97,10 +97,10 @@ TEST_F(Trees, CopyWithReplacementGrowsALazyArgument) {
 
 TEST_F(Trees, CopyWithoutListIsAnEqualTree) {
   int replaced = -1;
-  copy_with_replacement(0, example.cells, nullptr, nullptr, 0, &replaced);
+  copy_with_replacement(storage().spaces[0], example.cells, nullptr, nullptr, 0, &replaced);
   EXPECT_EQ(replaced, 0);
   tree copy;
-  tree_from_space(0, copy);
+  tree_from_space(storage().spaces[0], copy);
   trees_.push_back(copy);
   EXPECT_TRUE(same_cells(copy, example));
 }
@@ -137,8 +137,8 @@ TEST_F(Trees, CopyAndFree) {
   EXPECT_EQ(count_nodes(example.cells), 6);
   // The fixture keeps its own record of `example`, so the original freed
   // here is a tree of the test's own.
-  tree original =
-      test_support::tree_from_text(layout(), " (if food-ahead move (progn2 left move))", 0);
+  tree original = test_support::tree_from_text(layout(), storage().spaces[0],
+                                               " (if food-ahead move (progn2 left move))", 0);
   const auto made = memory_statistics();
   tree last;
   copy_tree(last, original);
@@ -153,8 +153,8 @@ TEST_F(Trees, CopyAndFree) {
 // own, with the same cells and root split; every array goes with its last
 // record.
 TEST_F(Trees, CopiesBeyondTheSharingCount) {
-  tree original =
-      test_support::tree_from_text(layout(), " (if food-ahead move (progn2 left move))", 0);
+  tree original = test_support::tree_from_text(layout(), storage().spaces[0],
+                                               " (if food-ahead move (progn2 left move))", 0);
   keep_split(original, find_root_split(original.cells));
   const auto before = memory_statistics();
   std::vector<tree> copies(0xffff);
@@ -180,7 +180,7 @@ TEST_F(Trees, WalkersAllocateNothing) {
   sum += nth_node(c, 5) != nullptr;
   sum += nth_terminal(c, 2) != nullptr;
   int replaced = 0;
-  copy_with_replacement(0, c, &c, &c, 1, &replaced);  // fits the space: no growth
+  copy_with_replacement(storage().spaces[0], c, &c, &c, 1, &replaced);  // fits the space: no growth
   const auto after = memory_statistics();
   EXPECT_EQ(sum, 6 + 2 + 4 + 2 + 2 + 2);
   EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
@@ -190,34 +190,34 @@ TEST_F(Trees, WalkersAllocateNothing) {
 using Spaces = ProgramTest;
 
 TEST_F(Spaces, GrowByHundredZeroedCells) {
-  EXPECT_EQ(generation_spaces[0].capacity, 100);
-  reset_space(0);
-  for (int i = 0; i < 100; ++i) next_cell(0)->skip = 7;
-  EXPECT_EQ(generation_spaces[0].capacity, 100);
-  EXPECT_EQ(next_cell_index(0), 100);
-  EXPECT_EQ(generation_spaces[0].capacity, 200);
-  EXPECT_EQ(generation_spaces[0].used, 101);
-  for (int i = 100; i < 200; ++i) ASSERT_EQ(generation_spaces[0].cells[i].skip, 0) << i;
-  reset_space(0);
-  EXPECT_EQ(generation_spaces[0].used, 0);
-  EXPECT_EQ(generation_spaces[0].cells[5].skip, 0);
-  EXPECT_EQ(generation_spaces[1].capacity, 100);
+  EXPECT_EQ(storage().spaces[0].capacity, 100);
+  reset_space(storage().spaces[0]);
+  for (int i = 0; i < 100; ++i) next_cell(storage().spaces[0])->skip = 7;
+  EXPECT_EQ(storage().spaces[0].capacity, 100);
+  EXPECT_EQ(next_cell_index(storage().spaces[0]), 100);
+  EXPECT_EQ(storage().spaces[0].capacity, 200);
+  EXPECT_EQ(storage().spaces[0].used, 101);
+  for (int i = 100; i < 200; ++i) ASSERT_EQ(storage().spaces[0].cells[i].skip, 0) << i;
+  reset_space(storage().spaces[0]);
+  EXPECT_EQ(storage().spaces[0].used, 0);
+  EXPECT_EQ(storage().spaces[0].cells[5].skip, 0);
+  EXPECT_EQ(storage().spaces[1].capacity, 100);
 }
 
 TEST_F(Spaces, TreeFromSpaceCopiesExactly) {
   build_constant_app(layout());
   const function_def* k = &layout().sets[0].entries[3];
   ASSERT_STREQ(k->name, "k");
-  reset_space(0);
-  next_cell(0)->node = k;
-  next_cell(0)->constant = erc_new(k);
+  reset_space(storage().spaces[0]);
+  next_cell(storage().spaces[0])->node = k;
+  next_cell(storage().spaces[0])->constant = erc_new(storage().constants, k);
   tree t;
-  tree_from_space(0, t);
+  tree_from_space(storage().spaces[0], t);
   trees_.push_back(t);
   EXPECT_EQ(t.cell_count, 2);
   EXPECT_EQ(t.node_count, 1);
-  EXPECT_NE(t.cells, generation_spaces[0].cells);
-  EXPECT_EQ(generation_spaces[0].used, 2);
+  EXPECT_NE(t.cells, storage().spaces[0].cells);
+  EXPECT_EQ(storage().spaces[0].used, 2);
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ class TreeText : public ProgramTest {
   // Reads the next tree of a "load" file into a new tree.
   tree load(std::FILE* file) {
     char buffer[load_token_length + 1];
-    reset_space(0);
-    read_saved_tree(layout(), 0, file, "trees.txt", 0, buffer, load_token_length, true);
+    reset_space(storage().spaces[0]);
+    read_saved_tree(layout(), storage().spaces[0], file, "trees.txt", 0, buffer, load_token_length,
+                    true);
     tree t;
-    tree_from_space(0, t);
+    tree_from_space(storage().spaces[0], t);
     trees_.push_back(t);
     return t;
   }
@@ -34,15 +35,16 @@ class TreeText : public ProgramTest {
   void read_checkpoint_tree(const std::string& text, int length = checkpoint_token_length) {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
-    reset_space(0);
-    read_tree_text(layout(), 0, nullptr, file, "gp000001.ckp", 0, buffer, length);
+    reset_space(storage().spaces[0]);
+    read_tree_text(layout(), storage().spaces[0], nullptr, file, "gp000001.ckp", 0, buffer, length);
   }
 
   void load_tree(const std::string& text) {
     std::FILE* file = text_file(text);
     char buffer[load_token_length + 1];
-    reset_space(0);
-    read_saved_tree(layout(), 0, file, "trees.txt", 0, buffer, load_token_length, true);
+    reset_space(storage().spaces[0]);
+    read_saved_tree(layout(), storage().spaces[0], file, "trees.txt", 0, buffer, load_token_length,
+                    true);
   }
 };
 
@@ -81,11 +83,12 @@ TEST_F(TreeText, TextFormRoundTrip) {
 TEST_F(TreeText, ReaderLeavesTheLineEndAfterTheTree) {
   std::FILE* file = text_file(std::string(example) + "\n0 1 x\n");
   char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(layout(), 0, nullptr, file, "gp.ckp", 0, buffer, checkpoint_token_length);
+  reset_space(storage().spaces[0]);
+  read_tree_text(layout(), storage().spaces[0], nullptr, file, "gp.ckp", 0, buffer,
+                 checkpoint_token_length);
   EXPECT_EQ(std::getc(file), '\n');
   std::fclose(file);
-  EXPECT_EQ(generation_spaces[0].used, 9);
+  EXPECT_EQ(storage().spaces[0].used, 9);
 }
 
 TEST_F(TreeText, TokensEndAtBlanksOrCarryTheirParentheses) {
@@ -107,15 +110,15 @@ TEST_F(TreeText, DeepTreesReadBackDespiteTheirClosingParentheses) {
 TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   free_function_sets(layout());
   build_constant_app(layout());
-  reset_space(0);
-  ASSERT_EQ(generate_full(0, 3, layout().sets[0], 0), 0);
+  reset_space(storage().spaces[0]);
+  ASSERT_EQ(generate_full(storage().spaces[0], storage().constants, 3, layout().sets[0], 0), 0);
   tree original;
-  tree_from_space(0, original);
+  tree_from_space(storage().spaces[0], original);
   trees_.push_back(original);
   erc_ref_tree(original.cells, 1);
 
   std::FILE* file = std::tmpfile();
-  erc_indexes_by_block index = erc_write_section(file);
+  erc_indexes_by_block index = erc_write_section(storage().constants, file);
   write_tree_text(original.cells, index, file);
   std::fputc('\n', file);
   erc_free_indexes(index);
@@ -123,13 +126,14 @@ TEST_F(TreeText, ConstantsRoundTripThroughTheirSection) {
   EXPECT_NE(text.find(" k:"), std::string::npos) << text;
 
   std::rewind(file);
-  erc_blocks_by_index blocks = erc_read_section(file, "section.txt");
+  erc_blocks_by_index blocks = erc_read_section(storage().constants, file, "section.txt");
   char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(layout(), 0, &blocks, file, "section.txt", 0, buffer, checkpoint_token_length);
+  reset_space(storage().spaces[0]);
+  read_tree_text(layout(), storage().spaces[0], &blocks, file, "section.txt", 0, buffer,
+                 checkpoint_token_length);
   std::fclose(file);
   tree copy;
-  tree_from_space(0, copy);
+  tree_from_space(storage().spaces[0], copy);
   trees_.push_back(copy);
   erc_free_blocks_by_index(blocks);
 
@@ -223,13 +227,13 @@ TEST_F(TreeText, TreesOfAnyDepthReadAndWriteBack) {
   text += " food-ahead" + std::string(depth, ')') + " move left)";
   std::FILE* file = text_file(text + "\n");
   char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  EXPECT_EQ(read_tree_text(layout(), 0, nullptr, file, "gp000001.ckp", 0, buffer,
+  reset_space(storage().spaces[0]);
+  EXPECT_EQ(read_tree_text(layout(), storage().spaces[0], nullptr, file, "gp000001.ckp", 0, buffer,
                            checkpoint_token_length),
             depth + 4);
   EXPECT_EQ(std::getc(file), '\n');
   std::fclose(file);
-  EXPECT_EQ(text_of(generation_spaces[0].cells), text);
+  EXPECT_EQ(text_of(storage().spaces[0].cells), text);
 }
 
 TEST_F(TreeText, LoadRefusesIllTypedTrees) {

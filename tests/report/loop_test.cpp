@@ -38,7 +38,7 @@ struct copy_context {
   int change_every;
 };
 
-void copy_operate(population* old_pop, population* new_pop, void* context) {
+void copy_operate(population* old_pop, population* new_pop, void* context, program_storage&) {
   const int j = new_pop->next;
   individual& child = new_pop->individuals[j];
   duplicate_individual(*active_layout, child, old_pop->individuals[j]);
@@ -55,7 +55,7 @@ class LoopTest : public ::testing::Test {
   void SetUp() override {
     run_.quiet = true;
     open_run(run_, run_stage::services);
-    testing::install_tree_layout();
+    testing::install_tree_layout(run_.storage);
     const char* defaults[][2] = {{"output.stt_interval", "1"},
                                  {"output.detail", "90"},
                                  {"output.bestn", "1"},

@@ -22,7 +22,7 @@ class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     open_run(run_, run_stage::services);
-    testing::install_tree_layout();
+    testing::install_tree_layout(run_.storage);
   }
 
   void TearDown() override {

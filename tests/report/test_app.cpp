@@ -19,6 +19,7 @@ const function_def leaf_node{nothing,         nullptr, nullptr, 0, "leaf",
 
 char tree_name[] = "TREE";
 tree_spec layout[1];
+generation_space* chain_space = nullptr;  // the run's space 0, while installed
 
 void evaluate(eval_context& context) {
   ++evaluations;
@@ -49,14 +50,14 @@ void default_evaluator(individual& ind) {
   ind.adjusted_fitness = 1.0 / (1.0 + nodes);
 }
 
-void append_chain(int depth) {
+void append_chain(generation_space& space, int depth) {
   if (depth == 0) {
-    next_cell(0)->node = &leaf_node;
+    next_cell(space)->node = &leaf_node;
     return;
   }
-  next_cell(0)->node = &pair_node;
-  append_chain(depth - 1);
-  next_cell(0)->node = &leaf_node;
+  next_cell(space)->node = &pair_node;
+  append_chain(space, depth - 1);
+  next_cell(space)->node = &leaf_node;
 }
 
 }  // namespace
@@ -68,8 +69,9 @@ int after_breeding_calls = 0;
 int stop_at_generation = -1;
 int last_new_best = -1;
 
-void install_tree_layout() {
+void install_tree_layout(program_storage& storage) {
   use_application(test_application);
+  chain_space = &storage.spaces[0];
   layout[0].name = tree_name;
   active_layout->trees = layout;
   active_layout->tree_count = 1;
@@ -78,12 +80,13 @@ void install_tree_layout() {
 void remove_tree_layout() {
   active_layout->trees = nullptr;
   active_layout->tree_count = 0;
+  chain_space = nullptr;
 }
 
 void make_chain(tree& t, int depth) {
-  reset_space(0);
-  append_chain(depth);
-  tree_from_space(0, t);
+  reset_space(*chain_space);
+  append_chain(*chain_space, depth);
+  tree_from_space(*chain_space, t);
 }
 
 population* make_population(const member* members, int count) {

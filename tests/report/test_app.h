@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kernel/population/population.h"
+#include "kernel/programs/program_storage.h"
 #include "kernel/report/stats.h"
 
 namespace vorlo::testing {
@@ -19,9 +20,10 @@ extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
 // Makes this the run's application and installs the one-tree layout (tree
-// "TREE") in a run brought up to its services, and takes the layout out
-// again before the run closes (the layout is not the run's to free).
-void install_tree_layout();
+// "TREE") in a run brought up to its services, whose generation space 0
+// chains are then made in, and takes the layout out again before the run
+// closes (the layout is not the run's to free).
+void install_tree_layout(program_storage& storage);
 void remove_tree_layout();
 
 // A tree of `depth` nested binary nodes: 2 * depth + 1 nodes.

@@ -7,8 +7,17 @@
 
 namespace vorlo::test_support {
 
+namespace {
+
+run& program_run() {
+  static run the_run;
+  return the_run;
+}
+
+}  // namespace
+
 void start_test_program_services(const char* basename) {
-  static run program_run;
+  run& program_run = test_support::program_run();
   static const scratch_folder reports("vorlo_reports");
   program_run.quiet = true;
   open_run(program_run, run_stage::services);
@@ -16,5 +25,7 @@ void start_test_program_services(const char* basename) {
   open_run(program_run, run_stage::outputs);
   free_parameters();
 }
+
+program_storage& test_program_storage() { return program_run().storage; }
 
 }  // namespace vorlo::test_support

@@ -7,17 +7,18 @@
 
 namespace vorlo::test_support {
 
-tree tree_from_text(const program_layout& layout, const std::string& text, int number,
-                    const erc_blocks_by_index* constants) {
+tree tree_from_text(const program_layout& layout, generation_space& space, const std::string& text,
+                    int number, const erc_blocks_by_index* constants) {
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::rewind(file);
   char buffer[checkpoint_token_length + 1];
-  reset_space(0);
-  read_tree_text(layout, 0, constants, file, "test.txt", number, buffer, checkpoint_token_length);
+  reset_space(space);
+  read_tree_text(layout, space, constants, file, "test.txt", number, buffer,
+                 checkpoint_token_length);
   std::fclose(file);
   tree result;
-  tree_from_space(0, result);
+  tree_from_space(space, result);
   return result;
 }
 

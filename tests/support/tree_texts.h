@@ -9,10 +9,10 @@
 
 namespace vorlo::test_support {
 
-// `layout`'s tree number `number` read from `text`, e.g. " (if food-ahead move left)",
-// through generation space 0; its constants are numbered in `constants` (null
+// `layout`'s tree number `number` read from `text`, e.g. " (if food-ahead
+// move left)", through `space`; its constants are numbered in `constants` (null
 // when it has none). A fatal error in the text names the file "test.txt".
-tree tree_from_text(const program_layout& layout, const std::string& text, int number,
-                    const erc_blocks_by_index* constants = nullptr);
+tree tree_from_text(const program_layout& layout, generation_space& space, const std::string& text,
+                    int number, const erc_blocks_by_index* constants = nullptr);
 
 }  // namespace vorlo::test_support
