@@ -17,7 +17,7 @@ constexpr int snag_size = 40;
 gp_value pair(eval_context&, int, const call_argument* a) { return a[0].value + a[1].value; }
 gp_value leaf(eval_context&, int, const call_argument*) { return 1; }
 gp_value snag(eval_context& c, int, const call_argument*) {
-  const int size = individual_size(*active_layout, *c.ind);
+  const int size = individual_size(c.layout, *c.ind);
   if (size >= snag_size) fatal_error("an individual of %d nodes met the snag.", size);
   return 1;
 }

@@ -41,9 +41,9 @@ class HotPaths : public AntTest {
       const int failed =
           random_double(run_random) < 0.5
               ? generate_full(session().storage().spaces[0], session().storage().constants, depth,
-                              active_layout->sets[0], 0)
+                              session().layout().sets[0], 0)
               : generate_grow(session().storage().spaces[0], session().storage().constants, depth,
-                              active_layout->sets[0], 0);
+                              session().layout().sets[0], 0);
       if (failed != 0) continue;
       tree t;
       tree_from_space(session().storage().spaces[0], t);
@@ -103,7 +103,7 @@ TEST_F(HotPaths, EvaluationAllocatesNothing) {
   population_ptr koza = individual_of(session(), {classic_program});
   std::vector<population_ptr> programs;
   for (const tree& t : random_trees(50)) {
-    population_ptr p(allocate_population(*active_layout, 1));
+    population_ptr p(allocate_population(session().layout(), 1));
     copy_tree(p->individuals[0].trees[0], t);
     programs.push_back(std::move(p));
   }
@@ -196,7 +196,8 @@ TEST_F(HotPaths, WalkersAgreeWithThePlainWalk) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(*active_layout, session().storage().spaces[0], text, 0);
+  tree deep =
+      test_support::tree_from_text(session().layout(), session().storage().spaces[0], text, 0);
   expect_walkers_agree(deep);
   free_tree(deep);
 }
@@ -244,13 +245,13 @@ TEST_F(HotPaths, CopyWithReplacementMatchesThePlainCopy) {
 // node number `n`) replaced by `replacement`, with the cells and figures
 // that the copy through the generation space and the walks give.
 // Returns whether the child shares the parent's cells.
-bool expect_child_as_copied(generation_space& space, const tree& source, int n,
-                            const tree_cell* replacement) {
+bool expect_child_as_copied(const program_layout& layout, generation_space& space,
+                            const tree& source, int n, const tree_cell* replacement) {
   individual parent{};
   tree parent_tree = source;
   parent.trees = &parent_tree;
   point_tree drawn{};
-  make_point_tree(drawn, *active_layout, parent, 0, point_options{});
+  make_point_tree(drawn, layout, parent, 0, point_options{});
   subtree_change change{};
   change.parent_tree = &drawn;
   change.point = nth_node(source.cells, n, &change.point_depth, &drawn.path);
@@ -258,7 +259,7 @@ bool expect_child_as_copied(generation_space& space, const tree& source, int n,
   change.replacement = replacement;
   change.inserted = measure_subtree(replacement);
   keep_split(source, find_root_split(source.cells));
-  population* children = allocate_population(*active_layout, 1);
+  population* children = allocate_population(layout, 1);
   write_child(space, children, parent, drawn, &change, "botched");
   const tree& child = children->individuals[0].trees[0];
   const bool shared = child.cells == source.cells;
@@ -299,10 +300,10 @@ TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   for (std::size_t i = 0; i + 1 < trees.size(); ++i) {
     const tree& other = trees[i + 1];
     for (int n = 0; n < trees[i].node_count; ++n) {
-      expect_child_as_copied(session().storage().spaces[0], trees[i], n,
+      expect_child_as_copied(session().layout(), session().storage().spaces[0], trees[i], n,
                              nth_node(other.cells, n % other.node_count));
-      EXPECT_TRUE(expect_child_as_copied(session().storage().spaces[0], trees[i], n,
-                                         nth_node(trees[i].cells, n)));
+      EXPECT_TRUE(expect_child_as_copied(session().layout(), session().storage().spaces[0],
+                                         trees[i], n, nth_node(trees[i].cells, n)));
     }
   }
   std::string text;
@@ -310,9 +311,11 @@ TEST_F(HotPaths, BredChildHoldsTheCopyAndItsFigures) {
   for (int k = 0; k < chain; ++k) text += " (if food-ahead";
   text += " move";
   for (int k = 0; k < chain; ++k) text += " left)";
-  tree deep = test_support::tree_from_text(*active_layout, session().storage().spaces[0], text, 0);
+  tree deep =
+      test_support::tree_from_text(session().layout(), session().storage().spaces[0], text, 0);
   for (int n : {2 * chain - 2, 2 * chain, 2 * chain + 1})
-    expect_child_as_copied(session().storage().spaces[0], deep, n, trees[0].cells);
+    expect_child_as_copied(session().layout(), session().storage().spaces[0], deep, n,
+                           trees[0].cells);
   free_tree(deep);
 }
 
