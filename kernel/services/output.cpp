@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "kernel/base/memory.h"
 #include "kernel/services/parameters.h"
 #include "kernel/services/run_end.h"
+#include "kernel/services/text_codec.h"
 
 namespace vorlo {
 namespace {
@@ -174,6 +174,17 @@ void open_stream_file(output_stream& s, const char* mode) {
   release_text(s.pending_text);
 }
 
+// "output.detail" is a whole integer; a level outside 1 to 100 then leaves
+// the detail as it is (set_detail_level).
+int detail_setting(const char* text) {
+  int level = 0;
+  const char* end = nullptr;
+  if (!read_leading_int(text, required_decimal, &level, &end) || *end != '\0') {
+    fatal_error("\"output.detail\" must be an integer, not \"%s\".", text);
+  }
+  return level;
+}
+
 }  // namespace
 
 void continue_output_streams() { continuing_run = true; }
@@ -190,8 +201,7 @@ void open_output_streams() {
       open_stream_file(s, "a");
     }
   }
-  const char* detail = get_parameter("output.detail");
-  if (detail != nullptr) set_detail_level(std::atoi(detail));
+  if (const char* detail = get_parameter("output.detail")) set_detail_level(detail_setting(detail));
 }
 
 void open_held_output_stream(int id, bool continued) {

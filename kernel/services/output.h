@@ -35,7 +35,8 @@ enum message_kind : int {
 
 void initialize_output_streams();
 // Opens every stream's file (reporting each one that cannot be opened),
-// writes its held text, then reads "output.detail".
+// writes its held text, then reads "output.detail" (a value that is not an
+// integer is a fatal error).
 void open_output_streams();
 
 // A resumed run continues the files of the run it resumes: called before

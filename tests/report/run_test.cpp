@@ -96,6 +96,17 @@ TEST_F(RunTest, DetailSettingsChooseTheReports) {
   EXPECT_EQ(history.find("TOP"), std::string::npos);
   EXPECT_EQ(history.find("TREE:"), std::string::npos);
   EXPECT_EQ(file("vorlo.stt", "terse"), "");
+
+  // A level that is not a whole integer ends the run before its first
+  // generation instead of being read as some other level.
+  for (const std::string bad : {"word", "50x", "5 0", "99999999999"}) {
+    ASSERT_EQ(run("-p 'output.detail=" + bad + "'", bad), 1) << bad;
+    const std::string log = file("vorlo.sys", bad);
+    EXPECT_NE(log.find("FATAL ERROR: \"output.detail\" must be an integer, not \"" + bad + "\".\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("=== generation 0."), std::string::npos) << log;
+  }
 }
 
 TEST_F(RunTest, TableIntervalDigitsAndBestOfListLength) {

@@ -48,7 +48,7 @@ TEST_F(Output, DetailLevelFiltersFilesButNotTheEchoOfReadyText) {
 }
 
 TEST_F(Output, OnlyLevelsFromOneToHundredAreAccepted) {
-  for (const char* value : {"0", "101", "word", "-5"}) {
+  for (const char* value : {"0", "101", " -5"}) {
     set_detail_level(50);
     add_parameter("output.detail", value, 0);
     open_output_streams();
