@@ -6,10 +6,15 @@
 
 namespace vorlo {
 
+struct function_def;
+
 extern const application_hooks ant_application;
 
 // function_set.cpp
 int ant_build_function_sets();
+// The same from a table laid out as ant_primitives (ant_primitive_count
+// entries in its order), such as a copy of it with some fields changed.
+int ant_build_function_sets_from(const function_def* primitives);
 
 // world.cpp
 int ant_initialize(int restarted);

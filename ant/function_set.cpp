@@ -20,7 +20,9 @@ bool optional_primitive_wanted(const char* name) {
 
 }  // namespace
 
-int ant_build_function_sets() {
+int ant_build_function_sets() { return ant_build_function_sets_from(ant_primitives); }
+
+int ant_build_function_sets_from(const function_def* primitives) {
   // The kernel edits the table it is given, so it gets a working copy: the
   // standing entries, then the optional ones asked for, in table order.
   function_def working[ant_primitive_count];
@@ -29,8 +31,8 @@ int ant_build_function_sets() {
   normalize_boolean_parameter("app.use_progn4", 0);
   int size = 0;
   for (int i = 0; i < ant_primitive_count; ++i) {
-    if (i < ant_optional_first || optional_primitive_wanted(ant_primitives[i].name))
-      working[size++] = ant_primitives[i];
+    if (i < ant_optional_first || optional_primitive_wanted(primitives[i].name))
+      working[size++] = primitives[i];
   }
   function_set set;
   set.entries = working;

@@ -35,10 +35,10 @@ const parameter_name* ant_parameter_names(int* count) {
 // Runs the best individual of the run once more, in the replay context,
 // through a record that shares its trees so the saved copy keeps its own
 // fields, and shows its path.
-int ant_end_of_generation(int, subpop_set*, int, stats_record*, stats_record* run) {
+int ant_end_of_generation(int, subpop_set* subpops, int, stats_record*, stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
   individual replay = *run[0].bestn[0]->individual_copy;
-  eval_context& context = replay_context();
+  eval_context& context = replay_context(*subpops->populations[0]->layout);
   evaluate_individual(context, &replay);
   const ant_walk& walk = walk_of(context);
   write_text(out_bst, 50, "BEST OF RUN INDIVIDUAL:\n");

@@ -173,13 +173,18 @@ void print_grid(int stream, const unsigned char* grid) {
   }
 }
 
-eval_context& replay_context() { return *replay; }
+eval_context& replay_context(const program_layout& layout) {
+  if (replay == nullptr) {
+    replay = mem_new<eval_context>(layout);
+    ant_open_context(*replay);
+  }
+  return *replay;
+}
 
 int ant_initialize(int /*restarted*/) {
   read_max_time();
   read_trail();
-  replay = mem_new<eval_context>(*active_layout);
-  return ant_open_context(*replay);
+  return 0;
 }
 
 int ant_open_context(eval_context& context) {

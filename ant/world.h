@@ -55,9 +55,10 @@ struct ant_walk {
 
 inline ant_walk& walk_of(eval_context& context) { return context_state<ant_walk>(context); }
 
-// The context the best-of-run report replays its individual in; made by
-// ant_initialize, released by ant_uninitialize.
-eval_context& replay_context();
+// The context the best-of-run report replays its individual in: made on
+// first use for `layout` (the run's, as its populations hold it), released
+// by ant_uninitialize.
+eval_context& replay_context(const program_layout& layout);
 
 // Writes a grid of the world's size row by row, each row as five blanks and
 // one character per cell, on the given output stream at detail level 50.

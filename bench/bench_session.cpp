@@ -11,6 +11,7 @@
 
 #include "ant/ant.h"
 #include "ant/world.h"
+#include "kernel/app_hooks/app_hooks.h"
 #include "kernel/evaluation/local_evaluation.h"
 #include "kernel/population/initial.h"
 #include "kernel/programs/tree.h"
@@ -76,6 +77,15 @@ void start_session() {
   open_run(session_run, run_stage::application);
 }
 
+eval_context& session_context() {
+  static eval_context* context = nullptr;
+  if (context == nullptr) {
+    context = mem_new<eval_context>(session_run().layout);
+    application().open_context(*context);
+  }
+  return *context;
+}
+
 tree read_tree(const char* text) {
   const std::string padded = std::string(" ") + text;
   std::FILE* file = fmemopen(const_cast<char*>(padded.data()), padded.size(), "r");
@@ -97,7 +107,7 @@ population* typical_population(int size) {
   population* p = set_of_one->populations[0];
   set_of_one->populations[0] = nullptr;
   free_subpop_set(set_of_one);
-  for (int i = 0; i < p->size; ++i) evaluate_individual(replay_context(), &p->individuals[i]);
+  for (int i = 0; i < p->size; ++i) evaluate_individual(session_context(), &p->individuals[i]);
   return p;
 }
 

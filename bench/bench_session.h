@@ -8,6 +8,8 @@
 #include <string>
 
 #include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
+#include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/run/run.h"
 
@@ -18,6 +20,10 @@ void start_session();
 
 // The session's run: its layout, generation spaces and constants.
 run& session_run();
+
+// An evaluation context of the session, opened by the ant as the kernel's
+// contexts are, in which the benchmarks evaluate.
+eval_context& session_context();
 
 // The scratch folder of this benchmark process (removed at exit).
 const std::string& scratch_folder();

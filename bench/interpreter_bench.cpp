@@ -22,9 +22,8 @@
 namespace vorlo::bench {
 namespace {
 
-// Both the interpreted and the native program walk in the context the ant
-// keeps for its report.
-eval_context& native_context() { return replay_context(); }
+// Both the interpreted and the native program walk in the session's context.
+eval_context& native_context() { return session_context(); }
 
 // The ant's rules, written directly against the world, each in the form
 // fastest for this program (the direction by a switch: Koza's ant turns in a
@@ -145,7 +144,7 @@ void evaluate(individual& ind) { evaluate_individual(native_context(), &ind); }
 population* koza_individual() {
   static population* p = nullptr;
   if (p == nullptr) {
-    p = allocate_population(*active_layout, 1);
+    p = allocate_population(session_run().layout, 1);
     p->individuals[0].trees[0] = read_tree(koza_program);
   }
   return p;
@@ -157,18 +156,18 @@ population* random_programs() {
   static population* p = nullptr;
   if (p != nullptr) return p;
   constexpr int count = 100;
-  p = allocate_population(*active_layout, count);
+  p = allocate_population(session_run().layout, count);
   random_state& r = run_random;
   seed_random(r, 12345);
   for (int i = 0; i < count;) {
     const int depth = 3 + random_int(r, 6);
     reset_space(session_run().storage.spaces[0]);
-    const int failed =
-        random_double(r) < 0.5
-            ? generate_full(session_run().storage.spaces[0], session_run().storage.constants, depth,
-                            active_layout->sets[0], 0)
-            : generate_grow(session_run().storage.spaces[0], session_run().storage.constants, depth,
-                            active_layout->sets[0], 0);
+    const function_set& set = session_run().layout.sets[0];
+    const int failed = random_double(r) < 0.5
+                           ? generate_full(session_run().storage.spaces[0],
+                                           session_run().storage.constants, depth, set, 0)
+                           : generate_grow(session_run().storage.spaces[0],
+                                           session_run().storage.constants, depth, set, 0);
     if (failed != 0) continue;
     tree t;
     tree_from_space(session_run().storage.spaces[0], t);

@@ -28,7 +28,7 @@ subpop_set* checkpointed_set() {
     set->populations[0] = typical_population(population_size);
     // The run statistics of generation 0, as the reports leave them.
     run_statistics& statistics = current_statistics;
-    stats_init_run(statistics, 1);
+    stats_init_run(statistics, session_run().layout, 1);
     stats_record* generation = allocate_stats_records(2, 1);
     stats_compute(statistics, &generation[1], set->populations[0], 0, 0);
     stats_accumulate(&generation[0], &generation[1]);
@@ -59,7 +59,8 @@ void bm_checkpoint_write(benchmark::State& state) {
   subpop_set* set = checkpointed_set();
   const std::string path = checkpoint_path();
   for (auto _ : state)
-    checkpoint_write(0, set, current_statistics, session_run().storage.constants, path.c_str());
+    checkpoint_write(0, session_run().layout, set, current_statistics,
+                     session_run().storage.constants, {}, path.c_str());
 }
 
 // Reading replaces the function sets and the run statistics, as a restart
@@ -68,12 +69,14 @@ void bm_checkpoint_read(benchmark::State& state) {
   start_session();
   const std::string path = checkpoint_path();
   subpop_set* set = checkpointed_set();
-  checkpoint_write(0, set, current_statistics, session_run().storage.constants, path.c_str());
+  checkpoint_write(0, session_run().layout, set, current_statistics,
+                   session_run().storage.constants, {}, path.c_str());
   for (auto _ : state) {
     free_subpop_set(current_set);
     stats_free_run(current_statistics, 1);
-    free_function_sets(*active_layout);
-    checkpoint_read(path.c_str(), &current_set, current_statistics, session_run().storage);
+    free_function_sets(session_run().layout);
+    checkpoint_read(path.c_str(), session_run().layout, &current_set, current_statistics,
+                    session_run().storage);
   }
 }
 

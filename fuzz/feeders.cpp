@@ -126,8 +126,8 @@ class session {
 };
 
 // `count` trees in turn from a file holding the input, each read by
-// `read` (file, file name) into the emptied space 0 and stored, as the
-// readers' callers do.
+// `read` (layout, file, file name) into the emptied space 0 and stored, as
+// the readers' callers do.
 template <class Read>
 void read_trees(const std::uint8_t* data, std::size_t size, int count, Read read) {
   std::string path = input_file(data, size);
@@ -185,8 +185,7 @@ void feed_command_line(const std::uint8_t* data, std::size_t size) {
     }
   } moved(folder);
   session s;
-  process_command_line(static_cast<int>(words.size()), argv.data(), &s.kernel_run.start_generation,
-                       &s.kernel_run.subpops, s.kernel_run.statistics, s.kernel_run.storage);
+  process_command_line(static_cast<int>(words.size()), argv.data(), s.kernel_run);
 }
 
 void feed_trail(const std::uint8_t* data, std::size_t size) {
@@ -219,7 +218,7 @@ void feed_checkpoint(const std::uint8_t* data, std::size_t size) {
   std::string path = input_file(data, size);
   session s;
   add_parameter("multiple.subpops", "1", 0);  // the command line's default
-  checkpoint_read(path.c_str(), &s.kernel_run.subpops, s.kernel_run.statistics,
+  checkpoint_read(path.c_str(), s.kernel_run.layout, &s.kernel_run.subpops, s.kernel_run.statistics,
                   s.kernel_run.storage);
 }
 

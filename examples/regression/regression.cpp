@@ -92,7 +92,8 @@ double run_program(eval_context& context, const fitness_case& c) {
   return to_real(vorlo::evaluate_tree(context, context.ind->trees[0].cells, 0));
 }
 
-// The context the best-of-run report runs its program in.
+// The context the best-of-run report runs its program in, made with the
+// first report for the layout of the run's populations.
 eval_context* report_context = nullptr;
 
 int build_function_sets() {
@@ -116,8 +117,7 @@ int initialize(int) {
     const gp_value x = to_fixed(-1.0 + 2.0 * i / (point_count - 1));
     cases[i] = {x, target_of(to_real(x))};
   }
-  report_context = vorlo::mem_new<eval_context>(*vorlo::active_layout);
-  return open_context(*report_context);
+  return 0;
 }
 
 void evaluate_individual(eval_context& context) {
@@ -138,9 +138,13 @@ void evaluate_individual(eval_context& context) {
 
 // Shows the best program of the run point by point, and stops the run once
 // it hits every point.
-int end_of_generation(int, vorlo::subpop_set*, int, vorlo::stats_record*,
+int end_of_generation(int, vorlo::subpop_set* subpops, int, vorlo::stats_record*,
                       vorlo::stats_record* run) {
   if (run == nullptr || run[0].bestn == nullptr || run[0].bestn[0] == nullptr) return 0;
+  if (report_context == nullptr) {
+    report_context = vorlo::mem_new<eval_context>(*subpops->populations[0]->layout);
+    open_context(*report_context);
+  }
   vorlo::individual& best = *run[0].bestn[0]->individual_copy;
   report_context->ind = &best;
   vorlo::write_text(vorlo::out_bst, 50, "BEST OF RUN INDIVIDUAL, POINT BY POINT:\n");

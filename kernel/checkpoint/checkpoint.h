@@ -15,27 +15,44 @@
 
 namespace vorlo {
 
+struct program_layout;
 struct run_statistics;
 struct subpop_set;
 struct erc_pool;
 struct program_storage;
 
+// How a run writes its checkpoints, read once before its first generation.
+struct checkpoint_settings {
+  int interval = -1;  // "checkpoint.interval"; negative: none on the schedule
+  vorlo::string name_template = "gp%06d.ckp";  // "checkpoint.filename", checked
+  // "checkpoint.compress" was given: checkpoints are written uncompressed all
+  // the same, and each says so in the run log.
+  bool compress_asked = false;
+};
+
+// Reads the settings of a run whose last generation is `last_generation`,
+// checking the name template for every generation up to it
+// (checkpoint_check_name_template).
+checkpoint_settings read_checkpoint_settings(int last_generation);
+
 // Writes the checkpoint of `generation` (evaluated and reported, not yet
-// bred), with the run's `constants`, to `file_name`. A file that cannot be created is an error, not
-// fatal: the run goes on without that checkpoint. Returns whether it was written.
-bool checkpoint_write(int generation, const subpop_set* subpops, const run_statistics& statistics,
-                      const erc_pool& constants, const char* file_name);
+// bred) of a run with `layout` and the run's `constants` to `file_name`. A
+// file that cannot be created is an error, not fatal: the run goes on without
+// that checkpoint. Returns whether it was written.
+bool checkpoint_write(int generation, const program_layout& layout, const subpop_set* subpops,
+                      const run_statistics& statistics, const erc_pool& constants,
+                      const checkpoint_settings& settings, const char* file_name);
 
 // Reads a checkpoint at start-up: restores the generator state, the
-// parameters (replacing entries of the same names), the function sets (built
-// through the application's build_function_sets from the restored
-// parameters), the constants, the application's data and the run statistics
-// with the saved individuals, into `statistics`, the constants into
-// `storage`'s pool and the trees through its space 0. Returns the saved generation
-// and gives the caller the new subpop_set in *subpops. Any fault in the file
-// is a fatal error.
-int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics,
-                    program_storage& storage);
+// parameters (replacing entries of the same names), the function sets of
+// `layout` (built through the application's build_function_sets from the
+// restored parameters), the constants, the application's data and the run
+// statistics with the saved individuals, into `statistics`, the constants
+// into `storage`'s pool and the trees through its space 0. Returns the saved
+// generation and gives the caller the new subpop_set in *subpops. Any fault
+// in the file is a fatal error.
+int checkpoint_read(const char* file_name, program_layout& layout, subpop_set** subpops,
+                    run_statistics& statistics, program_storage& storage);
 
 // The settings a checkpoint fixes once it is read: the subpopulation count
 // ("multiple.subpops") and the function sets (every "app.use_" setting) were

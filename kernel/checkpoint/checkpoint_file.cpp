@@ -40,8 +40,9 @@ void write_time_stamp(std::FILE* file) {
   std::fprintf(file, "checkpoint-written: %s\n", text);
 }
 
-void write_contents(std::FILE* file, int generation, const subpop_set& subpops,
-                    const run_statistics& statistics, const erc_pool& pool) {
+void write_contents(std::FILE* file, int generation, const program_layout& layout,
+                    const subpop_set& subpops, const run_statistics& statistics,
+                    const erc_pool& pool) {
   std::fputs(magic_line, file);
   std::fputs(id_line, file);
   write_time_stamp(file);
@@ -56,12 +57,12 @@ void write_contents(std::FILE* file, int generation, const subpop_set& subpops,
   std::fprintf(file, "subpop-count: %d\n", subpops.subpop_count);
   for (int i = 0; i < subpops.subpop_count; ++i) {
     std::fprintf(file, "subpop: %d\n", i);
-    write_subpopulation(file, *subpops.populations[i], constants);
+    write_subpopulation(file, layout, *subpops.populations[i], constants);
   }
   std::fputs("section: application\n", file);
   application().save_state(file);
   std::fputs("section: statistics\n", file);
-  write_statistics_section(file, statistics, subpops.subpop_count, constants);
+  write_statistics_section(file, layout, statistics, subpops.subpop_count, constants);
   erc_free_indexes(constants);
 }
 
@@ -105,10 +106,10 @@ int read_global_section(checkpoint_reader& reader) {
   return generation;
 }
 
-void read_parameters_and_build_function_sets(checkpoint_reader& reader) {
+void read_parameters_and_build_function_sets(checkpoint_reader& reader, program_layout& layout) {
   enter_section(reader, "parameter");
   read_parameter_section(reader);
-  build_layout(*active_layout);
+  build_layout(layout);
 }
 
 // The new set goes to `subpops` before its first subpopulation is read, so
@@ -133,8 +134,9 @@ void read_population_section(checkpoint_reader& reader, tree_text_reader& source
 // The counts in the erc section must be the number of stored trees that
 // refer to each constant; recounting them from the trees just read catches a
 // file whose counts would free a constant still in use, or keep one forever.
-void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index& constants,
-                           const subpop_set& subpops, const run_statistics& statistics) {
+void check_constant_counts(checkpoint_reader& reader, const program_layout& layout,
+                           const erc_blocks_by_index& constants, const subpop_set& subpops,
+                           const run_statistics& statistics) {
   if (constants.count == 0) return;
   reader.section = "erc";
   vorlo::vector<int> file_counts;
@@ -146,10 +148,10 @@ void check_constant_counts(checkpoint_reader& reader, const erc_blocks_by_index&
   }
   for (int i = 0; i < subpops.subpop_count; ++i) {
     const population& pop = *subpops.populations[i];
-    for (int j = 0; j < pop.size; ++j) reference_constants(*pop.layout, pop.individuals[j], +1);
+    for (int j = 0; j < pop.size; ++j) reference_constants(layout, pop.individuals[j], +1);
   }
   for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link)
-    reference_constants(*active_layout, *s->individual_copy, +1);
+    reference_constants(layout, *s->individual_copy, +1);
   for (int k = 0; k < constants.count; ++k) {
     if (constants.blocks[k]->refcount != file_counts[k]) checkpoint_corrupted(reader);
   }
@@ -208,24 +210,25 @@ struct read_holdings {
 
 }  // namespace
 
-bool checkpoint_write(int generation, const subpop_set* subpops, const run_statistics& statistics,
-                      const erc_pool& constants, const char* file_name) {
+bool checkpoint_write(int generation, const program_layout& layout, const subpop_set* subpops,
+                      const run_statistics& statistics, const erc_pool& constants,
+                      const checkpoint_settings& settings, const char* file_name) {
   // An interrupted run leaves no half-written file under a checkpoint's name.
   if (!replace_file(file_name, "wb", [&](std::FILE* file) {
-        write_contents(file, generation, *subpops, statistics, constants);
+        write_contents(file, generation, layout, *subpops, statistics, constants);
       })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
   }
   write_message(out_sys, 20, "    population checkpointed: \"%s\".\n", file_name);
-  if (get_parameter("checkpoint.compress") != nullptr) {
+  if (settings.compress_asked) {
     write_message(out_sys, 20, "    checkpoint compression unavailable.\n");
   }
   return true;
 }
 
-int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics& statistics,
-                    program_storage& storage) {
+int checkpoint_read(const char* file_name, program_layout& layout, subpop_set** subpops,
+                    run_statistics& statistics, program_storage& storage) {
   read_holdings held;
   checkpoint_reader& reader = held.reader;
   if (open_checkpoint_input(reader, file_name) == nullptr) {
@@ -234,14 +237,14 @@ int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics&
   write_message(out_sys, 30, "reading from checkpoint \"%s\".\n", file_name);
   read_header(reader);
   int generation = read_global_section(reader);
-  read_parameters_and_build_function_sets(reader);
+  read_parameters_and_build_function_sets(reader, layout);
 
   enter_section(reader, "erc");
   long erc_start = std::ftell(reader.file);
   held.constants = erc_read_section(storage.constants, reader.file, file_name);
   {
     // Trees stand in the population and statistics sections.
-    tree_text_reader trees(storage.spaces[0], &held.constants);
+    tree_text_reader trees(layout, storage.spaces[0], &held.constants);
     read_population_section(reader, trees, held.subpops);
 
     enter_section(reader, "application");
@@ -252,7 +255,7 @@ int checkpoint_read(const char* file_name, subpop_set** subpops, run_statistics&
   }
   if (std::getc(reader.file) != EOF) checkpoint_corrupted(reader);
 
-  check_constant_counts(reader, held.constants, *held.subpops, statistics);
+  check_constant_counts(reader, layout, held.constants, *held.subpops, statistics);
   check_constant_lines(reader, storage.constants, held.constants, erc_start);
   // Constants that no tree refers to are collected at once, so that a
   // checkpoint written right after the restart is complete.

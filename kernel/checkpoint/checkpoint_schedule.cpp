@@ -1,4 +1,5 @@
-// When the generation loop writes checkpoints, and under which names.
+// When the generation loop writes checkpoints, and under which names: the
+// run's checkpoint settings, read once before its first generation.
 //
 // The name template comes from the user ("checkpoint.filename") and is used
 // as a printf format, so it is checked once before the first generation:
@@ -12,6 +13,7 @@
 
 #include "kernel/checkpoint/checkpoint.h"
 #include "kernel/services/output.h"
+#include "kernel/services/parameters.h"
 
 namespace vorlo {
 
@@ -110,6 +112,17 @@ void checkpoint_check_name_template(const char* name_template, int last_generati
   if (name_template[0] == '\0') fatal_error("\"checkpoint.filename\" is empty.");
   check_expansion(name_template, 0);
   check_expansion(name_template, last_generation);
+}
+
+checkpoint_settings read_checkpoint_settings(int last_generation) {
+  checkpoint_settings s;
+  if (const char* text = get_parameter("checkpoint.interval")) s.interval = text_to_int(text);
+  if (const char* text = get_parameter("checkpoint.filename")) s.name_template = text;
+  s.compress_asked = get_parameter("checkpoint.compress") != nullptr;
+  // Checked in every run: a stop request writes a checkpoint even when the
+  // schedule writes none.
+  checkpoint_check_name_template(s.name_template.c_str(), last_generation);
+  return s;
 }
 
 vorlo::string checkpoint_file_name(const char* name_template, int generation) {

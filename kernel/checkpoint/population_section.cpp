@@ -12,6 +12,7 @@
 #include "kernel/checkpoint/checkpoint_io.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "kernel/programs/tree_text.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 // Smallest number of bytes an individual can take in the file: the first
 // line "0 0 \n" and one line per tree " 0 1 1  x\n".
-int min_individual_bytes() { return 5 + 9 * active_layout->tree_count; }
+int min_individual_bytes(const program_layout& layout) { return 5 + 9 * layout.tree_count; }
 
 void read_fitness(checkpoint_reader& reader, individual& ind) {
   vorlo::string decimals[3];
@@ -73,7 +74,7 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader&
   expect_char(reader, ' ');
   long start = std::ftell(reader.file);
   reset_space(source.space);
-  read_tree_text(*active_layout, source.space, source.constants, reader.file, reader.file_name, t,
+  read_tree_text(source.layout, source.space, source.constants, reader.file, reader.file_name, t,
                  source.buffer.data(), checkpoint_token_length);
   tree_from_space(source.space, result);
   if (number != t || cells != result.cell_count || nodes != result.node_count) {
@@ -88,7 +89,7 @@ void read_tree(checkpoint_reader& reader, int t, tree& result, tree_text_reader&
 
 }  // namespace
 
-void write_individual(std::FILE* file, const individual& ind,
+void write_individual(std::FILE* file, const program_layout& layout, const individual& ind,
                       const erc_indexes_by_block& constants) {
   std::fprintf(file, "%d %d ", ind.needs_evaluation, ind.flags);
   if (ind.needs_evaluation == 0) {
@@ -97,7 +98,7 @@ void write_individual(std::FILE* file, const individual& ind,
     write_hex_triple(file, ind.raw_fitness, ind.standardized_fitness, ind.adjusted_fitness);
   }
   std::fputc('\n', file);
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+  for (int t = 0; t < layout.tree_count; ++t) {
     const tree& tr = ind.trees[t];
     std::fprintf(file, "%d %d %d ", t, tr.cell_count, tr.node_count);
     write_tree_text(tr.cells, constants, file);
@@ -105,15 +106,17 @@ void write_individual(std::FILE* file, const individual& ind,
   }
 }
 
-void write_subpopulation(std::FILE* file, const population& pop,
+void write_subpopulation(std::FILE* file, const program_layout& layout, const population& pop,
                          const erc_indexes_by_block& constants) {
   std::fprintf(file, "size: %d\n", pop.size);
   std::fprintf(file, "next: %d\n", pop.next);
-  for (int i = 0; i < pop.size; ++i) write_individual(file, pop.individuals[i], constants);
+  for (int i = 0; i < pop.size; ++i) write_individual(file, layout, pop.individuals[i], constants);
 }
 
-tree_text_reader::tree_text_reader(generation_space& into, const erc_blocks_by_index* blocks)
-    : space(into),
+tree_text_reader::tree_text_reader(const program_layout& trees, generation_space& into,
+                                   const erc_blocks_by_index* blocks)
+    : layout(trees),
+      space(into),
       constants(blocks),
       scratch(std::tmpfile()),
       buffer(checkpoint_token_length + 1, '\0') {
@@ -139,16 +142,17 @@ void read_individual(checkpoint_reader& reader, individual& ind, tree_text_reade
   // zeros of a new individual until its evaluation.
   if (ind.needs_evaluation == 0) read_fitness(reader, ind);
   expect_char(reader, '\n');
-  for (int t = 0; t < active_layout->tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
+  for (int t = 0; t < source.layout.tree_count; ++t) read_tree(reader, t, ind.trees[t], source);
 }
 
 population* read_subpopulation(checkpoint_reader& reader, tree_text_reader& source) {
   int size = read_keyed_int(reader, "size:");
-  if (size < 1 || !room_for(reader, size, min_individual_bytes())) checkpoint_corrupted(reader);
+  if (size < 1 || !room_for(reader, size, min_individual_bytes(source.layout)))
+    checkpoint_corrupted(reader);
   int next = read_keyed_int(reader, "next:");
   if (next < 0 || next > size) checkpoint_corrupted(reader);
   // Held so that a fatal error frees what was read.
-  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(*active_layout, size),
+  std::unique_ptr<population, void (*)(population*)> pop(allocate_population(source.layout, size),
                                                          free_population);
   pop->next = next;
   for (int i = 0; i < size; ++i) read_individual(reader, pop->individuals[i], source);

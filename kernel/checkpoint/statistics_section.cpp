@@ -170,14 +170,15 @@ void check_saved_counts(checkpoint_reader& reader, const stats_record* run_stats
 
 }  // namespace
 
-void write_statistics_section(std::FILE* file, const run_statistics& statistics, int subpop_count,
+void write_statistics_section(std::FILE* file, const program_layout& layout,
+                              const run_statistics& statistics, int subpop_count,
                               const erc_indexes_by_block& constants) {
   std::fprintf(file, "saved-individual-count: %d\n", statistics.saved_list->refcount);
   saved_positions saved;
   for (saved_individual* s = statistics.saved_list->link; s != nullptr; s = s->link) {
     saved.push_back(s);
     std::fprintf(file, "%d ", s->refcount);
-    write_individual(file, *s->individual_copy, constants);
+    write_individual(file, layout, *s->individual_copy, constants);
   }
   const position_index positions(saved);
   for (int i = 0; i <= subpop_count; ++i) write_record(file, statistics.run_stats[i], positions);
@@ -186,9 +187,8 @@ void write_statistics_section(std::FILE* file, const run_statistics& statistics,
 void read_statistics_section(checkpoint_reader& reader, run_statistics& statistics, int generation,
                              int subpop_count, tree_text_reader& source) {
   int n = read_keyed_int(reader, "saved-individual-count:");
-  if (n < 0 || !room_for(reader, n, 7 + 9 * active_layout->tree_count))
-    checkpoint_corrupted(reader);
-  saved_list_create(statistics);
+  if (n < 0 || !room_for(reader, n, 7 + 9 * source.layout.tree_count)) checkpoint_corrupted(reader);
+  saved_list_create(statistics, source.layout);
   saved_positions saved;
   for (int k = 0; k < n; ++k) {
     saved_individual* s = saved_list_append_new(statistics);

@@ -99,11 +99,12 @@ void store_copy(tree& destination, const tree& source) {
 
 // An individual drawn as its own replacement stays as it is: releasing its
 // trees first would leave nothing to copy, and the copy would equal it.
-void replace_whole(individual& destination, const individual& source, int tree_count) {
+void replace_whole(const program_layout& layout, individual& destination,
+                   const individual& source) {
   if (&destination != &source) {
-    for (int t = 0; t < tree_count; ++t) release_tree(destination.trees[t]);
-    duplicate_individual(*active_layout, destination, source);
-    reference_constants(*active_layout, destination, +1);
+    for (int t = 0; t < layout.tree_count; ++t) release_tree(destination.trees[t]);
+    duplicate_individual(layout, destination, source);
+    reference_constants(layout, destination, +1);
   }
   destination.flags = individual_taken_flag;
 }
@@ -125,11 +126,11 @@ void replace_destinations(const exchange& e, int number, destination_picker& pic
 }
 
 void migrate_whole(subpop_set* set, const exchange& e, int number, destination_picker& picker,
-                   int tree_count, selection_state& selection) {
+                   const program_layout& layout, selection_state& selection) {
   population* source_pop = set->populations[e.from];
   selector* source = create_selector(e.from_select[0], source_pop, selection);
   replace_destinations(e, number, picker, [&](individual& destination) {
-    replace_whole(destination, source_pop->individuals[source->pick(source)], tree_count);
+    replace_whole(layout, destination, source_pop->individuals[source->pick(source)]);
   });
   end_selector(source);
 }
@@ -210,7 +211,7 @@ void exchange_individuals(const exchange_plan& plan, subpop_set* set, eval_conte
     const exchange& e = plan.exchanges[i];
     destination_picker picker(set->populations[e.to], e.to_select, selection);
     if (e.from >= 0)
-      migrate_whole(set, e, i + 1, picker, context.layout.tree_count, selection);
+      migrate_whole(set, e, i + 1, picker, context.layout, selection);
     else
       migrate_by_tree(set, e, i + 1, picker, context, selection);
   }

@@ -164,17 +164,16 @@ const wire_word* get_fitness(const wire_word* from, const wire_word* end, indivi
 
 void begin_batch(wire& out) { out.assign(header_words, 0); }
 
-void put_individual(wire& out, const individual& ind) {
+void put_individual(wire& out, const program_layout& layout, const individual& ind) {
   put_fitness(out, ind);
   // A tree takes at most its header and one word per cell; the words are
   // written in place and the rest given back.
   std::size_t room = out.size();
-  for (int t = 0; t < active_layout->tree_count; ++t)
-    room += tree_header_words + ind.trees[t].cell_count;
+  for (int t = 0; t < layout.tree_count; ++t) room += tree_header_words + ind.trees[t].cell_count;
   const std::size_t start = out.size();
   out.resize(room);
   wire_word* at = out.data() + start;
-  for (int t = 0; t < active_layout->tree_count; ++t) {
+  for (int t = 0; t < layout.tree_count; ++t) {
     const tree& tr = ind.trees[t];
     *at++ = tr.cell_count;
     *at++ = tr.node_count;

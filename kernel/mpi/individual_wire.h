@@ -34,7 +34,8 @@ inline constexpr int fitness_words = 9;
 // A batch: begin_batch empties `out` and writes the header (individuals,
 // cells, constants), which put_individual keeps up to date.
 void begin_batch(wire& out);
-void put_individual(wire& out, const individual& ind);
+// An individual with one tree for each tree of `layout`.
+void put_individual(wire& out, const program_layout& layout, const individual& ind);
 
 // The individuals of one batch, ready for evaluation.
 struct individual_batch {

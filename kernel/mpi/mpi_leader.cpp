@@ -67,6 +67,7 @@ struct evaluation_rank {
 };
 
 struct leader_state {
+  const program_layout* layout = nullptr;  // the run's, whose individuals go out
   vorlo::vector<evaluation_rank> ranks;
   work_list work;
   wire incoming;
@@ -182,7 +183,7 @@ void send_next_chunk(leader_state& s, evaluation_rank& r) {
   c.count = std::min(left, std::clamp(share, smallest_chunk, largest_chunk));
   s.next += c.count;
   begin_batch(c.words);
-  for (int i = 0; i < c.count; ++i) put_individual(c.words, *s.work[c.start + i]);
+  for (int i = 0; i < c.count; ++i) put_individual(c.words, *s.layout, *s.work[c.start + i]);
   check_mpi(MPI_Isend(c.words.data(), static_cast<int>(c.words.size()), MPI_INT32_T, r.rank,
                       tag_chunk, MPI_COMM_WORLD, &c.request),
             "sending work to", r.rank);
@@ -221,6 +222,7 @@ void open_ranks(evaluator& self) {
   leader_state* s = mem_new<leader_state>();
   self.state = s;
   active = s;
+  s->layout = self.layout;
   s->ranks.resize(static_cast<std::size_t>(rank_count));
   for (int i = 0; i < rank_count; ++i) s->ranks[i].rank = i + 1;
   s->busy = true;

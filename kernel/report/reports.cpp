@@ -161,15 +161,15 @@ void write_top_entry(int bst, int rank, const individual& s, int d) {
                         s.adjusted_fitness);
 }
 
-void print_program(int stream, const individual& s) {
+void print_program(int stream, const program_layout& layout, const individual& s) {
   std::FILE* file = output_stream_file(stream);
-  if (file != nullptr) print_individual(*active_layout, s, file);
+  if (file != nullptr) print_individual(layout, s, file);
 }
 
 // `bst` is out_bst, or no_stream when only the .his part is wanted.
-void write_best_of_run(const stats_record* run_stats, int generation, bool several_subpops,
+void write_best_of_run(const run_statistics& statistics, int generation, bool several_subpops,
                        int bestn_count, int bst, int d) {
-  const stats_record& best = run_stats[0];
+  const stats_record& best = statistics.run_stats[0];
   reopen_output_stream(bst);
   write_text(bst, best_of_run_detail, "=== BEST-OF-RUN ===\n");
   write_message(out_his, best_of_run_detail, "=== BEST-OF-RUN ===\n      current generation: %d\n",
@@ -182,8 +182,8 @@ void write_best_of_run(const stats_record* run_stats, int generation, bool sever
     const individual& s = *best.bestn[k]->individual_copy;
     write_top_entry(bst, k + 1, s, d);
     if (detail_at_least(top_individuals_detail)) {
-      print_program(bst, s);
-      print_program(out_his, s);
+      print_program(bst, *statistics.layout, s);
+      print_program(out_his, *statistics.layout, s);
     }
   }
 }
@@ -206,8 +206,9 @@ stats_record* compute_generation_stats(run_statistics& statistics, int generatio
 // Every text of the generation's report but the application's, from its
 // records and the run's as they stand after it.
 void write_generation_texts(int generation, const subpop_set* set,
-                            const stats_record* generation_stats, const stats_record* run_stats,
+                            const stats_record* generation_stats, const run_statistics& statistics,
                             const report_settings& settings, int bestn_count, int bst) {
+  const stats_record* run_stats = statistics.run_stats;
   const int subpop_count = set->subpop_count;
   const bool several_subpops = subpop_count > 1;
   const bool table_due = generation % settings.stt_interval == 0;
@@ -228,7 +229,7 @@ void write_generation_texts(int generation, const subpop_set* set,
   write_prg_block("    total population:\n", generation_stats[0], run_stats[0], d);
   if (table_due && detail_at_least(table_detail))
     write_table_line(generation, 0, generation_stats[0], run_stats[0], d);
-  write_best_of_run(run_stats, generation, several_subpops, bestn_count, bst, d);
+  write_best_of_run(statistics, generation, several_subpops, bestn_count, bst, d);
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ int report_generation(run_statistics& statistics, int generation, subpop_set* se
   for (int i = 0; i < subpop_count; ++i)
     stats_accumulate(&run_stats[i + 1], &generation_stats[i + 1]);
   const int new_best = stats_accumulate(&run_stats[0], &generation_stats[0]);
-  write_generation_texts(generation, set, generation_stats, run_stats, settings, bestn_count,
+  write_generation_texts(generation, set, generation_stats, statistics, settings, bestn_count,
                          out_bst);
 
   const int stop =
@@ -269,8 +270,8 @@ void replay_generation_report(run_statistics& statistics, int generation, subpop
   const int bestn_count = statistics.run_stats[0].bestn_count;
   stats_record* generation_stats =
       compute_generation_stats(statistics, generation, set, bestn_count);
-  write_generation_texts(generation, set, generation_stats, statistics.run_stats, settings,
-                         bestn_count, no_stream);
+  write_generation_texts(generation, set, generation_stats, statistics, settings, bestn_count,
+                         no_stream);
   free_stats_records(generation_stats, set->subpop_count + 1);
   saved_sweep(statistics);
 }

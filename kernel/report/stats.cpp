@@ -18,8 +18,8 @@ double fitness_of(const saved_individual* saved) {
   return saved->individual_copy->adjusted_fitness;
 }
 
-void release_saved(saved_individual* saved) {
-  release_trees(*active_layout, *saved->individual_copy);
+void release_saved(const program_layout& layout, saved_individual* saved) {
+  release_trees(layout, *saved->individual_copy);
   mem_free(saved->individual_copy->trees);
   mem_delete(saved->individual_copy);
   mem_delete(saved);
@@ -32,9 +32,10 @@ void add_references(const stats_record& record, int delta) {
 }
 
 // One individual as a record of its own, without a best-of list.
-stats_record single_record(const individual& ind, int generation, int subpop) {
-  const int nodes = individual_size(*active_layout, ind);
-  const int depth = individual_depth(*active_layout, ind);
+stats_record single_record(const program_layout& layout, const individual& ind, int generation,
+                           int subpop) {
+  const int nodes = individual_size(layout, ind);
+  const int depth = individual_depth(layout, ind);
   stats_record r{};
   r.count = 1;
   r.nodes_max = r.nodes_min = r.nodes_best = r.nodes_worst = nodes;
@@ -105,8 +106,8 @@ void rank_individual(const population& pop, int* top, int& filled, int n, int j)
 
 saved_individual* save_copy(run_statistics& statistics, const individual& source) {
   saved_individual* saved = saved_list_append_new(statistics);
-  duplicate_individual(*active_layout, *saved->individual_copy, source);
-  reference_constants(*active_layout, *saved->individual_copy, +1);
+  duplicate_individual(*statistics.layout, *saved->individual_copy, source);
+  reference_constants(*statistics.layout, *saved->individual_copy, +1);
   saved->refcount = 1;
   return saved;
 }
@@ -174,15 +175,17 @@ saved_individual** allocate_bestn(int count) {
   return bestn;
 }
 
-void saved_list_create(run_statistics& statistics) {
+void saved_list_create(run_statistics& statistics, const program_layout& layout) {
+  statistics.layout = &layout;
   statistics.saved_list = mem_new<saved_individual>(saved_individual{nullptr, 0, nullptr});
   statistics.saved_tail = statistics.saved_list;
 }
 
 saved_individual* saved_list_append_new(run_statistics& statistics) {
   individual* copy = mem_new<individual>();
-  copy->trees = static_cast<tree*>(mem_alloc(sizeof(tree) * active_layout->tree_count));
-  for (int t = 0; t < active_layout->tree_count; ++t) copy->trees[t] = tree{};
+  const int tree_count = statistics.layout->tree_count;
+  copy->trees = static_cast<tree*>(mem_alloc(sizeof(tree) * tree_count));
+  for (int t = 0; t < tree_count; ++t) copy->trees[t] = tree{};
   auto* saved = mem_new<saved_individual>(saved_individual{copy, 0, nullptr});
   statistics.saved_tail->link = saved;
   statistics.saved_tail = saved;
@@ -190,7 +193,7 @@ saved_individual* saved_list_append_new(run_statistics& statistics) {
   return saved;
 }
 
-void stats_init_run(run_statistics& statistics, int subpop_count) {
+void stats_init_run(run_statistics& statistics, const program_layout& layout, int subpop_count) {
   const char* text = get_parameter("output.bestn");
   int bestn = text == nullptr ? 1 : text_to_int(text);
   if (bestn < 1) {
@@ -198,20 +201,20 @@ void stats_init_run(run_statistics& statistics, int subpop_count) {
     bestn = 1;
   }
   statistics.run_stats = allocate_stats_records(subpop_count + 1, bestn);
-  saved_list_create(statistics);
+  saved_list_create(statistics, layout);
 }
 
 void stats_compute(run_statistics& statistics, stats_record* record, const population* pop,
                    int generation, int subpop) {
   const int n = record->bestn_count;
-  *record = single_record(pop->individuals[0], generation, subpop);
+  *record = single_record(*pop->layout, pop->individuals[0], generation, subpop);
   record->bestn_count = n;
   record->bestn = allocate_bestn(n);
   int* top = static_cast<int*>(mem_alloc(sizeof(int) * (n + 1)));
   top[0] = 0;
   int filled = 1;
   for (int j = 1; j < pop->size; ++j) {
-    fold_figures(*record, single_record(pop->individuals[j], generation, subpop));
+    fold_figures(*record, single_record(*pop->layout, pop->individuals[j], generation, subpop));
     rank_individual(*pop, top, filled, n, j);
   }
   for (int k = 0; k < filled; ++k)
@@ -246,7 +249,7 @@ void saved_sweep(run_statistics& statistics) {
     }
     previous->link = saved->link;
     if (statistics.saved_tail == saved) statistics.saved_tail = previous;
-    release_saved(saved);
+    release_saved(*statistics.layout, saved);
     --statistics.saved_list->refcount;
   }
 }
@@ -258,6 +261,7 @@ void stats_free_run(run_statistics& statistics, int subpop_count) {
   mem_delete(statistics.saved_list);
   statistics.saved_list = nullptr;
   statistics.saved_tail = nullptr;
+  statistics.layout = nullptr;
 }
 
 void discard_run_statistics(run_statistics& statistics, int subpop_count) {

@@ -16,6 +16,7 @@ namespace vorlo {
 
 struct individual;
 struct population;
+struct program_layout;
 
 struct saved_individual {
   individual* individual_copy;  // owned; its trees are owned copies
@@ -56,11 +57,14 @@ struct run_statistics {
   // empty). Both are none while no list exists.
   saved_individual* saved_list = nullptr;
   saved_individual* saved_tail = nullptr;
+  // The layout the saved copies' trees follow (the run's), given with the
+  // saved list.
+  const program_layout* layout = nullptr;
 };
 
-// Creates run_stats and the empty saved list for a fresh run; reads
-// "output.bestn".
-void stats_init_run(run_statistics& statistics, int subpop_count);
+// Creates run_stats and the empty saved list for a fresh run of `layout`;
+// reads "output.bestn".
+void stats_init_run(run_statistics& statistics, const program_layout& layout, int subpop_count);
 
 // Fills the empty record R (bestn_count set) from population P of generation
 // `generation` and subpopulation `subpop` (from 0); makes saved copies of the
@@ -96,12 +100,13 @@ void free_stats_records(stats_record* records, int record_count);
 // An array of `count` bestn references, all none.
 saved_individual** allocate_bestn(int count);
 
-// Creates the empty saved list: header with count 0, tail at the header.
-void saved_list_create(run_statistics& statistics);
+// Creates the empty saved list of copies of individuals of `layout`: header
+// with count 0, tail at the header.
+void saved_list_create(run_statistics& statistics, const program_layout& layout);
 
 // Appends a new saved individual with refcount 0 and a fresh individual copy
-// whose tree_count trees are still empty (no cells, counts -1); adds one to
-// the list's count. The caller fills the copy.
+// whose trees (the layout's tree_count) are still empty (no cells, counts
+// -1); adds one to the list's count. The caller fills the copy.
 saved_individual* saved_list_append_new(run_statistics& statistics);
 
 }  // namespace vorlo

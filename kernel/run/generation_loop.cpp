@@ -36,9 +36,8 @@ namespace {
 
 struct loop_settings {
   int max_generations = 0;
-  int exchange_interval = 0;     // read only with several subpopulations
-  int checkpoint_interval = -1;  // negative: no checkpoints
-  const char* checkpoint_template = "gp%06d.ckp";
+  int exchange_interval = 0;  // read only with several subpopulations
+  checkpoint_settings checkpoints;
   report_settings reports;
 };
 
@@ -55,13 +54,8 @@ loop_settings read_loop_settings(int subpop_count) {
   loop_settings s;
   s.max_generations = positive_setting("max_generations");
   if (subpop_count > 1) s.exchange_interval = positive_setting("multiple.exch_gen");
-  if (const char* text = get_parameter("checkpoint.interval"))
-    s.checkpoint_interval = text_to_int(text);
-  if (const char* text = get_parameter("checkpoint.filename")) s.checkpoint_template = text;
   s.reports.stt_interval = positive_setting("output.stt_interval");
-  // Checked in every run: a stop request writes a checkpoint even when the
-  // schedule writes none.
-  checkpoint_check_name_template(s.checkpoint_template, s.max_generations);
+  s.checkpoints = read_checkpoint_settings(s.max_generations);
   s.reports.digits = read_report_digits();
   return s;
 }
@@ -124,14 +118,14 @@ void run_generations(run& r, evaluator& evaluation) {
   const int restarted = r.restarted;
   run_statistics& statistics = r.statistics;
   progress_console* progress = r.progress ? &*r.progress : nullptr;
-  if (!restarted) stats_init_run(statistics, set->subpop_count);
+  if (!restarted) stats_init_run(statistics, r.layout, set->subpop_count);
   check_bestn_fits(set, statistics);
   const loop_settings s = read_loop_settings(set->subpop_count);
   if (restarted) continue_report_files(statistics, start_generation, set, s.reports);
   if (progress != nullptr) progress->loop_started(s.max_generations);
 
   write_text(out_sys, 10, "\n\nstarting evolution.\n");
-  announce_checkpoints(s.checkpoint_interval);
+  announce_checkpoints(s.checkpoints.interval);
 
   int stop = 0;
   bool stopped_on_request = false;
@@ -152,11 +146,11 @@ void run_generations(run& r, evaluator& evaluation) {
     const bool last = g == s.max_generations || stop;
     stopped_on_request = !last && stop_request_signal() != 0;
     if (stopped_on_request) {
-      checkpoint_stopped_run(g, set, statistics, r.storage.constants,
-                             checkpoint_file_name(s.checkpoint_template, g).c_str());
-    } else if (checkpoint_due(g, start_generation, s.checkpoint_interval, last)) {
-      const string name = checkpoint_file_name(s.checkpoint_template, g);
-      if (!checkpoint_write(g, set, statistics, r.storage.constants, name.c_str()))
+      checkpoint_stopped_run(r, g, s.checkpoints);
+    } else if (checkpoint_due(g, start_generation, s.checkpoints.interval, last)) {
+      const string name = checkpoint_file_name(s.checkpoints.name_template.c_str(), g);
+      if (!checkpoint_write(g, r.layout, set, statistics, r.storage.constants, s.checkpoints,
+                            name.c_str()))
         note_failed_write(name.c_str());
     }
 

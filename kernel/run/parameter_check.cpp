@@ -141,8 +141,14 @@ string filled_pattern(const char* pattern, const vector<string>& numbers) {
 struct name_tables {
   const parameter_name* application;
   int application_count;
+  // The primitives the application offered, when a layout has been built:
+  // their "app.use_NAME" switches are read too.
+  const vector<string>* offered = nullptr;
 
   name_tables() { application = application_names(application_count); }
+  explicit name_tables(const program_layout& layout) : name_tables() {
+    offered = &layout.offered_names;
+  }
 
   int count() const { return kernel_name_count + application_count; }
   const parameter_name& at(int i) const {
@@ -150,16 +156,16 @@ struct name_tables {
   }
 };
 
-bool is_offered_switch(const char* name) {
-  if (!starts_with(name, switch_prefix)) return false;
+bool is_offered_switch(const name_tables& names, const char* name) {
+  if (names.offered == nullptr || !starts_with(name, switch_prefix)) return false;
   const char* primitive = name + sizeof switch_prefix - 1;
-  for (const string& offered : active_layout->offered_names)
+  for (const string& offered : *names.offered)
     if (offered == primitive) return true;
   return false;
 }
 
 bool is_declared(const name_tables& names, const char* name) {
-  if (is_offered_switch(name)) return true;
+  if (is_offered_switch(names, name)) return true;
   vector<string> numbers;
   const string whole = pattern_form(name, numbers);
   const std::size_t prefix = subpop_prefix(name);
@@ -185,9 +191,11 @@ string nearest_name(const name_tables& names, const char* name) {
       best = candidate;
     }
   };
-  for (const string& offered : active_layout->offered_names) {
-    string candidate = string(switch_prefix) + offered;
-    consider(candidate, candidate);
+  if (names.offered != nullptr) {
+    for (const string& offered : *names.offered) {
+      string candidate = string(switch_prefix) + offered;
+      consider(candidate, candidate);
+    }
   }
   const std::size_t prefix = subpop_prefix(name);
   vector<string> numbers;
@@ -338,8 +346,8 @@ int declared_name_count() { return name_tables().count(); }
 // Not kept from one call to the next: each run may bring another application.
 const parameter_name& declared_name(int index) { return name_tables().at(index); }
 
-void check_parameters() {
-  const name_tables names;
+void check_parameters(const program_layout& layout) {
+  const name_tables names(layout);
   for (int i = 0; i < parameter_count(); ++i) {
     const parameter& entry = parameter_at(i);
     if (starts_with(entry.name, symbol_prefix) || is_declared(names, entry.name)) continue;

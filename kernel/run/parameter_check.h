@@ -21,11 +21,14 @@ struct parameter_name {
   int flags;
 };
 
-// Warns once for every parameter in the database that no declared name
-// covers, then reports every missing required setting as an error and, if
-// there was one, ends the run with one fatal error. Symbols ("__define:")
-// are not parameters and are left alone.
-void check_parameters();
+struct program_layout;
+
+// Warns once for every parameter in the database that no declared name (nor
+// the switch of a primitive offered for `layout`) covers, then reports every
+// missing required setting as an error and, if there was one, ends the run
+// with one fatal error. Symbols ("__define:") are not parameters and are left
+// alone.
+void check_parameters(const program_layout& layout);
 
 // Levenshtein distance between two texts, for the "did you mean" hints.
 int edit_distance(const char* a, const char* b);

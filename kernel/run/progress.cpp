@@ -133,7 +133,7 @@ void progress_console::run_done(const run_statistics& statistics) {
         out, "\nbest of run: generation %d, standardized fitness %g, hits %d, nodes %d, depth %d\n",
         run.best_generation, best->standardized_fitness, best->hits, run.nodes_best,
         run.depth_best);
-    print_individual(*active_layout, *best, out);
+    print_individual(*statistics.layout, *best, out);
   }
   print_file_names(out);
 }

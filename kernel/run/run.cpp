@@ -32,7 +32,6 @@ void check_hook(int result, const char* hook) {
 bool reached(const run& r, run_stage stage) { return r.stage >= stage; }
 
 void open_services(run& r) {
-  use_layout(&r.layout);
   if (r.program) {
     timer_stamp(r.start_time);
     timer_clear(r.evaluation_time);
@@ -59,7 +58,7 @@ void open_outputs(run& r) {
 void open_programs(run& r) {
   if (!r.restarted) build_layout(r.layout);
   if (r.program) {
-    check_parameters();
+    check_parameters(r.layout);
     r.progress.emplace();
   }
   read_tree_limits(r.layout);
@@ -107,7 +106,6 @@ void release_holdings(run& r) {
   erc_pool_free(r.storage.constants);
   free_generation_spaces(r.storage.spaces);
   free_function_sets(r.layout);
-  use_layout(nullptr);
 }
 
 }  // namespace

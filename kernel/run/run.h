@@ -29,10 +29,10 @@ enum class run_stage {
   services,
   // The output streams on their report files (unless the run has none).
   outputs,
-  // The run's layout: the function sets (unless a checkpoint brought them)
-  // and the tree limits; a program run checks its settings first. The layout
-  // is the one in use from the services stage, so that a checkpoint builds
-  // its sets there, and stays read-only until the close releases it.
+  // The run's layout: the function sets (unless a checkpoint, read at the
+  // services stage, built them into it) and the tree limits; a program run
+  // checks its settings first. The layout stays read-only from here until
+  // the close releases it.
   programs,
   // The generator seeded from "random_seed" (unless restarted) and the
   // application initialised.

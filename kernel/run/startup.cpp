@@ -156,8 +156,7 @@ const char* symbol_argument(command_line& line, const char* option) {
   return option[2] != '\0' ? option + 2 : take_argument(line, option);
 }
 
-void load_checkpoint(command_line& line, const char* option, int* start_generation,
-                     subpop_set** subpops, run_statistics& statistics, program_storage& storage) {
+void load_checkpoint(command_line& line, const char* option, run& r) {
   if (line.restarted) {
     signal_error(msg_error, "can't load multiple checkpoint files.");
     line.failed = true;
@@ -165,7 +164,7 @@ void load_checkpoint(command_line& line, const char* option, int* start_generati
   }
   const char* file = take_argument(line, option);
   if (file == nullptr) return;
-  *start_generation = checkpoint_read(file, subpops, statistics, storage);
+  r.start_generation = checkpoint_read(file, r.layout, &r.subpops, r.statistics, r.storage);
   line.restarted = 1;
   line.checkpoint = file;
   line.checkpoint_settings = checkpoint_fixed_settings();
@@ -179,14 +178,13 @@ void set_parameter_option(command_line& line, const char* option) {
   }
 }
 
-void process_option(command_line& line, const char* option, int* start_generation,
-                    subpop_set** subpops, run_statistics& statistics, program_storage& storage) {
+void process_option(command_line& line, const char* option, run& r) {
   switch (option[1]) {
     case 'f':
       if (const char* file = take_argument(line, option)) read_parameter_file(file);
       break;
     case 'c':
-      load_checkpoint(line, option, start_generation, subpops, statistics, storage);
+      load_checkpoint(line, option, r);
       break;
     case 'p':
       set_parameter_option(line, option);
@@ -213,10 +211,9 @@ void print_banner() {
   write_text(out_sys, 0, "\n\n");
 }
 
-int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops,
-                         run_statistics& statistics, program_storage& storage) {
-  *start_generation = 0;
-  *subpops = nullptr;
+int process_command_line(int argc, char** argv, run& r) {
+  r.start_generation = 0;
+  r.subpops = nullptr;
   if (argc < 2) {
     print_usage(stderr, program_name(argc, argv));
     end_run(1);
@@ -226,7 +223,7 @@ int process_command_line(int argc, char** argv, int* start_generation, subpop_se
   while (line.next < argc) {
     const char* argument = argv[line.next++];
     if (is_option(argument)) {
-      process_option(line, argument, start_generation, subpops, statistics, storage);
+      process_option(line, argument, r);
     } else {
       report_unrecognized(line, argument);
     }
@@ -254,8 +251,7 @@ int run_main(int argc, char** argv, const application_hooks& hooks,
   const abandoned_on_unwinding held{r};
   r.program = true;
   open_run(r, run_stage::services);
-  r.restarted =
-      process_command_line(argc, argv, &r.start_generation, &r.subpops, r.statistics, r.storage);
+  r.restarted = process_command_line(argc, argv, r);
   open_run(r, run_stage::complete);
   {
     evaluator evaluation(backend, r.layout);

@@ -3,11 +3,9 @@
 
 namespace vorlo {
 
-struct subpop_set;
-struct run_statistics;
+struct run;
 struct evaluation_backend;
 struct application_hooks;
-struct program_storage;
 
 // The whole run of the application `hooks`: start-up, generation loop,
 // tear-down, with every generation evaluated through `backend`
@@ -17,11 +15,11 @@ struct program_storage;
 int run_main(int argc, char** argv, const application_hooks& hooks,
              const evaluation_backend& backend);
 
-// Enters the defaults and processes the options in order. Returns 1 when a
-// checkpoint was loaded (it then fills *start_generation, *subpops,
-// `statistics` and the constants of `storage`), else 0.
-int process_command_line(int argc, char** argv, int* start_generation, subpop_set** subpops,
-                         run_statistics& statistics, program_storage& storage);
+// Enters the defaults and processes the options in order for `r`, a run
+// open to its services stage. Returns 1 when a checkpoint was loaded (it then
+// fills the run's start generation, layout, subpopulations, statistics and
+// constants), else 0.
+int process_command_line(int argc, char** argv, run& r);
 
 void print_banner();
 

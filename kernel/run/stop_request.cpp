@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "kernel/checkpoint/checkpoint.h"
+#include "kernel/run/run.h"
 #include "kernel/services/output.h"
 
 namespace vorlo {
@@ -58,10 +59,11 @@ stop_request_handlers::~stop_request_handlers() {
 
 int stop_request_signal() { return requested_signal; }
 
-void checkpoint_stopped_run(int generation, const subpop_set* subpops,
-                            const run_statistics& statistics, const erc_pool& constants,
-                            const char* checkpoint_name) {
-  if (!checkpoint_write(generation, subpops, statistics, constants, checkpoint_name)) {
+void checkpoint_stopped_run(const run& r, int generation, const checkpoint_settings& settings) {
+  const string name = checkpoint_file_name(settings.name_template.c_str(), generation);
+  const char* checkpoint_name = name.c_str();
+  if (!checkpoint_write(generation, r.layout, r.subpops, r.statistics, r.storage.constants,
+                        settings, checkpoint_name)) {
     fatal_error(
         "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
         "could not be written.",

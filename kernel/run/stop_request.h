@@ -28,16 +28,13 @@ class stop_request_handlers {
 // The number of the signal that asked the run to stop, or 0.
 int stop_request_signal();
 
-struct run_statistics;
-struct subpop_set;
-struct erc_pool;
+struct run;
+struct checkpoint_settings;
 
-// Writes the checkpoint of `generation`, at which the run stops on request,
-// to `checkpoint_name` and tells the user how to resume it. A checkpoint that
-// cannot be written is a fatal error: the run could not be resumed, and its
-// exit status must say so.
-void checkpoint_stopped_run(int generation, const subpop_set* subpops,
-                            const run_statistics& statistics, const erc_pool& constants,
-                            const char* checkpoint_name);
+// Writes the checkpoint of `r` at `generation`, at which the run stops on
+// request, under the name `settings` give it and tells the user how to
+// resume it. A checkpoint that cannot be written is a fatal error: the run
+// could not be resumed, and its exit status must say so.
+void checkpoint_stopped_run(const run& r, int generation, const checkpoint_settings& settings);
 
 }  // namespace vorlo

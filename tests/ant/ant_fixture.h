@@ -11,6 +11,8 @@
 
 #include "ant/ant.h"
 #include "ant/world.h"
+#include "kernel/evaluation/local_evaluation.h"
+#include "kernel/programs/interpreter.h"
 #include "tests/population/kernel_session.h"
 
 namespace vorlo::testing {
@@ -29,16 +31,36 @@ class AntTest : public ::testing::Test {
     set_parameters(values);
     use_application(ant_application);
     session_->open(run_stage::application);
+    if (context_ == nullptr) {
+      context_ = std::make_unique<eval_context>(session_->layout());
+      application().open_context(*context_);
+    }
   }
-  void TearDown() override { session_.reset(); }
+  void TearDown() override {
+    if (context_ != nullptr) application().close_context(*context_);
+    context_.reset();
+    session_.reset();
+  }
+
+  // The test's evaluation context, opened by the ant as the kernel opens its
+  // own, and the individual of `p` evaluated in it.
+  eval_context& context() { return *context_; }
+  individual& evaluate(population_ptr& p) {
+    evaluate_individual(context(), &p->individuals[0]);
+    return p->individuals[0];
+  }
+  // The walk of the last evaluation.
+  const ant_walk& walk() { return walk_of(context()); }
 
   std::string santa_fe() const {
     return std::string(VORLO_SOURCE_DIR) + "/examples/ant/santafe.trl";
   }
   kernel_session& session() { return *session_; }
+  const program_layout& layout() { return session_->layout(); }
 
  private:
   std::unique_ptr<kernel_session> session_ = std::make_unique<kernel_session>();
+  std::unique_ptr<eval_context> context_;
 };
 
 // The ant as its rules read, written without any of the kernel: programs are

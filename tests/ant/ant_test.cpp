@@ -15,20 +15,13 @@
 namespace vorlo::testing {
 namespace {
 
-// The tests evaluate in the context the application keeps for its report.
-individual& evaluate(population_ptr& p) {
-  evaluate_individual(replay_context(), &p->individuals[0]);
-  return p->individuals[0];
-}
-
-const ant_walk& walk() { return walk_of(replay_context()); }
-
-std::string grid_text() {
+// The grid of `walk` as print_grid writes it.
+std::string grid_text(const ant_walk& walk) {
   static const char symbols[] = ".#xENWS";
   std::string text;
   for (int r = 0; r < world.height; ++r) {
     text += "     ";
-    for (int c = 0; c < world.width; ++c) text += symbols[walk().grid[r * world.width + c]];
+    for (int c = 0; c < world.width; ++c) text += symbols[walk.grid[r * world.width + c]];
     text += "\n";
   }
   return text;
@@ -57,7 +50,7 @@ TEST_F(AntTest, MoveEatsAlongTheRowAndSetsEveryFitnessField) {
   EXPECT_EQ(ind.standardized_fitness, 0.0);
   EXPECT_EQ(ind.adjusted_fitness, 1.0);
   EXPECT_EQ(ind.needs_evaluation, 0);
-  EXPECT_EQ(grid_text(), "     xxE\n");
+  EXPECT_EQ(grid_text(walk()), "     xxE\n");
   print_grid(out_prg, walk().grid);
   EXPECT_NE(session().report(".prg").find("     xxE\n"), std::string::npos);
 }
@@ -179,9 +172,9 @@ TEST_P(RandomPrograms, OnSantaFeMatchTheReferenceAnt) {
   for (int i = 0; i < 300; ++i) {
     reset_space(session().storage().spaces[0]);
     ASSERT_EQ(generate_grow(session().storage().spaces[0], session().storage().constants, 2 + i % 6,
-                            active_layout->sets[0], 0),
+                            layout().sets[0], 0),
               0);
-    population_ptr p(allocate_population(*active_layout, 1));
+    population_ptr p(allocate_population(layout(), 1));
     tree_from_space(session().storage().spaces[0], p->individuals[0].trees[0]);
     char* text = nullptr;
     std::size_t size = 0;
@@ -203,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Ant, RandomPrograms, ::testing::Bool(),
 
 TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
   start("1 1\n#\n", koza_primitives);
-  const function_set& set = active_layout->sets[0];
+  const function_set& set = layout().sets[0];
   EXPECT_EQ(set.size, 6);
   EXPECT_EQ(set.typed_function_count[type_action], 3);
   EXPECT_EQ(set.typed_terminal_count[type_action], 3);
@@ -216,7 +209,7 @@ TEST_F(AntTest, KozasSixPrimitivesMakeTheWholeSet) {
 
 TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   start("1 1\n#\n");
-  const function_set& set = active_layout->sets[0];
+  const function_set& set = layout().sets[0];
   EXPECT_EQ(set.size, 13);
   EXPECT_EQ(set.function_count, 6);
   EXPECT_EQ(set.terminal_count, 7);
@@ -224,9 +217,9 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
   EXPECT_EQ(set.typed_terminal_count[type_action], 3);
   EXPECT_EQ(set.typed_function_count[type_boolean], 3);
   EXPECT_EQ(set.typed_terminal_count[type_boolean], 4);
-  EXPECT_EQ(active_layout->tree_count, 1);
-  EXPECT_STREQ(active_layout->trees[0].name, "TREE");
-  EXPECT_EQ(active_layout->trees[0].return_type, type_action);
+  EXPECT_EQ(layout().tree_count, 1);
+  EXPECT_STREQ(layout().trees[0].name, "TREE");
+  EXPECT_EQ(layout().trees[0].return_type, type_action);
   EXPECT_STREQ(get_parameter("app.use_progn4"), "0");
   // Off unless asked for, and then not even recorded, so that the parameters
   // (and with them every checkpoint) stay as they were before it existed.
@@ -240,8 +233,8 @@ TEST_F(AntTest, FunctionSetHas13EntriesWithoutProgn4) {
 
 TEST_F(AntTest, Progn4JoinsTheSetOnRequest) {
   start("1 1\n#\n", {{"app.use_progn4", "yes"}});
-  EXPECT_EQ(active_layout->sets[0].size, 14);
-  EXPECT_EQ(active_layout->sets[0].typed_function_count[type_action], 4);
+  EXPECT_EQ(layout().sets[0].size, 14);
+  EXPECT_EQ(layout().sets[0].typed_function_count[type_action], 4);
   EXPECT_NE(session().report(".sys").find("move right left progn4\n"), std::string::npos);
 }
 
@@ -255,8 +248,8 @@ TEST_F(AntTest, Progn4RunsItsFourActions) {
 
 TEST_F(AntTest, PrimitivesCanBeSwitchedOff) {
   start("1 1\n#\n", {{"app.use_food-behind", "0"}, {"app.use_progn4", "on"}});
-  EXPECT_EQ(active_layout->sets[0].size, 13);
-  EXPECT_EQ(active_layout->sets[0].typed_terminal_count[type_boolean], 3);
+  EXPECT_EQ(layout().sets[0].size, 13);
+  EXPECT_EQ(layout().sets[0].typed_terminal_count[type_boolean], 3);
 }
 
 TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
@@ -273,13 +266,16 @@ TEST_F(AntTest, BestOfRunReportReplaysTheBestIndividual) {
   run.bestn_count = 1;
   run.bestn = bestn;
 
-  EXPECT_EQ(application().end_of_generation(3, nullptr, 1, nullptr, &run), 0);
+  // The replay context is made for the layout of the run's populations.
+  population* held[] = {p.get()};
+  subpop_set subpops{1, held};
+  EXPECT_EQ(application().end_of_generation(3, &subpops, 1, nullptr, &run), 0);
 
   reference_ant::outcome expected = reference_ant(santa_fe_rows(), 32, 400).run(classic_program);
   std::string report = session().report(".bst");
   std::string head = "BEST OF RUN INDIVIDUAL:\n   time taken: " + std::to_string(expected.time) +
                      "/400\nfood consumed: " + std::to_string(expected.eaten) + "/89\npath: \n";
-  EXPECT_EQ(report, head + grid_text());
+  EXPECT_EQ(report, head + grid_text(walk_of(replay_context(layout()))));
   EXPECT_EQ(report.size(), head.size() + 32 * 38);
   EXPECT_EQ(best.raw_fitness, -1);
   EXPECT_EQ(best.hits, -1);

@@ -53,8 +53,29 @@ using test_support::literally;
 using test_support::read_file;
 using test_support::write_file;
 
+// One run for the whole program; the checkpoints write its statistics and
+// read theirs back into it.
+run& suite_run() {
+  static run r;
+  return r;
+}
+
+run_statistics& suite_statistics() { return suite_run().statistics; }
+
+// The suite run's layout: the test application's sets and trees.
+program_layout& layout() { return suite_run().layout; }
+
+// The suite run's checkpoint of `set` at `generation`, written and read back.
+bool write_checkpoint(int generation, const subpop_set* set, const char* name) {
+  return checkpoint_write(generation, layout(), set, suite_statistics(),
+                          suite_run().storage.constants, {}, name);
+}
+int read_checkpoint(const char* name, subpop_set** back) {
+  return checkpoint_read(name, layout(), back, suite_statistics(), suite_run().storage);
+}
+
 const function_def* entry(const char* name) {
-  const function_set& set = active_layout->sets[0];
+  const function_set& set = layout().sets[0];
   for (int i = 0; i < set.size; ++i) {
     if (std::strcmp(set.entries[i].name, name) == 0) return &set.entries[i];
   }
@@ -105,7 +126,7 @@ void set_fitness(individual& ind, double raw, int hits) {
 population* make_subpopulation(int i) {
   erc_block* shared = erc_new(suite_run().storage.constants, entry("k"));
   erc_block* own = erc_new(suite_run().storage.constants, entry("k"));
-  population* pop = allocate_population(*active_layout, 4);
+  population* pop = allocate_population(layout(), 4);
   make_tree(pop->individuals[0].trees[0], {"add", "x", "when", "k", "x"}, {shared});
   make_tree(pop->individuals[0].trees[1], {"k"}, {own});
   make_tree(pop->individuals[1].trees[0], {"x"});
@@ -124,19 +145,10 @@ population* make_subpopulation(int i) {
   return pop;
 }
 
-// One run for the whole program; the checkpoints write its statistics and
-// read theirs back into it.
-run& suite_run() {
-  static run r;
-  return r;
-}
-
-run_statistics& suite_statistics() { return suite_run().statistics; }
-
 // The run statistics as a report leaves them: run_stats folded from one
 // generation's records, the saved list holding only what they refer to.
 void make_run_statistics(subpop_set& set) {
-  eval_context context(*active_layout);
+  eval_context context(layout());
   for (int i = 0; i < set.subpop_count; ++i) {
     for (int j = 0; j < set.populations[i]->size; ++j) {
       individual& ind = set.populations[i]->individuals[j];
@@ -145,7 +157,7 @@ void make_run_statistics(subpop_set& set) {
   }
   add_parameter("output.bestn", "2", 0);
   run_statistics& statistics = suite_statistics();
-  stats_init_run(statistics, set.subpop_count);
+  stats_init_run(statistics, layout(), set.subpop_count);
   int records = set.subpop_count + 1;
   stats_record* generation = allocate_stats_records(records, 2);
   for (int i = 0; i < set.subpop_count; ++i) {
@@ -200,7 +212,7 @@ class CheckpointFile : public ::testing::Test {
   // parent's run so that the pool holds only what the file brings.
   static void forget_run(subpop_set* set) {
     release_run(set);
-    free_function_sets(*active_layout);
+    free_function_sets(layout());
   }
 
   test_support::scratch_folder folder_{"vorlo_checkpoint"};
@@ -223,7 +235,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   ASSERT_NE(file, nullptr);
   erc_indexes_by_block index = erc_write_section(suite_run().storage.constants, file);
   long start = std::ftell(file);
-  write_subpopulation(file, *pop, index);
+  write_subpopulation(file, layout(), *pop, index);
 
   // The constants resolve to the blocks that were written.
   erc_blocks_by_index constants;
@@ -239,7 +251,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   reader.file_size = 1 << 20;
   population* back = nullptr;
   {
-    tree_text_reader source(suite_run().storage.spaces[0], &constants);
+    tree_text_reader source(layout(), suite_run().storage.spaces[0], &constants);
     back = read_subpopulation(reader, source);
   }
 
@@ -250,7 +262,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
     const individual& b = back->individuals[j];
     EXPECT_EQ(b.needs_evaluation, a.needs_evaluation) << j;
     EXPECT_EQ(b.flags, a.flags) << j;
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < layout().tree_count; ++t) {
       EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << j << " " << t;
       EXPECT_EQ(b.trees[t].node_count, a.trees[t].node_count);
     }
@@ -266,7 +278,7 @@ TEST_F(CheckpointFile, SubpopulationReadsBackBitForBit) {
   erc_free_indexes(index);
   // The reader leaves the counts to the erc section: add the copy's own.
   for (int j = 0; j < back->size; ++j) {
-    for (int t = 0; t < active_layout->tree_count; ++t)
+    for (int t = 0; t < layout().tree_count; ++t)
       erc_ref_tree(back->individuals[j].trees[t].cells, 1);
   }
   free_population(back);
@@ -279,8 +291,8 @@ TEST_F(CheckpointFile, IndividualLayout) {
   std::FILE* file = std::tmpfile();
   erc_indexes_by_block index = erc_write_section(suite_run().storage.constants, file);
   long start = std::ftell(file);
-  write_individual(file, pop->individuals[2], index);  // not evaluated
-  write_individual(file, pop->individuals[1], index);
+  write_individual(file, layout(), pop->individuals[2], index);  // not evaluated
+  write_individual(file, layout(), pop->individuals[1], index);
   std::string text(static_cast<std::size_t>(std::ftell(file) - start), '\0');
   std::fseek(file, start, SEEK_SET);
   ASSERT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
@@ -312,7 +324,7 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
     const std::string first = own_file("first.ckp");
     const std::string second = own_file("second.ckp");
     std::remove(second.c_str());
-    checkpoint_write(12, set, suite_statistics(), suite_run().storage.constants, first.c_str());
+    write_checkpoint(12, set, first.c_str());
     double next_draw = random_double(run_random);
 
     EXPECT_EXIT(VORLO_AT_BOUNDARY({
@@ -320,15 +332,13 @@ TEST_F(CheckpointFile, ReadRestoresEverythingExactly) {
                   add_parameter("note", "replaced by the file", 3);
                   testing::app_state_value = 0;
                   subpop_set* back = nullptr;
-                  int generation = checkpoint_read(first.c_str(), &back, suite_statistics(),
-                                                   suite_run().storage);
+                  int generation = read_checkpoint(first.c_str(), &back);
                   bool same = generation == 12 && back->subpop_count == count &&
                               testing::app_state_value == 41 &&
                               std::string(get_parameter("note")) ==
                                   "a = b\nsecond line\n+starts with plus" &&
                               std::string(get_parameter("long.value")) == value;
-                  checkpoint_write(generation, back, suite_statistics(),
-                                   suite_run().storage.constants, second.c_str());
+                  write_checkpoint(generation, back, second.c_str());
                   same = same && random_double(run_random) == next_draw;
                   std::exit(same ? 0 : 3);
                 }),
@@ -347,14 +357,13 @@ TEST_F(CheckpointFile, UnreferencedConstantIsDroppedOnRead) {
   erc_new(suite_run().storage.constants, entry("k"));  // made and never stored: count 0
   const std::string name = own_file("first.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, suite_statistics(), suite_run().storage.constants, name.c_str());
+  write_checkpoint(3, set, name.c_str());
   EXPECT_NE(read_file(name).find("erc-count: 3\n0 0 "), std::string::npos);
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage);
-                checkpoint_write(3, back, suite_statistics(), suite_run().storage.constants,
-                                 again.c_str());
+                read_checkpoint(name.c_str(), &back);
+                write_checkpoint(3, back, again.c_str());
                 std::exit(suite_run().storage.constants.in_use == 2 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
@@ -381,7 +390,7 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   const std::string name = own_file("large.ckp");
   const std::string wrapped = own_file("wrapped.ckp");
   const std::string again = own_file("again.ckp");
-  checkpoint_write(3, set, suite_statistics(), suite_run().storage.constants, name.c_str());
+  write_checkpoint(3, set, name.c_str());
   std::string text = read_file(name);
   const std::string whole = "1000000000  ";
   ASSERT_NE(text.find(whole), std::string::npos);
@@ -399,9 +408,8 @@ TEST_F(CheckpointFile, LargeTotalsReadBackWhole) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 forget_run(set);
                 subpop_set* back = nullptr;
-                checkpoint_read(wrapped.c_str(), &back, suite_statistics(), suite_run().storage);
-                checkpoint_write(3, back, suite_statistics(), suite_run().storage.constants,
-                                 again.c_str());
+                read_checkpoint(wrapped.c_str(), &back);
+                write_checkpoint(3, back, again.c_str());
                 std::exit(suite_statistics().run_stats[0].nodes_total == 4000000000 ? 0 : 3);
               }),
               ::testing::ExitedWithCode(0), "");
@@ -463,8 +471,7 @@ class CorruptedCheckpoint : public CheckpointFile {
     add_parameter("multiple.subpops", "1", 0);
     testing::app_state_value = 41;
     test_support::scratch_folder folder("vorlo_checkpoint");
-    checkpoint_write(5, set, suite_statistics(), suite_run().storage.constants,
-                     folder.file("sound.ckp").c_str());
+    write_checkpoint(5, set, folder.file("sound.ckp").c_str());
     sound = read_file(folder.file("sound.ckp"));
   }
 
@@ -475,7 +482,7 @@ class CorruptedCheckpoint : public CheckpointFile {
                   dup2(STDERR_FILENO, STDOUT_FILENO);
                   forget_run(set);
                   subpop_set* back = nullptr;
-                  checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage);
+                  read_checkpoint(name.c_str(), &back);
                   std::exit(0);
                 }),
                 ::testing::ExitedWithCode(1), message);
@@ -488,15 +495,12 @@ subpop_set* CorruptedCheckpoint::set = nullptr;
 TEST_F(CorruptedCheckpoint, SoundFileIsRead) {
   const std::string name = own_file("sound.ckp");
   write_file(name, sound);
-  EXPECT_EXIT(
-      VORLO_AT_BOUNDARY({
-        forget_run(set);
-        subpop_set* back = nullptr;
-        std::exit(checkpoint_read(name.c_str(), &back, suite_statistics(), suite_run().storage) == 5
-                      ? 0
-                      : 3);
-      }),
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(VORLO_AT_BOUNDARY({
+                forget_run(set);
+                subpop_set* back = nullptr;
+                std::exit(read_checkpoint(name.c_str(), &back) == 5 ? 0 : 3);
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CorruptedCheckpoint, EveryChangeIsRefused) {
@@ -535,7 +539,7 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
   EXPECT_EXIT(VORLO_AT_BOUNDARY({
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 subpop_set* back = nullptr;
-                checkpoint_read("no_such_file.ckp", &back, suite_statistics(), suite_run().storage);
+                read_checkpoint("no_such_file.ckp", &back);
               }),
               ::testing::ExitedWithCode(1), "couldn't read checkpoint \"no_such_file.ckp\".");
 }
@@ -543,12 +547,11 @@ TEST_F(CorruptedCheckpoint, MissingFileIsFatal) {
 TEST_F(CheckpointFile, UnwritableFileIsSkipped) {
   subpop_set* set = make_subpop_set(1);
   make_run_statistics(*set);
-  checkpoint_write(1, set, suite_statistics(), suite_run().storage.constants,
-                   "no_such_folder/gp000001.ckp");  // an error, the run goes on
+  write_checkpoint(1, set, "no_such_folder/gp000001.ckp");  // an error, the run goes on
   // A complete file replaces an older one of the same name; no temporary stays.
   const std::string name = own_file("replaced.ckp");
   write_file(name, "old");
-  checkpoint_write(1, set, suite_statistics(), suite_run().storage.constants, name.c_str());
+  write_checkpoint(1, set, name.c_str());
   EXPECT_EQ(read_file(name).substr(0, 9), "vorlo1.0\n");
   for (const auto& entry : std::filesystem::directory_iterator("."))
     EXPECT_NE(entry.path().filename().string().rfind(name + ".tmp", 0), 0u) << entry.path();

@@ -58,7 +58,7 @@ void evaluate(eval_context& context) {
   ind->raw_fitness = sum;
   ind->standardized_fitness = error;
   ind->adjusted_fitness = 1.0 / (1.0 + error);
-  ind->hits = individual_size(*active_layout, *ind);
+  ind->hits = individual_size(context.layout, *ind);
   ind->needs_evaluation = 0;
   ++app_state_value;
 }

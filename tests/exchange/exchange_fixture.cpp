@@ -29,7 +29,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new services
 void exchange_fixture::SetUp() {
   use_application(test_application);
   initialize_parameters();
-  build_test_function_sets(trees);
+  build_test_function_sets(layout_, trees);
   seed_random(run_random, 1);
 }
 
@@ -41,7 +41,7 @@ void exchange_fixture::TearDown() {
   }
   for (const erc_block* block : constants_) EXPECT_EQ(block->refcount, 0);
   erc_collect(test_support::test_program_storage().constants);
-  free_function_sets(*active_layout);
+  free_function_sets(layout_);
   free_parameters();
 }
 
@@ -53,19 +53,21 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
   memory_before_ = memory_statistics().in_use;
   set_ = allocate_subpop_set(static_cast<int>(adjusted.size()));
   for (std::size_t s = 0; s < adjusted.size(); ++s) {
-    population* pop = allocate_population(*active_layout, static_cast<int>(adjusted[s].size()));
-    erc_block* shared = erc_new(test_support::test_program_storage().constants, k_constant());
+    population* pop = allocate_population(layout_, static_cast<int>(adjusted[s].size()));
+    erc_block* shared =
+        erc_new(test_support::test_program_storage().constants, k_constant(layout_));
     constants_.push_back(shared);
     for (int i = 0; i < pop->size; ++i) {
       individual& ind = pop->individuals[i];
-      for (int t = 0; t < active_layout->tree_count; ++t) {
-        erc_block* own = erc_new(test_support::test_program_storage().constants, k_constant());
+      for (int t = 0; t < layout_.tree_count; ++t) {
+        erc_block* own =
+            erc_new(test_support::test_program_storage().constants, k_constant(layout_));
         constants_.push_back(own);
         reset_space(test_support::test_program_storage().spaces[0]);
-        next_cell(test_support::test_program_storage().spaces[0])->node = add_function();
-        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant();
+        next_cell(test_support::test_program_storage().spaces[0])->node = add_function(layout_);
+        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant(layout_);
         next_cell(test_support::test_program_storage().spaces[0])->constant = own;
-        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant();
+        next_cell(test_support::test_program_storage().spaces[0])->node = k_constant(layout_);
         next_cell(test_support::test_program_storage().spaces[0])->constant = shared;
         tree_from_space(test_support::test_program_storage().spaces[0], ind.trees[t]);
         erc_ref_tree(ind.trees[t].cells, +1);
@@ -81,8 +83,8 @@ subpop_set* exchange_fixture::make_set(const std::vector<std::vector<double>>& a
   return set_;
 }
 
-void exchange_fixture::expect_same_individual(const individual& a, const individual& b) {
-  for (int t = 0; t < active_layout->tree_count; ++t)
+void exchange_fixture::expect_same_individual(const individual& a, const individual& b) const {
+  for (int t = 0; t < layout_.tree_count; ++t)
     EXPECT_TRUE(same_cells(a.trees[t], b.trees[t])) << "tree " << t;
   EXPECT_EQ(a.raw_fitness, b.raw_fitness);
   EXPECT_EQ(a.standardized_fitness, b.standardized_fitness);
@@ -96,7 +98,7 @@ void exchange_fixture::expect_exact_refcounts() const {
   for (int s = 0; s < set_->subpop_count; ++s) {
     const population* pop = set_->populations[s];
     for (int i = 0; i < pop->size; ++i)
-      for (int t = 0; t < active_layout->tree_count; ++t) {
+      for (int t = 0; t < layout_.tree_count; ++t) {
         const tree& tr = pop->individuals[i].trees[t];
         for (int c = 0; c < tr.cell_count; ++c)
           if (tr.cells[c].node->ephem_gen != nullptr) ++references[tr.cells[++c].constant];

@@ -12,6 +12,7 @@
 #include "kernel/exchange/exchange.h"
 #include "kernel/population/population.h"
 #include "kernel/programs/erc.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
 #include "tests/support/console.h"
 #include "tests/support/test_services.h"
@@ -43,12 +44,14 @@ class exchange_fixture : public ::testing::Test {
   // The individual's own constant of tree 0, which tells individuals apart.
   static const erc_block* identity(const individual& ind) { return ind.trees[0].cells[2].constant; }
   // Every tree and every fitness field of a equal those of b.
-  static void expect_same_individual(const individual& a, const individual& b);
+  void expect_same_individual(const individual& a, const individual& b) const;
   // Every constant made by the fixture is counted once per tree cell that
   // refers to it, in every subpopulation.
   void expect_exact_refcounts() const;
   void expect_no_taken_flags() const;
 
+  // The test's own layout: the application's function set for `trees` trees.
+  program_layout layout_;
   subpop_set* set_ = nullptr;
   exchange_plan plan_;
 

@@ -23,11 +23,11 @@ class exchange_plan_test : public exchange_fixture {
   }
   std::string build_output() {
     return captured_output(
-        [this] { build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count); });
+        [this] { build_exchange_plan(plan_, set_->subpop_count, layout_.tree_count); });
   }
   outcome build_in_child() {
     return run_in_child(
-        [this] { build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count); });
+        [this] { build_exchange_plan(plan_, set_->subpop_count, layout_.tree_count); });
   }
 };
 

@@ -16,6 +16,7 @@ using test_support::number_text;
 using test_support::numbered_constant;
 
 int evaluations = 0;
+int requested_trees = 2;  // what the hook builds
 
 gp_value add_code(eval_context&, int, const call_argument* args) {
   return args[0].value + args[1].value;
@@ -36,9 +37,8 @@ double tree_value(const tree& t) {
   return value;
 }
 
-}  // namespace
-
-void build_test_function_sets(int trees) {
+// The hook: the function set for the trees asked for.
+int build_sets() {
   function_def entries[] = {
       {add_code, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
       {x_code, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
@@ -49,20 +49,33 @@ void build_test_function_sets(int trees) {
   set.size = 3;
   static const char* const names[] = {"T0", "T1", "T2", "T3", "T4", "T5"};
   tree_request requests[6];
-  for (int t = 0; t < trees; ++t) requests[t] = {0, 0, names[t]};
-  build_function_sets(&set, 1, requests, trees);
+  for (int t = 0; t < requested_trees; ++t) requests[t] = {0, 0, names[t]};
+  build_function_sets(&set, 1, requests, requested_trees);
   set.entries = nullptr;
+  return 0;
 }
 
-const function_def* add_function() {
-  return test_support::built_entry(active_layout->sets[0], "add");
-}
-const function_def* x_terminal() { return test_support::built_entry(active_layout->sets[0], "x"); }
-const function_def* k_constant() { return test_support::built_entry(active_layout->sets[0], "k"); }
+}  // namespace
 
-double test_fitness(const individual& ind) {
+void build_test_function_sets(program_layout& layout, int trees) {
+  requested_trees = trees;
+  build_layout(layout);
+  requested_trees = 2;
+}
+
+const function_def* add_function(const program_layout& layout) {
+  return test_support::built_entry(layout.sets[0], "add");
+}
+const function_def* x_terminal(const program_layout& layout) {
+  return test_support::built_entry(layout.sets[0], "x");
+}
+const function_def* k_constant(const program_layout& layout) {
+  return test_support::built_entry(layout.sets[0], "k");
+}
+
+double test_fitness(const program_layout& layout, const individual& ind) {
   double fitness = 0;
-  for (int t = 0; t < active_layout->tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
+  for (int t = 0; t < layout.tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
   return fitness;
 }
 
@@ -73,10 +86,10 @@ namespace {
 void evaluate(eval_context& context) {
   individual* ind = context.ind;
   ++evaluations;
-  ind->raw_fitness = test_fitness(*ind);
+  ind->raw_fitness = test_fitness(context.layout, *ind);
   ind->standardized_fitness = ind->raw_fitness;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
-  ind->hits = individual_size(*active_layout, *ind);
+  ind->hits = individual_size(context.layout, *ind);
   ind->needs_evaluation = 0;
 }
 
@@ -85,11 +98,7 @@ void evaluate(eval_context& context) {
 // Every evaluation counts itself in one shared counter, so the application
 // leaves the evaluation contract unclaimed.
 const application_hooks test_application{
-    .build_function_sets =
-        [] {
-          build_test_function_sets(2);
-          return 0;
-        },
+    .build_function_sets = build_sets,
     .evaluate_individual = evaluate,
 };
 

@@ -10,21 +10,24 @@
 
 namespace vorlo::exchange_test {
 
-// Builds the function set for `trees` trees named "T0", "T1", ...
-void build_test_function_sets(int trees);
+// Builds the function set for `trees` trees named "T0", "T1", ... into
+// `layout`, through the application's hook as a run builds its layout.
+void build_test_function_sets(program_layout& layout, int trees);
 
-// The built entries, valid while the function sets exist.
-const function_def* add_function();  // "add", arity 2
-const function_def* x_terminal();    // "x"
-const function_def* k_constant();    // "k", an ERC terminal
+// The built entries of `layout`, valid while its function sets exist.
+const function_def* add_function(const program_layout& layout);  // "add", arity 2
+const function_def* x_terminal(const program_layout& layout);    // "x"
+const function_def* k_constant(const program_layout& layout);    // "k", an ERC terminal
 
-// Sum over trees t of (t + 1) x (constant values + x terminals in tree t).
-double test_fitness(const individual& ind);
+// Sum over the trees t of `layout` of (t + 1) x (constant values + x
+// terminals in tree t).
+double test_fitness(const program_layout& layout, const individual& ind);
 
 // Number of evaluations so far.
 int evaluation_count();
 
-// Builds two trees and evaluates with test_fitness.
+// Builds two trees (unless build_test_function_sets asks for another count)
+// and evaluates with test_fitness.
 extern const application_hooks test_application;
 
 }  // namespace vorlo::exchange_test

@@ -40,8 +40,8 @@ class migration_test : public exchange_fixture {
     exch(n, "count", count);
   }
   void build_and_migrate() {
-    build_exchange_plan(plan_, set_->subpop_count, active_layout->tree_count);
-    eval_context context(*active_layout);
+    build_exchange_plan(plan_, set_->subpop_count, layout_.tree_count);
+    eval_context context(layout_);
     selection_state selection;
     exchange_individuals(plan_, set_, context, selection);
   }
@@ -198,7 +198,7 @@ class assembly_test : public migration_test {
   // Checks that the destination was evaluated from its new trees.
   void expect_evaluated(const individual& ind, int evaluations_before) {
     EXPECT_EQ(evaluation_count(), evaluations_before + 1);
-    EXPECT_EQ(ind.raw_fitness, test_fitness(ind));
+    EXPECT_EQ(ind.raw_fitness, test_fitness(layout_, ind));
     EXPECT_EQ(ind.needs_evaluation, 0);
   }
 };

@@ -27,15 +27,14 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
     GetParam()(layout());
     const double odd[] = {1.0 / 3.0, -0.0, std::numeric_limits<double>::denorm_min(), 1e300};
     individuals_.resize(12);
-    trees_.assign(individuals_.size(), std::vector<tree>(active_layout->tree_count));
+    trees_.assign(individuals_.size(), std::vector<tree>(layout().tree_count));
     for (std::size_t i = 0; i < individuals_.size(); ++i) {
       individual& ind = individuals_[i];
       ind.trees = trees_[i].data();
-      for (int t = 0; t < active_layout->tree_count; ++t) {
+      for (int t = 0; t < layout().tree_count; ++t) {
         reset_space(storage().spaces[0]);
         generate_grow(storage().spaces[0], storage().constants, 2 + static_cast<int>(i % 4),
-                      active_layout->sets[active_layout->trees[t].function_set],
-                      active_layout->trees[t].return_type);
+                      layout().sets[layout().trees[t].function_set], layout().trees[t].return_type);
         tree_from_space(storage().spaces[0], ind.trees[t]);
       }
       ind.raw_fitness = odd[i % 4];
@@ -46,7 +45,7 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
       ind.flags = static_cast<int>(i % 3);
     }
     begin_batch(words_);
-    for (const individual& ind : individuals_) put_individual(words_, ind);
+    for (const individual& ind : individuals_) put_individual(words_, layout(), ind);
   }
 
   void TearDown() override {
@@ -57,7 +56,7 @@ class IndividualWire : public ProgramTest, public ::testing::WithParamInterface<
   }
 
   bool read(const wire& words) {
-    return get_batch(words.data(), words.data() + words.size(), index_function_sets(*active_layout),
+    return get_batch(words.data(), words.data() + words.size(), index_function_sets(layout()),
                      batch_);
   }
 
@@ -108,7 +107,7 @@ TEST_P(IndividualWire, BatchesReadBackToTheSameTreesFiguresAndFitnessBits) {
     EXPECT_EQ(a.hits, b.hits);
     EXPECT_EQ(a.needs_evaluation, b.needs_evaluation);
     EXPECT_EQ(a.flags, b.flags);
-    for (int t = 0; t < active_layout->tree_count; ++t) {
+    for (int t = 0; t < layout().tree_count; ++t) {
       const tree& ta = a.trees[t];
       const tree& tb = b.trees[t];
       EXPECT_EQ(ta.cell_count, tb.cell_count);

@@ -108,9 +108,8 @@ TEST_F(HotPaths, EvaluationAllocatesNothing) {
     programs.push_back(std::move(p));
   }
   const memory_counts before = memory_statistics();
-  eval_context& context = replay_context();
-  evaluate_individual(context, &koza->individuals[0]);
-  for (population_ptr& p : programs) evaluate_individual(context, &p->individuals[0]);
+  evaluate_individual(context(), &koza->individuals[0]);
+  for (population_ptr& p : programs) evaluate_individual(context(), &p->individuals[0]);
   const memory_counts after = memory_statistics();
   EXPECT_EQ(after.malloced_blocks, before.malloced_blocks);
   EXPECT_EQ(after.realloced_blocks, before.realloced_blocks);

@@ -41,7 +41,7 @@ struct copy_context {
 void copy_operate(population* old_pop, population* new_pop, void* context, program_storage&) {
   const int j = new_pop->next;
   individual& child = new_pop->individuals[j];
-  duplicate_individual(*active_layout, child, old_pop->individuals[j]);
+  duplicate_individual(*old_pop->layout, child, old_pop->individuals[j]);
   const int every = static_cast<copy_context*>(context)->change_every;
   if (every > 0 && j % every == 0) child.needs_evaluation = 1;
   ++new_pop->next;
@@ -55,7 +55,7 @@ class LoopTest : public ::testing::Test {
   void SetUp() override {
     run_.quiet = true;
     open_run(run_, run_stage::services);
-    testing::install_tree_layout(run_.storage);
+    testing::install_tree_layout(run_.layout, run_.storage);
     const char* defaults[][2] = {{"output.stt_interval", "1"},
                                  {"output.detail", "90"},
                                  {"output.bestn", "1"},
@@ -74,7 +74,7 @@ class LoopTest : public ::testing::Test {
     // The trees go while the layout that counts them is in place.
     free_subpop_set(run_.subpops);
     run_.subpops = nullptr;
-    testing::remove_tree_layout();
+    testing::remove_tree_layout(run_.layout);
     close_run(run_);
   }
 
@@ -91,7 +91,7 @@ class LoopTest : public ::testing::Test {
       member members[16];
       int n = 0;
       for (int d : subpop) members[n++] = {d, 0.0, 0};
-      set_->populations[i] = testing::make_population(members, n);
+      set_->populations[i] = testing::make_population(run_.layout, members, n);
       for (int j = 0; j < n; ++j) set_->populations[i]->individuals[j].needs_evaluation = 1;
       auto* table = static_cast<breed_table*>(mem_alloc(sizeof(breed_table)));
       table->layout = set_->populations[i]->layout;
@@ -185,12 +185,37 @@ TEST_F(LoopTest, CheckpointsFollowTheIntervalAndTheLastGeneration) {
     EXPECT_TRUE(fs::exists(dir_ / name)) << name;
 }
 
+// The checkpoint settings are read once, before the first generation: taken
+// out of the database while the generations run, they still rule every
+// checkpoint.
+TEST_F(LoopTest, CheckpointSettingsAreReadOnceBeforeTheFirstGeneration) {
+  add_parameter("max_generations", "4", 3);
+  add_parameter("checkpoint.interval", "2", 3);
+  add_parameter("checkpoint.filename", (dir_ / "ck%d.ckp").c_str(), 3);
+  add_parameter("checkpoint.compress", "1", 3);
+  make_set({{1, 2}});
+  const auto kept = testing::evaluator;
+  testing::evaluator = [](individual& ind) {
+    for (const char* name : {"checkpoint.interval", "checkpoint.filename", "checkpoint.compress"})
+      delete_parameter(name);
+    ind.adjusted_fitness = 0.5;
+  };
+  const std::string sys = run();
+  testing::evaluator = kept;
+
+  int written = 0;
+  for (auto& entry : fs::directory_iterator(dir_)) written += entry.path().extension() == ".ckp";
+  EXPECT_EQ(written, 2);
+  for (const char* name : {"ck2.ckp", "ck4.ckp"}) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_EQ(count_of(sys, "    checkpoint compression unavailable.\n"), 2);
+}
+
 TEST_F(LoopTest, ResumedRunSkipsTheEvaluationAndReportOfItsFirstGeneration) {
   add_parameter("max_generations", "4", 3);
   make_set({{0, 1}});
   for (int j = 0; j < 2; ++j) testing::evaluator(set_->populations[0]->individuals[j]);
   for (int j = 0; j < 2; ++j) set_->populations[0]->individuals[j].needs_evaluation = 0;
-  stats_init_run(run_.statistics, 1);  // what the checkpoint would have restored
+  stats_init_run(run_.statistics, run_.layout, 1);  // what the checkpoint would have restored
   const std::string sys = run(2, 1);
 
   EXPECT_EQ(testing::end_of_generation_calls, 2);  // generations 3 and 4

@@ -22,13 +22,13 @@ class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     open_run(run_, run_stage::services);
-    testing::install_tree_layout(run_.storage);
+    testing::install_tree_layout(run_.layout, run_.storage);
   }
 
   void TearDown() override {
     free_population(pop_);
     pop_ = nullptr;
-    testing::remove_tree_layout();
+    testing::remove_tree_layout(run_.layout);
     close_run(run_);
   }
 
@@ -41,7 +41,7 @@ class StatsTest : public ::testing::Test {
         {3, 0.5, 2},  // 7 nodes, last best
         {1, 0.1, 9},  // 3 nodes
     };
-    pop_ = testing::make_population(members, 5);
+    pop_ = testing::make_population(run_.layout, members, 5);
     return pop_;
   }
 
@@ -53,7 +53,7 @@ class StatsTest : public ::testing::Test {
 int listed_hits(const stats_record& r, int k) { return r.bestn[k]->individual_copy->hits; }
 
 TEST_F(StatsTest, GenerationRecordHoldsTheFiguresAndTheTieRules) {
-  saved_list_create(statistics_);
+  saved_list_create(statistics_, run_.layout);
   stats_record* r = allocate_stats_records(1, 1);
   stats_compute(statistics_, r, five(), 7, 2);
 
@@ -91,7 +91,7 @@ TEST_F(StatsTest, GenerationRecordHoldsTheFiguresAndTheTieRules) {
 }
 
 TEST_F(StatsTest, BestOfListRanksLaterEqualsFirstAndCopiesTheIndividuals) {
-  saved_list_create(statistics_);
+  saved_list_create(statistics_, run_.layout);
   stats_record* r = allocate_stats_records(1, 3);
   stats_compute(statistics_, r, five(), 0, 0);
 
@@ -110,8 +110,8 @@ TEST_F(StatsTest, BestOfListRanksLaterEqualsFirstAndCopiesTheIndividuals) {
 
 TEST_F(StatsTest, PopulationOfOneIsBothBestAndWorst) {
   const member one[] = {{2, 0.25, 4}};
-  pop_ = testing::make_population(one, 1);
-  saved_list_create(statistics_);
+  pop_ = testing::make_population(run_.layout, one, 1);
+  saved_list_create(statistics_, run_.layout);
   stats_record* r = allocate_stats_records(1, 1);
   stats_compute(statistics_, r, pop_, 3, 0);
   EXPECT_EQ(r->nodes_best, 5);
@@ -129,9 +129,9 @@ TEST_F(StatsTest, PopulationOfOneIsBothBestAndWorst) {
 TEST_F(StatsTest, AccumulatingKeepsTheEarlierOfEqualBests) {
   const member first[] = {{1, 0.5, 1}, {2, 0.3, 2}};
   const member second[] = {{3, 0.5, 3}, {0, 0.1, 4}};
-  population* a = testing::make_population(first, 2);
-  population* b = testing::make_population(second, 2);
-  saved_list_create(statistics_);
+  population* a = testing::make_population(run_.layout, first, 2);
+  population* b = testing::make_population(run_.layout, second, 2);
+  saved_list_create(statistics_, run_.layout);
   stats_record* g = allocate_stats_records(3, 2);
   stats_compute(statistics_, &g[1], a, 4, 0);
   stats_compute(statistics_, &g[2], b, 4, 1);
@@ -181,7 +181,7 @@ int report_once(run_statistics& statistics, const population* pop, int generatio
 // A long run of large trees sums more than 2^31 nodes: the run's count and
 // totals keep counting instead of wrapping around.
 TEST_F(StatsTest, RunTotalsGoBeyondTheRangeOfInt) {
-  saved_list_create(statistics_);
+  saved_list_create(statistics_, run_.layout);
   stats_record* generation = allocate_stats_records(1, 1);
   stats_compute(statistics_, generation, five(), 0, 0);
   generation->count = 1500000000;
@@ -206,19 +206,19 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
   const member gen1[] = {{1, 0.5, 20}, {1, 0.4, 21}, {0, 0.1, 22}};   // ties the best
   const member gen2[] = {{3, 0.9, 30}, {1, 0.05, 31}, {0, 0.1, 32}};  // beats it
 
-  stats_init_run(statistics_, 1);
+  stats_init_run(statistics_, run_.layout, 1);
   ASSERT_EQ(statistics_.run_stats[0].bestn_count, 2);
-  population* p = testing::make_population(gen0, 3);
+  population* p = testing::make_population(run_.layout, gen0, 3);
   EXPECT_EQ(report_once(statistics_, p, 0), 1);
   free_population(p);
-  p = testing::make_population(gen1, 3);
+  p = testing::make_population(run_.layout, gen1, 3);
   EXPECT_EQ(report_once(statistics_, p, 1), 0);
   EXPECT_EQ(statistics_.run_stats[0].best_generation, 0);
   EXPECT_EQ(listed_hits(statistics_.run_stats[0], 0), 10);
   EXPECT_EQ(listed_hits(statistics_.run_stats[0], 1), 20);
   EXPECT_EQ(statistics_.run_stats[0].count, 6);
   free_population(p);
-  p = testing::make_population(gen2, 3);
+  p = testing::make_population(run_.layout, gen2, 3);
   EXPECT_EQ(report_once(statistics_, p, 2), 1);
   EXPECT_EQ(statistics_.run_stats[0].best_generation, 2);
   EXPECT_EQ(statistics_.run_stats[0].worst_generation, 2);
@@ -244,7 +244,7 @@ TEST_F(StatsTest, RunRecordsKeepTheirBestAndTheSweepKeepsOnlyListedCopies) {
 TEST_F(StatsTest, BestnBelowOneWarnsAndUsesOne) {
   add_parameter("output.bestn", "0", 3);
   ::testing::internal::CaptureStdout();
-  stats_init_run(statistics_, 2);
+  stats_init_run(statistics_, run_.layout, 2);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("WARNING: \"output.bestn\" must be at least 1.  defaulting to 1.\n"),
             std::string::npos);

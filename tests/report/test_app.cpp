@@ -42,8 +42,9 @@ const application_hooks test_application{
     .after_breeding = [](int, subpop_set*) { ++after_breeding_calls; },
 };
 
+// The application's programs are one tree.
 void default_evaluator(individual& ind) {
-  const int nodes = individual_size(*active_layout, ind);
+  const int nodes = ind.trees[0].node_count;
   ind.hits = nodes;
   ind.raw_fitness = nodes;
   ind.standardized_fitness = nodes;
@@ -69,17 +70,17 @@ int after_breeding_calls = 0;
 int stop_at_generation = -1;
 int last_new_best = -1;
 
-void install_tree_layout(program_storage& storage) {
+void install_tree_layout(program_layout& run_layout, program_storage& storage) {
   use_application(test_application);
   chain_space = &storage.spaces[0];
   layout[0].name = tree_name;
-  active_layout->trees = layout;
-  active_layout->tree_count = 1;
+  run_layout.trees = layout;
+  run_layout.tree_count = 1;
 }
 
-void remove_tree_layout() {
-  active_layout->trees = nullptr;
-  active_layout->tree_count = 0;
+void remove_tree_layout(program_layout& run_layout) {
+  run_layout.trees = nullptr;
+  run_layout.tree_count = 0;
   chain_space = nullptr;
 }
 
@@ -89,8 +90,8 @@ void make_chain(tree& t, int depth) {
   tree_from_space(*chain_space, t);
 }
 
-population* make_population(const member* members, int count) {
-  population* pop = allocate_population(*active_layout, count);
+population* make_population(const program_layout& run_layout, const member* members, int count) {
+  population* pop = allocate_population(run_layout, count);
   for (int j = 0; j < count; ++j) {
     individual& ind = pop->individuals[j];
     make_chain(ind.trees[0], members[j].depth);

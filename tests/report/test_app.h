@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kernel/population/population.h"
+#include "kernel/programs/function_sets.h"
 #include "kernel/programs/program_storage.h"
 #include "kernel/report/stats.h"
 
@@ -20,11 +21,11 @@ extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
 // Makes this the run's application and installs the one-tree layout (tree
-// "TREE") in a run brought up to its services, whose generation space 0
-// chains are then made in, and takes the layout out again before the run
-// closes (the layout is not the run's to free).
-void install_tree_layout(program_storage& storage);
-void remove_tree_layout();
+// "TREE") as the layout of a run brought up to its services, whose
+// generation space 0 chains are then made in, and takes the layout out again
+// before the run closes (the layout is not the run's to free).
+void install_tree_layout(program_layout& run_layout, program_storage& storage);
+void remove_tree_layout(program_layout& run_layout);
 
 // A tree of `depth` nested binary nodes: 2 * depth + 1 nodes.
 void make_chain(tree& t, int depth);
@@ -35,8 +36,8 @@ struct member {
   int hits;
 };
 
-// A population with one chain per member, evaluated with the given
-// adjusted fitness and hits.
-population* make_population(const member* members, int count);
+// A population of the run's layout with one chain per member, evaluated
+// with the given adjusted fitness and hits.
+population* make_population(const program_layout& run_layout, const member* members, int count);
 
 }  // namespace vorlo::testing

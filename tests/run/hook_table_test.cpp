@@ -43,7 +43,7 @@ int build_pairs_of_leaves() {
 // Smaller programs are fitter.
 void score_by_size(eval_context& context) {
   individual* ind = context.ind;
-  ind->raw_fitness = individual_size(*active_layout, *ind);
+  ind->raw_fitness = individual_size(context.layout, *ind);
   ind->standardized_fitness = ind->raw_fitness;
   ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
   ind->hits = 0;

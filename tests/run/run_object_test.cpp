@@ -58,13 +58,11 @@ TEST_P(RunStages, ClosingGivesBackEverythingTheRunTook) {
   add_parameter("output.basename", folder_.file("run").c_str(), copy_value);
   open_run(r, GetParam());
   EXPECT_EQ(r.stage, GetParam());
-  EXPECT_EQ(active_layout, &r.layout);
   EXPECT_EQ(r.layout.tree_count, GetParam() >= run_stage::programs ? 1 : 0);
   EXPECT_EQ(close_run(r), 0);
   EXPECT_EQ(r.stage, run_stage::closed);
   EXPECT_EQ(r.subpops, nullptr);
-  // Nothing points at the layout of a closed run.
-  EXPECT_NE(active_layout, &r.layout);
+  // The layout of a closed run is empty.
   EXPECT_EQ(r.layout.sets, nullptr);
   EXPECT_EQ(r.layout.tree_count, 0);
   EXPECT_EQ(memory_statistics().in_use, in_use);
