@@ -21,16 +21,6 @@
 namespace vorlo {
 
 namespace {
-program_layout process_layout;
-}  // namespace
-
-program_layout* active_layout = &process_layout;
-
-void use_layout(program_layout* layout) {
-  active_layout = layout != nullptr ? layout : &process_layout;
-}
-
-namespace {
 
 // The layout that the application's build_function_sets fills: bound by a
 // layout_build_scope for the duration of the hook's call.
@@ -346,8 +336,9 @@ layout_build_scope::~layout_build_scope() { layout_being_built = previous_; }
 
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees) {
-  program_layout& layout = layout_being_built != nullptr ? *layout_being_built : *active_layout;
-  return build_function_sets(layout, sets, set_count, trees, requested_trees);
+  if (layout_being_built == nullptr)
+    fatal_error("build_function_sets() called outside app_build_function_sets().");
+  return build_function_sets(*layout_being_built, sets, set_count, trees, requested_trees);
 }
 
 int build_function_sets(program_layout& layout, function_set* sets, int set_count,

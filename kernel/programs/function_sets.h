@@ -171,16 +171,6 @@ struct program_layout {
   vector<string> offered_names;
 };
 
-// The layout being built or in use. A run points it at the layout it owns
-// while it is open; outside a run it points at one kept for the process,
-// which tests that build sets without a run fill. A single process-wide
-// pointer is a step on the way: the code that has no context or run in reach
-// yet reads the layout through it.
-extern program_layout* active_layout;
-
-// Points active_layout at `layout`, or with null back at the process's own.
-void use_layout(program_layout* layout);
-
 // Builds the sets and the tree records of `layout` from the application's
 // working copies (which it modifies). Returns 0; invalid input is a fatal
 // error.
@@ -188,7 +178,8 @@ int build_function_sets(program_layout& layout, function_set* sets, int set_coun
                         const tree_request* trees, int requested_trees);
 
 // The same for the application's build_function_sets hook: builds into the
-// layout the kernel is building while it calls the hook.
+// layout the kernel is building while it calls the hook. Called anywhere
+// else, it is a fatal error.
 int build_function_sets(function_set* sets, int set_count, const tree_request* trees,
                         int requested_trees);
 

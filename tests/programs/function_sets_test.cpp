@@ -302,7 +302,7 @@ TEST_F(FunctionSets, BadTreesAndEvalTargetsAreFatalAtOnce) {
   set.entries = copy.data();
   set.size = 1;
   const tree_request request{1, 0, "T"};
-  EXPECT_FATAL(build_function_sets(&set, 1, &request, 1),
+  EXPECT_FATAL(build_function_sets(layout(), &set, 1, &request, 1),
                literally("FATAL ERROR: tree 0 uses a nonexistent function set.\n"));
   const function_def eval[] = {with(plain("e", eager_eval, -1), nullptr, nullptr, nullptr, 1)};
   EXPECT_FATAL(build_single_set(layout(), eval, 1, 0, "T"),
@@ -376,7 +376,7 @@ application_hooks building_with(int (*build)()) {
   return hooks;
 }
 
-TEST_F(FunctionSets, TheHookBuildsIntoTheLayoutBeingBuilt) {
+TEST_F(FunctionSets, TheHookBuildsIntoTheLayoutBeingBuiltAndNowhereElse) {
   use_application(building_with(build_ant_through_hook));
   program_layout own;
   build_layout(own);
@@ -385,6 +385,9 @@ TEST_F(FunctionSets, TheHookBuildsIntoTheLayoutBeingBuilt) {
   EXPECT_EQ(own.sets[0].size, ant_table_size);
   EXPECT_EQ(run_.layout.sets, nullptr);
   free_function_sets(own);
+  EXPECT_FATAL(build_ant_through_hook(),
+               literally("FATAL ERROR: build_function_sets() called outside "
+                         "app_build_function_sets().\n"));
 }
 
 TEST_F(FunctionSets, AHookThatFailsOrBuildsNothingIsFatal) {
