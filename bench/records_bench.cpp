@@ -42,6 +42,13 @@ subpop_set* checkpointed_set() {
 
 std::string checkpoint_path() { return scratch_folder() + "/bench.ckp"; }
 
+// The checkpoint of `set` as generation 0, with the current statistics.
+void write_checkpoint(const subpop_set* set, const std::string& path) {
+  const checkpoint_contents contents{0, session_run().layout, *set, current_statistics,
+                                     session_run().storage.constants};
+  checkpoint_write(contents, {}, path.c_str());
+}
+
 void bm_stats_compute(benchmark::State& state) {
   start_session();
   subpop_set* set = checkpointed_set();
@@ -58,9 +65,7 @@ void bm_checkpoint_write(benchmark::State& state) {
   start_session();
   subpop_set* set = checkpointed_set();
   const std::string path = checkpoint_path();
-  for (auto _ : state)
-    checkpoint_write(0, session_run().layout, set, current_statistics,
-                     session_run().storage.constants, {}, path.c_str());
+  for (auto _ : state) write_checkpoint(set, path);
 }
 
 // Reading replaces the function sets and the run statistics, as a restart
@@ -69,8 +74,7 @@ void bm_checkpoint_read(benchmark::State& state) {
   start_session();
   const std::string path = checkpoint_path();
   subpop_set* set = checkpointed_set();
-  checkpoint_write(0, session_run().layout, set, current_statistics,
-                   session_run().storage.constants, {}, path.c_str());
+  write_checkpoint(set, path);
   for (auto _ : state) {
     free_subpop_set(current_set);
     stats_free_run(current_statistics, 1);

@@ -35,13 +35,22 @@ struct checkpoint_settings {
 // (checkpoint_check_name_template).
 checkpoint_settings read_checkpoint_settings(int last_generation);
 
-// Writes the checkpoint of `generation` (evaluated and reported, not yet
-// bred) of a run with `layout` and the run's `constants` to `file_name`. A
-// file that cannot be created is an error, not fatal: the run goes on without
-// that checkpoint. Returns whether it was written.
-bool checkpoint_write(int generation, const program_layout& layout, const subpop_set* subpops,
-                      const run_statistics& statistics, const erc_pool& constants,
-                      const checkpoint_settings& settings, const char* file_name);
+// What a checkpoint holds of a run at one generation (evaluated and
+// reported, not yet bred): its populations and statistics, with the layout
+// their trees follow and the pool of the constants they refer to.
+struct checkpoint_contents {
+  int generation;
+  const program_layout& layout;
+  const subpop_set& subpops;
+  const run_statistics& statistics;
+  const erc_pool& constants;
+};
+
+// Writes `contents` to `file_name`. A file that cannot be created is an
+// error, not fatal: the run goes on without that checkpoint. Returns whether
+// it was written.
+bool checkpoint_write(const checkpoint_contents& contents, const checkpoint_settings& settings,
+                      const char* file_name);
 
 // Reads a checkpoint at start-up: restores the generator state, the
 // parameters (replacing entries of the same names), the function sets of

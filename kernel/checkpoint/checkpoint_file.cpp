@@ -40,19 +40,19 @@ void write_time_stamp(std::FILE* file) {
   std::fprintf(file, "checkpoint-written: %s\n", text);
 }
 
-void write_contents(std::FILE* file, int generation, const program_layout& layout,
-                    const subpop_set& subpops, const run_statistics& statistics,
-                    const erc_pool& pool) {
+void write_contents(std::FILE* file, const checkpoint_contents& contents) {
+  const program_layout& layout = contents.layout;
+  const subpop_set& subpops = contents.subpops;
   std::fputs(magic_line, file);
   std::fputs(id_line, file);
   write_time_stamp(file);
   std::fputs("section: global\n", file);
-  std::fprintf(file, "generation: %d\n", generation);
+  std::fprintf(file, "generation: %d\n", contents.generation);
   write_random_state(file, run_random);
   std::fputs("section: parameter\n", file);
   write_parameter_section(file);
   std::fputs("section: erc\n", file);
-  erc_indexes_by_block constants = erc_write_section(pool, file);
+  erc_indexes_by_block constants = erc_write_section(contents.constants, file);
   std::fputs("section: population\n", file);
   std::fprintf(file, "subpop-count: %d\n", subpops.subpop_count);
   for (int i = 0; i < subpops.subpop_count; ++i) {
@@ -62,7 +62,7 @@ void write_contents(std::FILE* file, int generation, const program_layout& layou
   std::fputs("section: application\n", file);
   application().save_state(file);
   std::fputs("section: statistics\n", file);
-  write_statistics_section(file, layout, statistics, subpops.subpop_count, constants);
+  write_statistics_section(file, layout, contents.statistics, subpops.subpop_count, constants);
   erc_free_indexes(constants);
 }
 
@@ -210,13 +210,10 @@ struct read_holdings {
 
 }  // namespace
 
-bool checkpoint_write(int generation, const program_layout& layout, const subpop_set* subpops,
-                      const run_statistics& statistics, const erc_pool& constants,
-                      const checkpoint_settings& settings, const char* file_name) {
+bool checkpoint_write(const checkpoint_contents& contents, const checkpoint_settings& settings,
+                      const char* file_name) {
   // An interrupted run leaves no half-written file under a checkpoint's name.
-  if (!replace_file(file_name, "wb", [&](std::FILE* file) {
-        write_contents(file, generation, layout, *subpops, statistics, constants);
-      })) {
+  if (!replace_file(file_name, "wb", [&](std::FILE* file) { write_contents(file, contents); })) {
     signal_error(msg_error, "couldn't write checkpoint \"%s\"; skipping.", file_name);
     return false;
   }

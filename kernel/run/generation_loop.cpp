@@ -149,8 +149,7 @@ void run_generations(run& r, evaluator& evaluation) {
       checkpoint_stopped_run(r, g, s.checkpoints);
     } else if (checkpoint_due(g, start_generation, s.checkpoints.interval, last)) {
       const string name = checkpoint_file_name(s.checkpoints.name_template.c_str(), g);
-      if (!checkpoint_write(g, r.layout, set, statistics, r.storage.constants, s.checkpoints,
-                            name.c_str()))
+      if (!checkpoint_write(checkpoint_of(r, g), s.checkpoints, name.c_str()))
         note_failed_write(name.c_str());
     }
 

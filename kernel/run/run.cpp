@@ -140,6 +140,10 @@ int statistics_subpop_count(const run& r) {
   return value != nullptr ? text_to_int(value) : 1;
 }
 
+checkpoint_contents checkpoint_of(const run& r, int generation) {
+  return {generation, r.layout, *r.subpops, r.statistics, r.storage.constants};
+}
+
 void abandon_run(run& r) {
   if (!reached(r, run_stage::services)) return;
   discard_run_statistics(r.statistics, statistics_subpop_count(r));

@@ -9,6 +9,7 @@
 
 #include "kernel/base/timers.h"
 #include "kernel/breeding/breeding.h"
+#include "kernel/checkpoint/checkpoint.h"
 #include "kernel/exchange/exchange.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/program_storage.h"
@@ -90,6 +91,10 @@ int close_run(run& r);
 // its populations, or before they exist "multiple.subpops" (a checkpoint's
 // statistics are read only after a population section of that count).
 int statistics_subpop_count(const run& r);
+
+// What a checkpoint of `r` at `generation` holds (r must have its
+// populations).
+checkpoint_contents checkpoint_of(const run& r, int generation);
 
 // Takes down a run that a fatal error ends, on the way out to its boundary:
 // all it holds is given back, nothing more is written, and the output

@@ -62,8 +62,7 @@ int stop_request_signal() { return requested_signal; }
 void checkpoint_stopped_run(const run& r, int generation, const checkpoint_settings& settings) {
   const string name = checkpoint_file_name(settings.name_template.c_str(), generation);
   const char* checkpoint_name = name.c_str();
-  if (!checkpoint_write(generation, r.layout, r.subpops, r.statistics, r.storage.constants,
-                        settings, checkpoint_name)) {
+  if (!checkpoint_write(checkpoint_of(r, generation), settings, checkpoint_name)) {
     fatal_error(
         "the run was stopped on request after generation %d, but its checkpoint \"%s\" "
         "could not be written.",

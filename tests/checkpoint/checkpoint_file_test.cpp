@@ -67,8 +67,8 @@ program_layout& layout() { return suite_run().layout; }
 
 // The suite run's checkpoint of `set` at `generation`, written and read back.
 bool write_checkpoint(int generation, const subpop_set* set, const char* name) {
-  return checkpoint_write(generation, layout(), set, suite_statistics(),
-                          suite_run().storage.constants, {}, name);
+  return checkpoint_write(
+      {generation, layout(), *set, suite_statistics(), suite_run().storage.constants}, {}, name);
 }
 int read_checkpoint(const char* name, subpop_set** back) {
   return checkpoint_read(name, layout(), back, suite_statistics(), suite_run().storage);
