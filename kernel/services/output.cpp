@@ -27,22 +27,17 @@ struct output_stream {
   int is_open;
   vorlo::string pending_text;  // text written while the file was not open
   long failed_writes;          // opening, writes and flushes the file did not take
-  // A stream that is rewritten keeps its file between a close and the next
-  // reopen, which empties it: truncating an open file costs far less than
-  // opening it again with truncation, which on some file systems (ext4's
-  // replace-by-truncate rule) writes the file out on every close.
-  std::FILE* kept;
 };
 
 constexpr int stream_count = 6;
 
 output_stream stream_table[stream_count] = {
-    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}, 0, nullptr},
-    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
-    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
-    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
-    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}, 0, nullptr},
-    {out_his, ".his", 0, "w", 0, nullptr, 0, {}, 0, nullptr},
+    {out_sys, ".sys", 0, "w", 1, nullptr, 0, {}, 0},
+    {out_gen, ".gen", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_prg, ".prg", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_stt, ".stt", 0, "w", 0, nullptr, 0, {}, 0},
+    {out_bst, ".bst", 1, "w", 0, nullptr, 0, {}, 0},
+    {out_his, ".his", 0, "w", 0, nullptr, 0, {}, 0},
 };
 
 constexpr int default_detail_level = 50;
@@ -126,12 +121,28 @@ char stream_base_name[name_room] = {};
 // A stream whose file refused a write (a full disk) is reported at its
 // first failure; every failure is counted, and the run goes on, as it does
 // when a file cannot be opened.
-void check_written(output_stream& s) {
-  if (!s.is_open || std::ferror(s.file) == 0) return;
-  std::clearerr(s.file);
+void count_failed_write(output_stream& s) {
   if (s.failed_writes++ > 0) return;
   vorlo::string path = stream_path(stream_base_name, s);
   signal_error(msg_error, "couldn't write output file \"%s\".", path.c_str());
+}
+
+void check_written(output_stream& s) {
+  if (!s.is_open || std::ferror(s.file) == 0) return;
+  std::clearerr(s.file);
+  count_failed_write(s);
+}
+
+// A stream that is rewritten is not opened again with truncation: its file
+// is written over from its start and cut to the new text's length when it
+// is closed. Opening a file with truncation and closing it makes some file
+// systems (ext4, for a file truncated to nothing) write it out at the close,
+// a wait of a fraction of a millisecond for every report.
+void end_rewrite(output_stream& s) {
+  std::fflush(s.file);
+  check_written(s);
+  const off_t length = ftello(s.file);
+  if (length < 0 || ftruncate(fileno(s.file), length) != 0) count_failed_write(s);
 }
 
 // True when the .sys file has failed to open or refused a write, so that
@@ -239,9 +250,8 @@ const char* output_stream_extension(int slot) { return stream_table[slot].extens
 
 void close_output_streams() {
   for (output_stream& s : stream_table) {
+    if (s.is_open && s.reset_allowed) end_rewrite(s);
     if (s.is_open) std::fclose(s.file);
-    if (s.kept != nullptr && s.kept != s.file) std::fclose(s.kept);
-    s.kept = nullptr;
     s.file = nullptr;
     s.is_open = 0;
     release_text(s.pending_text);
@@ -378,39 +388,19 @@ std::FILE* output_stream_file(int id) {
 void close_output_stream(int id) {
   output_stream* s = find_stream(id);
   if (s == nullptr || !s->reset_allowed || !s->is_open) return;
-  std::fflush(s->file);
-  check_written(*s);
-  s->kept = s->file;
+  end_rewrite(*s);
+  std::fclose(s->file);
   s->file = nullptr;
   s->is_open = 0;
 }
 
-namespace {
-
-// Empties the kept file of a stream for its next text; false when the file
-// refused, and then it is closed and no longer kept.
-bool empty_kept_file(output_stream& s) {
-  std::FILE* file = s.kept;
-  s.kept = nullptr;
-  if (ftruncate(fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-    s.file = file;
-    s.is_open = 1;
-    return true;
-  }
-  std::fclose(file);
-  return false;
-}
-
-}  // namespace
-
 void reopen_output_stream(int id) {
   output_stream* s = find_stream(id);
-  if (s == nullptr || !s->reset_allowed || s->is_open) return;
-  if (s->kept != nullptr && empty_kept_file(*s)) return;
   const char* base_name = get_parameter("output.basename");
-  if (base_name == nullptr) return;
+  if (s == nullptr || !s->reset_allowed || s->is_open || base_name == nullptr) return;
   vorlo::string path = stream_path(base_name, *s);
-  s->file = std::fopen(path.c_str(), s->mode);
+  s->file = std::fopen(path.c_str(), "r+");
+  if (s->file == nullptr) s->file = std::fopen(path.c_str(), s->mode);
   s->is_open = s->file != nullptr;
   if (!s->is_open) s->failed_writes += 1;
 }

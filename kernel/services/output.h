@@ -83,9 +83,9 @@ const char* output_stream_extension(int slot);
 
 // The open file of a stream, or null.
 std::FILE* output_stream_file(int id);
-// Only for streams that allow it (out_bst): close, and reopen truncating.
-// The file itself stays open between the two (flushed at the close), so a
-// report rewritten every generation costs no opening of its file.
+// Only for streams that allow it (out_bst): close, and reopen to rewrite the
+// file. The text written after a reopen is the whole file once the stream
+// is closed again (it is written over the old text, then the file is cut).
 void close_output_stream(int id);
 void reopen_output_stream(int id);
 

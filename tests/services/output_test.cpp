@@ -98,13 +98,22 @@ TEST_F(Output, BestFileIsRewrittenAfterReopening) {
   close_output_stream(out_bst);
   EXPECT_EQ(output_stream_file(out_bst), nullptr);
   EXPECT_EQ(read_file("run.bst"), "first\nsecond\n");
+  // Shorter, then longer, then nothing: each close leaves exactly the text
+  // written since the reopen.
+  for (const char* text : {"latest\n", "the longest text of all\n", ""}) {
+    reopen_output_stream(out_bst);
+    ASSERT_NE(output_stream_file(out_bst), nullptr);
+    write_text(out_bst, 10, text);
+    close_output_stream(out_gen);  // not resettable: stays open
+    EXPECT_NE(output_stream_file(out_gen), nullptr);
+    close_output_stream(out_bst);
+    EXPECT_EQ(read_file("run.bst"), text);
+  }
+  // A run that ends while the file is being rewritten leaves the new text.
   reopen_output_stream(out_bst);
-  ASSERT_NE(output_stream_file(out_bst), nullptr);
-  write_message(out_bst, 10, "latest\n");
-  close_output_stream(out_gen);  // not resettable: stays open
-  EXPECT_NE(output_stream_file(out_gen), nullptr);
-  flush_output_streams();
-  EXPECT_EQ(read_file("run.bst"), "latest\n");
+  write_text(out_bst, 10, "cut\n");
+  close_output_streams();
+  EXPECT_EQ(read_file("run.bst"), "cut\n");
 }
 
 TEST_F(Output, AStreamThatCannotOpenIsReportedAndKeepsItsText) {
