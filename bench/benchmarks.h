@@ -1,6 +1,6 @@
 // The benchmark groups, registered by bench_main in this order (the
-// checkpoint reading group replaces the kernel's function sets, so it runs
-// last among the in-process groups).
+// checkpoint reading group rebuilds the session run's function sets, so it
+// runs last among the in-process groups).
 #pragma once
 
 #include <string>

@@ -24,11 +24,13 @@
 //   - allocate or release counted memory (mem_alloc, vorlo::vector, ...);
 //   - change anything else that other evaluations may use at the same time.
 // On the evaluation ranks of a distributed run (vorlo-mpi) an evaluation
-// sees only what set-up makes from the run's parameters: each rank calls
-// build_function_sets and initialize(0) itself and no other hook but the
-// context hooks, so what an evaluation reads must not come from
-// restore_state or be changed by end_of_generation or after_breeding, and
-// the files initialize reads must be readable on every machine.
+// sees only what set-up makes from the run's parameters: each rank opens a
+// fresh run of its own (create_output_streams, build_function_sets,
+// initialize(0)), its contexts and finally uninitialize, but never
+// end_of_generation, after_breeding, save_state or restore_state, so what
+// an evaluation reads must not come from restore_state or be changed by
+// end_of_generation or after_breeding, and the files initialize reads must
+// be readable on every machine.
 // An application whose evaluation keeps the contract says so through
 // evaluation_keeps_contract; one that does not is always evaluated on one
 // thread, in index order, and the run log says so once when more threads

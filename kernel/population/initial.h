@@ -25,7 +25,8 @@ enum init_method : int {
 // Reads the per-tree settings and creates multiple.subpops subpopulations of
 // pop_size individuals with the trees of `layout`, generated (or read) in
 // `storage`'s space 0 with its constants. The exchange plan and the breeding
-// tables are added afterwards by their own subsystems.
+// tables that work on them are the run's, built afterwards by their own
+// subsystems.
 subpop_set* create_initial_populations(const program_layout& layout, program_storage& storage);
 
 // How tree t of every individual is made: its depth range, its method and,

@@ -1,6 +1,7 @@
-// The run from start to end: the start-up sequence, the command line, the
-// generation loop and the tear-down in its fixed order, ending with the
-// system statistics.
+// The program's run from start to end (see startup.h): the informational
+// options, the command line with its defaults and checkpoint, and run_main,
+// which opens the run to its services, enters the command line, opens it the
+// rest of the way, runs the generation loop and closes it.
 #include "kernel/run/startup.h"
 
 #include <cstdio>

@@ -1,4 +1,7 @@
-// The program's start-up and tear-down sequence and its command line.
+// The program's run and its command line: run_main takes one run through
+// the stages of run.h (whose order is written there, not here), reads the
+// command line once the run's services are up, and runs the generation loop
+// between start-up and tear-down.
 #pragma once
 
 namespace vorlo {
