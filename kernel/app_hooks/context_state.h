@@ -1,7 +1,8 @@
 // For an application whose state in each evaluation context is one record
-// of type T: app_open_context makes it with open_context_state<T>,
-// app_close_context releases it with close_context_state<T>, and the
-// primitives reach it with context_state<T>.
+// of type T: its open_context hook makes it with open_context_state<T>, its
+// close_context hook releases it with close_context_state<T>, and the
+// primitives reach it with context_state<T>. The record comes from the
+// counting allocator, which is why the hooks run on the main thread only.
 #pragma once
 
 #include "kernel/base/memory.h"
