@@ -37,6 +37,9 @@ struct random_state {
   draw_lock lock;  // held during each draw
 };
 
+// The run's generator lives here, not in the run object, because
+// applications draw from it by name (an ERC terminal's ephem_gen is handed
+// no run); each run seeds it at start-up or restores it from a checkpoint.
 extern random_state run_random;
 
 // Seeds for which every draw lies in [0, 1): those whose reduced difference
