@@ -117,6 +117,9 @@ other_failures other_failed_writes;
 // The base name of the stream files, for naming them in that line after the
 // parameters are gone.
 char stream_base_name[name_room] = {};
+// Whether "output.basename" was set when the streams opened: a rewritten
+// stream is reopened only then, under the name read at that time.
+bool stream_base_named = false;
 
 // A stream whose file refused a write (a full disk) is reported at its
 // first failure; every failure is counted, and the run goes on, as it does
@@ -202,6 +205,7 @@ void continue_output_streams() { continuing_run = true; }
 
 void open_output_streams() {
   const char* base_name = get_parameter("output.basename");
+  stream_base_named = base_name != nullptr;
   if (base_name == nullptr) base_name = "";
   std::snprintf(stream_base_name, sizeof stream_base_name, "%s", base_name);
   for (output_stream& s : stream_table) {
@@ -256,6 +260,7 @@ void close_output_streams() {
     s.is_open = 0;
     release_text(s.pending_text);
   }
+  stream_base_named = false;
 }
 
 void flush_output_streams() {
@@ -396,9 +401,8 @@ void close_output_stream(int id) {
 
 void reopen_output_stream(int id) {
   output_stream* s = find_stream(id);
-  const char* base_name = get_parameter("output.basename");
-  if (s == nullptr || !s->reset_allowed || s->is_open || base_name == nullptr) return;
-  vorlo::string path = stream_path(base_name, *s);
+  if (s == nullptr || !s->reset_allowed || s->is_open || !stream_base_named) return;
+  vorlo::string path = stream_path(stream_base_name, *s);
   s->file = std::fopen(path.c_str(), "r+");
   if (s->file == nullptr) s->file = std::fopen(path.c_str(), s->mode);
   s->is_open = s->file != nullptr;
