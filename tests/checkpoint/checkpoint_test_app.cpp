@@ -10,6 +10,7 @@
 #include "kernel/programs/tree.h"
 #include "kernel/services/output.h"
 #include "kernel/services/random.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo::testing {
 
@@ -17,49 +18,27 @@ int app_state_value = 0;
 
 namespace {
 
-gp_value add(eval_context&, int, const call_argument* args) {
-  return args[0].value + args[1].value;
-}
+using namespace test_support;
+
 gp_value when(eval_context& c, int tree, const call_argument* args) {
   return evaluate_tree(c, args[0].subtree, tree) > 500 ? evaluate_tree(c, args[1].subtree, tree)
                                                        : 0;
 }
-gp_value one(eval_context&, int, const call_argument*) { return 1; }
 void new_constant(gp_value* value) { *value = random_int(run_random, 1000); }
-const char* constant_text(gp_value value) {
-  static char text[16];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-  return text;
-}
-
-const function_def table[] = {
-    {add, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
-    {when, nullptr, nullptr, 2, "when", lazy_function, -1, 0, 0, {0, 0, 0, 0}},
-    {one, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-    {nullptr, new_constant, constant_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
-};
 
 int build_function_sets() {
-  function_def entries[std::size(table)];
-  for (std::size_t i = 0; i < std::size(table); ++i) entries[i] = table[i];
-  function_set set;
-  set.entries = entries;
-  set.size = static_cast<int>(std::size(entries));
-  const tree_request trees[] = {{0, 0, "MAIN"}, {0, 0, "AUX"}};
-  return vorlo::build_function_sets(&set, 1, trees, 2);
+  return build_tables(
+      {{entry("add", eager_function, 2, sum), entry("when", lazy_function, 2, when),
+        entry("x", normal_terminal, 0, one), constant("k", new_constant, number_text)}},
+      {{0, 0, "MAIN"}, {0, 0, "AUX"}});
 }
 
 // The two trees together should make 7777.
 void evaluate(eval_context& context) {
   individual* ind = context.ind;
-  gp_value sum = evaluate_tree(context, ind->trees[0].cells, 0) +
-                 evaluate_tree(context, ind->trees[1].cells, 1);
-  double error = std::abs(7777.0 - sum);
-  ind->raw_fitness = sum;
-  ind->standardized_fitness = error;
-  ind->adjusted_fitness = 1.0 / (1.0 + error);
-  ind->hits = individual_size(context.layout, *ind);
-  ind->needs_evaluation = 0;
+  const gp_value total = evaluate_tree(context, ind->trees[0].cells, 0) +
+                         evaluate_tree(context, ind->trees[1].cells, 1);
+  score(*ind, total, std::abs(7777.0 - total), individual_size(context.layout, *ind));
   ++app_state_value;
 }
 
@@ -70,6 +49,8 @@ int end_of_generation(int, subpop_set*, int, stats_record*, stats_record*) {
   return 0;
 }
 
+// The state goes into the checkpoint and comes back from it, so that a resumed
+// run goes on counting where the checkpoint left.
 void save_state(std::FILE* file) { std::fprintf(file, "app-state: %d\n", app_state_value); }
 
 void restore_state(std::FILE* file) {

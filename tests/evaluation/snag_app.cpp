@@ -8,47 +8,35 @@
 #include "kernel/population/population.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/services/output.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo {
 namespace {
 
+using namespace test_support;
+
 constexpr int snag_size = 40;
 
-gp_value pair(eval_context&, int, const call_argument* a) { return a[0].value + a[1].value; }
-gp_value leaf(eval_context&, int, const call_argument*) { return 1; }
 gp_value snag(eval_context& c, int, const call_argument*) {
   const int size = individual_size(c.layout, *c.ind);
   if (size >= snag_size) fatal_error("an individual of %d nodes met the snag.", size);
   return 1;
 }
 
-function_def entry(const char* name, int kind, int arity, primitive_code code) {
-  return {code, nullptr, nullptr, arity, name, kind, -1, 0, 0, {0, 0, 0, 0}};
-}
-
 int build_snag_set() {
-  function_def entries[] = {
-      entry("pair", eager_function, 2, pair),
-      entry("leaf", normal_terminal, 0, leaf),
-      entry("snag", normal_terminal, 0, snag),
-  };
-  function_set set{};
-  set.entries = entries;
-  set.size = 3;
-  const tree_request tree[] = {{0, 0, "TREE"}};
-  return build_function_sets(&set, 1, tree, 1);
+  return build_tables(
+      {{entry("pair", eager_function, 2, sum), entry("leaf", normal_terminal, 0, one),
+        entry("snag", normal_terminal, 0, snag)}},
+      {{0, 0, "TREE"}});
 }
 
+// The snag is to be met on an evaluation thread, so the evaluation claims the
+// contract.
 int keeps_contract() { return 1; }
 
 void score_by_value(eval_context& context) {
-  individual* ind = context.ind;
-  const gp_value value = evaluate_tree(context, ind->trees[0].cells, 0);
-  ind->raw_fitness = value;
-  ind->standardized_fitness = value;
-  ind->adjusted_fitness = 1.0 / (1.0 + value);
-  ind->hits = 0;
-  ind->needs_evaluation = 0;
+  const gp_value value = evaluate_tree(context, context.ind->trees[0].cells, 0);
+  score(*context.ind, value, value, 0);
 }
 
 const application_hooks snag_hooks{

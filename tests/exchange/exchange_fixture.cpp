@@ -29,7 +29,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new services
 void exchange_fixture::SetUp() {
   use_application(test_application);
   initialize_parameters();
-  build_test_function_sets(layout_, trees);
+  build_layout(layout_);
   seed_random(run_random, 1);
 }
 

@@ -14,6 +14,7 @@
 #include "kernel/programs/erc.h"
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/tree.h"
+#include "tests/exchange/exchange_test_app.h"
 #include "tests/support/console.h"
 #include "tests/support/test_services.h"
 
@@ -25,7 +26,7 @@ using test_support::run_in_child;
 
 class exchange_fixture : public ::testing::Test {
  protected:
-  static constexpr int trees = 3;
+  static constexpr int trees = test_tree_count;
 
   void SetUp() override;
   void TearDown() override;

@@ -12,16 +12,9 @@ namespace vorlo {
 namespace exchange_test {
 namespace {
 
-using test_support::number_text;
-using test_support::numbered_constant;
+using namespace test_support;
 
 int evaluations = 0;
-int requested_trees = 2;  // what the hook builds
-
-gp_value add_code(eval_context&, int, const call_argument* args) {
-  return args[0].value + args[1].value;
-}
-gp_value x_code(eval_context&, int, const call_argument*) { return 1; }
 
 // Sum of constant values and x terminals; the test set has no lazy nodes, so
 // every cell is a node or the constant reference after a "k".
@@ -37,60 +30,19 @@ double tree_value(const tree& t) {
   return value;
 }
 
-// The hook: the function set for the trees asked for.
 int build_sets() {
-  function_def entries[] = {
-      {add_code, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
-      {x_code, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-      {nullptr, numbered_constant, number_text, 0, "k", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
-  };
-  function_set set;
-  set.entries = entries;
-  set.size = 3;
-  static const char* const names[] = {"T0", "T1", "T2", "T3", "T4", "T5"};
-  tree_request requests[6];
-  for (int t = 0; t < requested_trees; ++t) requests[t] = {0, 0, names[t]};
-  build_function_sets(&set, 1, requests, requested_trees);
-  set.entries = nullptr;
-  return 0;
+  return build_tables({{entry("add", eager_function, 2, sum), entry("x", normal_terminal, 0, one),
+                        constant("k", numbered_constant, number_text)}},
+                      {{0, 0, "T0"}, {0, 0, "T1"}, {0, 0, "T2"}});
 }
 
-}  // namespace
-
-void build_test_function_sets(program_layout& layout, int trees) {
-  requested_trees = trees;
-  build_layout(layout);
-  requested_trees = 2;
-}
-
-const function_def* add_function(const program_layout& layout) {
-  return test_support::built_entry(layout.sets[0], "add");
-}
-const function_def* x_terminal(const program_layout& layout) {
-  return test_support::built_entry(layout.sets[0], "x");
-}
-const function_def* k_constant(const program_layout& layout) {
-  return test_support::built_entry(layout.sets[0], "k");
-}
-
-double test_fitness(const program_layout& layout, const individual& ind) {
-  double fitness = 0;
-  for (int t = 0; t < layout.tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
-  return fitness;
-}
-
-int evaluation_count() { return evaluations; }
-
-namespace {
-
+// Migration evaluates what it assembles through the application; the count
+// shows which individuals it evaluated.
 void evaluate(eval_context& context) {
-  individual* ind = context.ind;
+  individual& ind = *context.ind;
   ++evaluations;
-  ind->raw_fitness = test_fitness(context.layout, *ind);
-  ind->standardized_fitness = ind->raw_fitness;
-  ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
-  ind->hits = individual_size(context.layout, *ind);
-  ind->needs_evaluation = 0;
+  const double fitness = test_fitness(context.layout, ind);
+  score(ind, fitness, fitness, individual_size(context.layout, ind));
 }
 
 }  // namespace
@@ -101,6 +53,24 @@ const application_hooks test_application{
     .build_function_sets = build_sets,
     .evaluate_individual = evaluate,
 };
+
+const function_def* add_function(const program_layout& layout) {
+  return built_entry(layout.sets[0], "add");
+}
+const function_def* x_terminal(const program_layout& layout) {
+  return built_entry(layout.sets[0], "x");
+}
+const function_def* k_constant(const program_layout& layout) {
+  return built_entry(layout.sets[0], "k");
+}
+
+double test_fitness(const program_layout& layout, const individual& ind) {
+  double fitness = 0;
+  for (int t = 0; t < layout.tree_count; ++t) fitness += (t + 1) * tree_value(ind.trees[t]);
+  return fitness;
+}
+
+int evaluation_count() { return evaluations; }
 
 }  // namespace exchange_test
 }  // namespace vorlo

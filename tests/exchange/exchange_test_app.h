@@ -1,7 +1,7 @@
 // A small kernel application for the exchange tests: one function set with an
-// ordinary function, a normal terminal and an ephemeral constant, shared by a
-// chosen number of trees, and a fitness that depends on every tree so that an
-// assembled individual's evaluation can be checked.
+// ordinary function, a normal terminal and an ephemeral constant, shared by
+// the trees "T0", "T1" and "T2", and a fitness that depends on every tree so
+// that an assembled individual's evaluation can be checked.
 #pragma once
 
 #include "kernel/app_hooks/app_hooks.h"
@@ -10,9 +10,11 @@
 
 namespace vorlo::exchange_test {
 
-// Builds the function set for `trees` trees named "T0", "T1", ... into
-// `layout`, through the application's hook as a run builds its layout.
-void build_test_function_sets(program_layout& layout, int trees);
+inline constexpr int test_tree_count = 3;
+
+// Builds its layout and evaluates with test_fitness; use_application and
+// build_layout make it the run's.
+extern const application_hooks test_application;
 
 // The built entries of `layout`, valid while its function sets exist.
 const function_def* add_function(const program_layout& layout);  // "add", arity 2
@@ -25,9 +27,5 @@ double test_fitness(const program_layout& layout, const individual& ind);
 
 // Number of evaluations so far.
 int evaluation_count();
-
-// Builds two trees (unless build_test_function_sets asks for another count)
-// and evaluates with test_fitness.
-extern const application_hooks test_application;
 
 }  // namespace vorlo::exchange_test

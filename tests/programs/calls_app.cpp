@@ -14,7 +14,9 @@
 // It is written as app_ functions, each hook defined even where it does
 // nothing, the way applications were written before the table of hooks: the
 // kernel's shim (kernel/app_hooks/app_functions.h) makes its table, so its
-// runs prove that such an application still builds and runs unchanged.
+// runs prove that such an application still builds and runs unchanged. It
+// uses nothing of the tests' own, since tests/usability builds it against the
+// installed kernel too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

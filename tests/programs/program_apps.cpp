@@ -7,6 +7,7 @@
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
 #include "kernel/services/random.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo::testing {
 
@@ -21,6 +22,8 @@ void reset_app_state() {
   n_value = 0;
   tick_count = 0;
 }
+
+using namespace test_support;
 
 namespace {
 
@@ -54,10 +57,7 @@ gp_value move_code(eval_context&, int, const call_argument*) { return record("mo
 gp_value right_code(eval_context&, int, const call_argument*) { return record("right"); }
 gp_value left_code(eval_context&, int, const call_argument*) { return record("left"); }
 
-gp_value add_code(eval_context&, int, const call_argument* a) { return a[0].value + a[1].value; }
 gp_value dec_code(eval_context&, int, const call_argument* a) { return a[0].value - 1; }
-gp_value one_code(eval_context&, int, const call_argument*) { return 1; }
-gp_value zero_code(eval_context&, int, const call_argument*) { return 0; }
 gp_value n_code(eval_context&, int, const call_argument*) { return n_value; }
 gp_value tick_code(eval_context&, int, const call_argument*) { return ++tick_count; }
 // (ifpos c a b): a when c is above 0, else b; only one branch runs.
@@ -80,30 +80,17 @@ const char* constant_text(gp_value value) {
   return text;
 }
 
-function_def entry(const char* name, int kind, int arity, primitive_code code, int type, int a0 = 0,
-                   int a1 = 0, int a2 = 0, int a3 = 0, int evaltree = -1) {
-  return {code, nullptr, nullptr, arity, name, kind, evaltree, 0, type, {a0, a1, a2, a3}};
-}
-
-function_def eval_entry(const char* name, int kind, int called, int a0 = 0, int a1 = 0) {
-  return entry(name, kind, -1, nullptr, 0, a0, a1, 0, 0, called);
-}
-
-function_def argument(const char* name, int number) {
-  return entry(name, argument_terminal, 0, nullptr, 0, 0, 0, 0, 0, number);
-}
-
 }  // namespace
 
 const function_def ant_table[ant_table_size] = {
-    entry("if", lazy_function, 3, if_code, action, boolean, action, action),
+    entry("if", lazy_function, 3, if_code, action, {boolean, action, action}),
     entry("food-ahead", normal_terminal, 0, sensor, boolean),
     entry("food-behind", normal_terminal, 0, sensor, boolean),
     entry("food-left", normal_terminal, 0, sensor, boolean),
     entry("food-right", normal_terminal, 0, sensor, boolean),
-    entry("and", eager_function, 2, and_code, boolean, boolean, boolean),
-    entry("or", eager_function, 2, or_code, boolean, boolean, boolean),
-    entry("not", eager_function, 1, not_code, boolean, boolean),
+    entry("and", eager_function, 2, and_code, boolean, {boolean, boolean}),
+    entry("or", eager_function, 2, or_code, boolean, {boolean, boolean}),
+    entry("not", eager_function, 1, not_code, boolean, {boolean}),
     entry("progn2", eager_function, 2, progn_code, action),
     entry("progn3", eager_function, 3, progn_code, action),
     entry("move", normal_terminal, 0, move_code, action),
@@ -114,23 +101,13 @@ const function_def ant_table[ant_table_size] = {
 
 void build_single_set(program_layout& layout, const function_def* entries, int size,
                       int return_type, const char* name) {
-  std::vector<function_def> copy(entries, entries + size);
-  function_set set{};
-  set.entries = copy.data();
-  set.size = size;
-  const tree_request request{0, return_type, name};
-  build_function_sets(layout, &set, 1, &request, 1);
+  build_tables(layout, {{entries, entries + size}}, {{0, return_type, name}});
 }
 
-void build_caller_and_called(program_layout& layout, function_def* caller, int caller_size,
-                             function_def* called, int called_size, int called_type) {
-  function_set sets[2]{};
-  sets[0].entries = caller;
-  sets[0].size = caller_size;
-  sets[1].entries = called;
-  sets[1].size = called_size;
-  const tree_request requests[] = {{0, 0, "MAIN"}, {1, called_type, "SUB"}};
-  build_function_sets(layout, sets, 2, requests, 2);
+void build_caller_and_called(program_layout& layout, const function_def* caller, int caller_size,
+                             const function_def* called, int called_size, int called_type) {
+  build_tables(layout, {{caller, caller + caller_size}, {called, called + called_size}},
+               {{0, 0, "MAIN"}, {1, called_type, "SUB"}});
 }
 
 void build_ant_app(program_layout& layout, bool with_progn4) {
@@ -139,16 +116,11 @@ void build_ant_app(program_layout& layout, bool with_progn4) {
 }
 
 void build_constant_app(program_layout& layout) {
-  function_def k = entry("k", erc_terminal, 0, nullptr, 0);
-  k.ephem_gen = small_constant;
-  k.ephem_str = constant_text;
-  const function_def table[] = {
-      entry("add", eager_function, 2, add_code, 0),
-      entry("ifpos", lazy_function, 3, ifpos_code, 0),
-      entry("n", normal_terminal, 0, n_code, 0),
-      k,
-  };
-  build_single_set(layout, table, 4, 0, "MAIN");
+  build_tables(
+      layout,
+      {{entry("add", eager_function, 2, sum), entry("ifpos", lazy_function, 3, ifpos_code),
+        entry("n", normal_terminal, 0, n_code), constant("k", small_constant, constant_text)}},
+      {{0, 0, "MAIN"}});
 }
 
 namespace {
@@ -158,52 +130,42 @@ namespace {
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
 void build_calls(program_layout& layout, bool with_ifnz) {
   std::vector<function_def> main_set = {
-      entry("add", eager_function, 2, add_code, 0),
-      eval_entry("call1", eager_eval, 1),
-      eval_entry("lcall2", lazy_eval, 2),
-      eval_entry("call3", eager_eval, 3),
-      entry("n", normal_terminal, 0, n_code, 0),
-      entry("tick", normal_terminal, 0, tick_code, 0),
-      entry("one", normal_terminal, 0, one_code, 0),
+      entry("add", eager_function, 2, sum),   call("call1", eager_eval, 1),
+      call("lcall2", lazy_eval, 2),           call("call3", eager_eval, 3),
+      entry("n", normal_terminal, 0, n_code), entry("tick", normal_terminal, 0, tick_code),
+      entry("one", normal_terminal, 0, one),
   };
   std::vector<function_def> by_value = {
-      entry("add", eager_function, 2, add_code, 0),
-      entry("dec", eager_function, 1, dec_code, 0),
-      entry("ifpos", lazy_function, 3, ifpos_code, 0),
-      eval_entry("call1", eager_eval, 1),
+      entry("add", eager_function, 2, sum),
+      entry("dec", eager_function, 1, dec_code),
+      entry("ifpos", lazy_function, 3, ifpos_code),
+      call("call1", eager_eval, 1),
       argument("a0", 0),
-      entry("zero", normal_terminal, 0, zero_code, 0),
+      entry("zero", normal_terminal, 0, zero),
   };
   std::vector<function_def> by_subtree = {
-      entry("add", eager_function, 2, add_code, 0),
-      entry("dec", eager_function, 1, dec_code, 0),
-      entry("ifpos", lazy_function, 3, ifpos_code, 0),
-      eval_entry("lcall2", lazy_eval, 2),
+      entry("add", eager_function, 2, sum),
+      entry("dec", eager_function, 1, dec_code),
+      entry("ifpos", lazy_function, 3, ifpos_code),
+      call("lcall2", lazy_eval, 2),
       argument("b0", 0),
       argument("b1", 1),
-      entry("zero", normal_terminal, 0, zero_code, 0),
+      entry("zero", normal_terminal, 0, zero),
   };
   std::vector<function_def> no_arguments = {
-      entry("add", eager_function, 2, add_code, 0),
-      entry("one", normal_terminal, 0, one_code, 0),
+      entry("add", eager_function, 2, sum),
+      entry("one", normal_terminal, 0, one),
   };
   if (with_ifnz) {
-    function_def ifnz = entry("ifnz", lazy_function, 3, ifnz_code, 0);
+    function_def ifnz = entry("ifnz", lazy_function, 3, ifnz_code);
     ifnz.form = conditional(0);
     by_value.push_back(ifnz);
     by_subtree.push_back(ifnz);
-    by_value.push_back(entry("tick", normal_terminal, 0, tick_code, 0));
-    by_subtree.push_back(entry("tick", normal_terminal, 0, tick_code, 0));
+    by_value.push_back(entry("tick", normal_terminal, 0, tick_code));
+    by_subtree.push_back(entry("tick", normal_terminal, 0, tick_code));
   }
-  function_set sets[4]{};
-  std::vector<function_def>* tables[4] = {&main_set, &by_value, &by_subtree, &no_arguments};
-  for (int i = 0; i < 4; ++i) {
-    sets[i].entries = tables[i]->data();
-    sets[i].size = static_cast<int>(tables[i]->size());
-  }
-  const tree_request trees[4] = {
-      {0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}};
-  build_function_sets(layout, sets, 4, trees, 4);
+  build_tables(layout, {main_set, by_value, by_subtree, no_arguments},
+               {{0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}});
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ void build_calling_app_with_ifnz(program_layout& layout);
 void build_single_set(program_layout& layout, const function_def* entries, int size,
                       int return_type, const char* name);
 
-// Builds tree 0 "MAIN" (type 0) over `caller` and tree 1 "SUB" of type
-// `called_type` over `called`; the arrays are modified.
-void build_caller_and_called(program_layout& layout, function_def* caller, int caller_size,
-                             function_def* called, int called_size, int called_type);
+// Builds tree 0 "MAIN" (type 0) over a working copy of `caller` and tree 1
+// "SUB" of type `called_type` over one of `called`.
+void build_caller_and_called(program_layout& layout, const function_def* caller, int caller_size,
+                             const function_def* called, int called_size, int called_type);
 
 }  // namespace vorlo::testing

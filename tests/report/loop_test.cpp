@@ -55,7 +55,7 @@ class LoopTest : public ::testing::Test {
   void SetUp() override {
     run_.quiet = true;
     open_run(run_, run_stage::services);
-    testing::install_tree_layout(run_.layout, run_.storage);
+    testing::use_test_application(run_.layout, run_.storage);
     const char* defaults[][2] = {{"output.stt_interval", "1"},
                                  {"output.detail", "90"},
                                  {"output.bestn", "1"},
@@ -70,13 +70,7 @@ class LoopTest : public ::testing::Test {
     testing::stop_at_generation = -1;
   }
 
-  void TearDown() override {
-    // The trees go while the layout that counts them is in place.
-    free_subpop_set(run_.subpops);
-    run_.subpops = nullptr;
-    testing::remove_tree_layout(run_.layout);
-    close_run(run_);
-  }
+  void TearDown() override { close_run(run_); }
 
   // Subpopulation i holds one chain per depth of depths[i] (ended by -1),
   // none of them evaluated yet.

@@ -22,13 +22,12 @@ class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     open_run(run_, run_stage::services);
-    testing::install_tree_layout(run_.layout, run_.storage);
+    testing::use_test_application(run_.layout, run_.storage);
   }
 
   void TearDown() override {
     free_population(pop_);
     pop_ = nullptr;
-    testing::remove_tree_layout(run_.layout);
     close_run(run_);
   }
 

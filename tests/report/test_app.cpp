@@ -5,28 +5,33 @@
 #include "kernel/programs/function_sets.h"
 #include "kernel/programs/interpreter.h"
 #include "kernel/programs/tree.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo::testing {
 
 namespace {
 
-gp_value nothing(eval_context&, int, const call_argument*) { return 0; }
+using namespace test_support;
 
-const function_def pair_node{nothing,        nullptr, nullptr, 2, "pair",
-                             eager_function, -1,      0,       0, {0, 0, 0, 0}};
-const function_def leaf_node{nothing,         nullptr, nullptr, 0, "leaf",
-                             normal_terminal, -1,      0,       0, {0, 0, 0, 0}};
+// The run's, while it uses the application.
+generation_space* chain_space = nullptr;
+const function_def* pair_node = nullptr;
+const function_def* leaf_node = nullptr;
 
-char tree_name[] = "TREE";
-tree_spec layout[1];
-generation_space* chain_space = nullptr;  // the run's space 0, while installed
+int build_chains() {
+  return build_tables(
+      {{entry("pair", eager_function, 2, zero), entry("leaf", normal_terminal, 0, zero)}},
+      {{0, 0, "TREE"}});
+}
 
+// The tests choose the fitness and count the evaluations.
 void evaluate(eval_context& context) {
   ++evaluations;
   evaluator(*context.ind);
   context.ind->needs_evaluation = 0;
 }
 
+// The tests count the calls and choose the generation that stops the run.
 int end_of_generation(int generation, subpop_set*, int new_best, stats_record*, stats_record*) {
   ++end_of_generation_calls;
   last_new_best = new_best;
@@ -34,54 +39,44 @@ int end_of_generation(int generation, subpop_set*, int new_best, stats_record*, 
 }
 
 // Every evaluation counts itself in one shared counter, so the application
-// leaves the evaluation contract unclaimed.
+// leaves the evaluation contract unclaimed. The tests count the breedings.
 const application_hooks test_application{
-    .build_function_sets = [] { return 0; },
+    .build_function_sets = build_chains,
     .evaluate_individual = evaluate,
     .end_of_generation = end_of_generation,
     .after_breeding = [](int, subpop_set*) { ++after_breeding_calls; },
 };
 
-// The application's programs are one tree.
-void default_evaluator(individual& ind) {
+void by_size(individual& ind) {
   const int nodes = ind.trees[0].node_count;
-  ind.hits = nodes;
-  ind.raw_fitness = nodes;
-  ind.standardized_fitness = nodes;
-  ind.adjusted_fitness = 1.0 / (1.0 + nodes);
+  score(ind, nodes, nodes, nodes);
 }
 
 void append_chain(generation_space& space, int depth) {
   if (depth == 0) {
-    next_cell(space)->node = &leaf_node;
+    next_cell(space)->node = leaf_node;
     return;
   }
-  next_cell(space)->node = &pair_node;
+  next_cell(space)->node = pair_node;
   append_chain(space, depth - 1);
-  next_cell(space)->node = &leaf_node;
+  next_cell(space)->node = leaf_node;
 }
 
 }  // namespace
 
-void (*evaluator)(individual& ind) = default_evaluator;
+void (*evaluator)(individual& ind) = by_size;
 int evaluations = 0;
 int end_of_generation_calls = 0;
 int after_breeding_calls = 0;
 int stop_at_generation = -1;
 int last_new_best = -1;
 
-void install_tree_layout(program_layout& run_layout, program_storage& storage) {
+void use_test_application(program_layout& run_layout, program_storage& storage) {
   use_application(test_application);
+  build_layout(run_layout);
   chain_space = &storage.spaces[0];
-  layout[0].name = tree_name;
-  run_layout.trees = layout;
-  run_layout.tree_count = 1;
-}
-
-void remove_tree_layout(program_layout& run_layout) {
-  run_layout.trees = nullptr;
-  run_layout.tree_count = 0;
-  chain_space = nullptr;
+  pair_node = built_entry(run_layout.sets[0], "pair");
+  leaf_node = built_entry(run_layout.sets[0], "leaf");
 }
 
 void make_chain(tree& t, int depth) {

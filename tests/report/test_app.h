@@ -10,8 +10,8 @@
 
 namespace vorlo::testing {
 
-// Called by the application's evaluate_individual; the default gives adjusted fitness
-// 1 / (1 + nodes) and hits = nodes.
+// Called by the application's evaluate_individual; the default gives adjusted
+// fitness 1 / (1 + nodes) and hits = nodes.
 extern void (*evaluator)(individual& ind);
 // Counts of the hook calls, and the answer of end_of_generation.
 extern int evaluations;
@@ -20,12 +20,10 @@ extern int after_breeding_calls;
 extern int stop_at_generation;  // -1: never stop
 extern int last_new_best;
 
-// Makes this the run's application and installs the one-tree layout (tree
+// Makes this the run's application and builds its one-tree layout (tree
 // "TREE") as the layout of a run brought up to its services, whose
-// generation space 0 chains are then made in, and takes the layout out again
-// before the run closes (the layout is not the run's to free).
-void install_tree_layout(program_layout& run_layout, program_storage& storage);
-void remove_tree_layout(program_layout& run_layout);
+// generation space 0 chains are then made in.
+void use_test_application(program_layout& run_layout, program_storage& storage);
 
 // A tree of `depth` nested binary nodes: 2 * depth + 1 nodes.
 void make_chain(tree& t, int depth);
