@@ -1,6 +1,6 @@
 // How a run ends before its time: a fatal error, the usage text or --help
 // ends the run where it happens by unwinding, as the kernel's own exception,
-// to the run's boundary, which the program's main, the fuzz feeders, the
+// to the run's boundary, which the program's main, the fuzz targets, the
 // benchmarks' session and the tests enter the kernel through. On the way out
 // every owner releases what it holds; the boundary writes nothing of its own
 // (the fatal error's lines were written where it was raised) and hands back
