@@ -57,9 +57,6 @@ const application_hooks test_application{
 const function_def* add_function(const program_layout& layout) {
   return built_entry(layout.sets[0], "add");
 }
-const function_def* x_terminal(const program_layout& layout) {
-  return built_entry(layout.sets[0], "x");
-}
 const function_def* k_constant(const program_layout& layout) {
   return built_entry(layout.sets[0], "k");
 }

@@ -18,7 +18,6 @@ extern const application_hooks test_application;
 
 // The built entries of `layout`, valid while its function sets exist.
 const function_def* add_function(const program_layout& layout);  // "add", arity 2
-const function_def* x_terminal(const program_layout& layout);    // "x"
 const function_def* k_constant(const program_layout& layout);    // "k", an ERC terminal
 
 // Sum over the trees t of `layout` of (t + 1) x (constant values + x

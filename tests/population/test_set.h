@@ -13,6 +13,7 @@
 
 #include "kernel/programs/walkers.h"
 #include "tests/population/kernel_session.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo::testing {
 
@@ -20,22 +21,7 @@ namespace vorlo::testing {
 // reference generator is being replayed.
 inline random_state* constant_source = &run_random;
 
-inline gp_value no_op(eval_context&, int, const call_argument*) { return 0; }
 inline void draw_constant(gp_value* value) { *value = random_int(*constant_source, 1000); }
-inline const char* constant_text(gp_value value) {
-  static char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  return text;
-}
-
-inline const function_def test_primitives[] = {
-    {no_op, nullptr, nullptr, 2, "add", eager_function, -1, 0, 0, {0, 0, 0, 0}},
-    {no_op, nullptr, nullptr, 1, "neg", eager_function, -1, 0, 0, {0, 0, 0, 0}},
-    {no_op, nullptr, nullptr, 3, "ifz", lazy_function, -1, 0, 0, {0, 0, 0, 0}},
-    {no_op, nullptr, nullptr, 0, "x", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-    {no_op, nullptr, nullptr, 0, "y", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-    {nullptr, draw_constant, constant_text, 0, "c", erc_terminal, -1, 0, 0, {0, 0, 0, 0}},
-};
 
 class PopulationTest : public ::testing::Test {
  protected:
@@ -50,13 +36,14 @@ class PopulationTest : public ::testing::Test {
                     {"multiple.subpops", "1"}});
     set_parameters(values);
     session_->open_streams();
-    function_def working[std::size(test_primitives)];
-    std::copy(std::begin(test_primitives), std::end(test_primitives), working);
-    function_set set;
-    set.entries = working;
-    set.size = static_cast<int>(std::size(test_primitives));
-    const tree_request requests[] = {{0, 0, "A"}, {0, 0, "B"}};
-    build_function_sets(layout(), &set, 1, requests, trees);
+    using namespace test_support;
+    const std::vector<tree_request> requests = {{0, 0, "A"}, {0, 0, "B"}};
+    build_tables(
+        layout(),
+        {{entry("add", eager_function, 2, zero), entry("neg", eager_function, 1, zero),
+          entry("ifz", lazy_function, 3, zero), entry("x", normal_terminal, 0, zero),
+          entry("y", normal_terminal, 0, zero), constant("c", draw_constant, number_text)}},
+        {requests.begin(), requests.begin() + trees});
     read_tree_limits(layout());
     seed_random(run_random, seed);
   }

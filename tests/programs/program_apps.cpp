@@ -80,6 +80,19 @@ const char* constant_text(gp_value value) {
   return text;
 }
 
+// An eval function of `kind` calling tree `called`, and the terminal of the
+// calling tree's argument `number`.
+function_def call(const char* name, int kind, int called) {
+  function_def def = entry(name, kind, -1, nullptr);
+  def.evaltree = called;
+  return def;
+}
+function_def argument(const char* name, int number) {
+  function_def def = entry(name, argument_terminal, 0, nullptr);
+  def.evaltree = number;
+  return def;
+}
+
 }  // namespace
 
 const function_def ant_table[ant_table_size] = {
@@ -129,42 +142,32 @@ namespace {
 // 2 and 3. Tree 1 (set 1) takes one argument by value, tree 2 (set 2) two by
 // subtree, tree 3 (set 3) none; trees 1 and 2 may call themselves.
 void build_calls(program_layout& layout, bool with_ifnz) {
-  std::vector<function_def> main_set = {
+  const std::vector<function_def> main_set = {
       entry("add", eager_function, 2, sum),   call("call1", eager_eval, 1),
       call("lcall2", lazy_eval, 2),           call("call3", eager_eval, 3),
       entry("n", normal_terminal, 0, n_code), entry("tick", normal_terminal, 0, tick_code),
       entry("one", normal_terminal, 0, one),
   };
-  std::vector<function_def> by_value = {
-      entry("add", eager_function, 2, sum),
-      entry("dec", eager_function, 1, dec_code),
-      entry("ifpos", lazy_function, 3, ifpos_code),
-      call("call1", eager_eval, 1),
-      argument("a0", 0),
-      entry("zero", normal_terminal, 0, zero),
+  // The called trees: arithmetic, their calls and arguments, "zero", and
+  // with_ifnz "ifnz" and "tick".
+  const auto called_set = [with_ifnz](std::initializer_list<function_def> own) {
+    std::vector<function_def> set = {entry("add", eager_function, 2, sum),
+                                     entry("dec", eager_function, 1, dec_code),
+                                     entry("ifpos", lazy_function, 3, ifpos_code)};
+    set.insert(set.end(), own);
+    set.push_back(entry("zero", normal_terminal, 0, zero));
+    if (with_ifnz) {
+      set.push_back(entry("ifnz", lazy_function, 3, ifnz_code));
+      set.back().form = conditional(0);
+      set.push_back(entry("tick", normal_terminal, 0, tick_code));
+    }
+    return set;
   };
-  std::vector<function_def> by_subtree = {
-      entry("add", eager_function, 2, sum),
-      entry("dec", eager_function, 1, dec_code),
-      entry("ifpos", lazy_function, 3, ifpos_code),
-      call("lcall2", lazy_eval, 2),
-      argument("b0", 0),
-      argument("b1", 1),
-      entry("zero", normal_terminal, 0, zero),
-  };
-  std::vector<function_def> no_arguments = {
-      entry("add", eager_function, 2, sum),
-      entry("one", normal_terminal, 0, one),
-  };
-  if (with_ifnz) {
-    function_def ifnz = entry("ifnz", lazy_function, 3, ifnz_code);
-    ifnz.form = conditional(0);
-    by_value.push_back(ifnz);
-    by_subtree.push_back(ifnz);
-    by_value.push_back(entry("tick", normal_terminal, 0, tick_code));
-    by_subtree.push_back(entry("tick", normal_terminal, 0, tick_code));
-  }
-  build_tables(layout, {main_set, by_value, by_subtree, no_arguments},
+  build_tables(layout,
+               {main_set,
+                called_set({call("call1", eager_eval, 1), argument("a0", 0)}),
+                called_set({call("lcall2", lazy_eval, 2), argument("b0", 0), argument("b1", 1)}),
+                {entry("add", eager_function, 2, sum), entry("one", normal_terminal, 0, one)}},
                {{0, 0, "MAIN"}, {1, 0, "BYVALUE"}, {2, 0, "BYSUBTREE"}, {3, 0, "PLAIN"}});
 }
 

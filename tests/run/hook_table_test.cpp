@@ -20,34 +20,24 @@
 #include "tests/support/fatal_exit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_primitives.h"
 
 namespace vorlo {
 namespace {
 
 using test_support::read_file;
 
-gp_value nothing(eval_context&, int, const call_argument*) { return 0; }
-
 int build_pairs_of_leaves() {
-  function_def entries[] = {
-      {nothing, nullptr, nullptr, 2, "pair", eager_function, -1, 0, 0, {0, 0, 0, 0}},
-      {nothing, nullptr, nullptr, 0, "leaf", normal_terminal, -1, 0, 0, {0, 0, 0, 0}},
-  };
-  function_set set;
-  set.entries = entries;
-  set.size = 2;
-  const tree_request tree{0, 0, "TREE"};
-  return build_function_sets(&set, 1, &tree, 1);
+  using namespace test_support;
+  return build_tables(
+      {{entry("pair", eager_function, 2, zero), entry("leaf", normal_terminal, 0, zero)}},
+      {{0, 0, "TREE"}});
 }
 
 // Smaller programs are fitter.
 void score_by_size(eval_context& context) {
-  individual* ind = context.ind;
-  ind->raw_fitness = individual_size(context.layout, *ind);
-  ind->standardized_fitness = ind->raw_fitness;
-  ind->adjusted_fitness = 1.0 / (1.0 + ind->raw_fitness);
-  ind->hits = 0;
-  ind->needs_evaluation = 0;
+  const int size = individual_size(context.layout, *context.ind);
+  test_support::score(*context.ind, size, size, 0);
 }
 
 const application_hooks required_only{

@@ -30,18 +30,6 @@ function_def entry(const char* name, int kind, int arity, primitive_code code, i
   return def;
 }
 
-function_def call(const char* name, int kind, int called) {
-  function_def def = entry(name, kind, -1, nullptr);
-  def.evaltree = called;
-  return def;
-}
-
-function_def argument(const char* name, int number) {
-  function_def def = entry(name, argument_terminal, 0, nullptr);
-  def.evaltree = number;
-  return def;
-}
-
 function_def constant(const char* name, ephemeral_generator generate, ephemeral_text text) {
   function_def def = entry(name, erc_terminal, 0, nullptr);
   def.ephem_gen = generate;

@@ -18,10 +18,6 @@ namespace vorlo::test_support {
 // arguments of `argument_types` (0 where not given).
 function_def entry(const char* name, int kind, int arity, primitive_code code, int type = 0,
                    std::initializer_list<int> argument_types = {});
-// An eval function of `kind` calling tree `called`.
-function_def call(const char* name, int kind, int called);
-// The terminal of the calling tree's argument `number`.
-function_def argument(const char* name, int number);
 // An ephemeral random constant terminal.
 function_def constant(const char* name, ephemeral_generator generate, ephemeral_text text);
 
