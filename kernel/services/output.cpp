@@ -1,5 +1,5 @@
-// The stream table, detail filtering, held text, the message routine and the
-// count of the writes that failed.
+// The stream table, detail filtering, held text, the message routines and
+// the count of the writes that failed.
 #include "kernel/services/output.h"
 
 #include <unistd.h>

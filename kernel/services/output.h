@@ -1,4 +1,9 @@
-// The output streams of a run and the one message routine.
+// The output streams and the message routines. The streams are the
+// process's, not a field of the run: applications and every layer write to
+// them by their ids (write_message(out_bst, ...)), and the fatal error route
+// must reach the run log from wherever it is raised. A run brings them up at
+// its start-up and closes them at its end (kernel/run/run.h); after a fatal
+// error the run's boundary closes them (run_end.h).
 //
 // Each stream is a file named by the base name ("output.basename") and the
 // stream's extension. Every text carries a detail level and is written only
