@@ -101,7 +101,10 @@ struct application_hooks {
 // error. The run calls it first of all.
 void use_application(const application_hooks& hooks);
 
-// The application in use, every entry filled.
+// The application in use, every entry filled. One per process, as the
+// application's own state is (its globals), installed with use_application
+// before a run opens (run_main does it); the layers that call hooks reach it
+// here.
 const application_hooks& application();
 
 // Builds `layout` through the application's build_function_sets hook, whose

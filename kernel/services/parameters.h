@@ -1,8 +1,11 @@
 // The parameter database: every setting of a run as a named text value in one
 // process-wide table. Defaults, parameter files, -p options and checkpoints
 // fill it; every subsystem reads its settings by exact name and converts the
-// text itself. Symbols of the conditional directives are ordinary entries
-// whose names carry the prefix "__define:".
+// text itself. It is the process's rather than the run's because
+// applications read their own settings by name (get_parameter("app.trail"));
+// a run creates it at start-up and frees it at tear-down. Symbols of the
+// conditional directives are ordinary entries whose names carry the prefix
+// "__define:".
 #pragma once
 
 namespace vorlo {
