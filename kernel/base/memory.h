@@ -28,8 +28,10 @@ void mem_free(void* block);
 // an empty text. Released with mem_free.
 char* copy_text(const char* text);
 
-// The process-wide counters. The byte counters are 64-bit so that long runs,
-// which allocate far more than 2 GB over their lifetime, never wrap.
+// The process-wide counters: counting_allocator carries no state, so every
+// block of the process is counted in one place (which is also why only one
+// thread at a time may allocate). The byte counters are 64-bit so that long
+// runs, which allocate far more than 2 GB over their lifetime, never wrap.
 struct memory_counts {
   std::int64_t allocated = 0;
   std::int64_t freed = 0;
