@@ -32,8 +32,9 @@ enum class run_stage {
   outputs,
   // The run's layout: the function sets (unless a checkpoint, read at the
   // services stage, built them into it) and the tree limits; a program run
-  // checks its settings first. The layout stays read-only from here until
-  // the close releases it.
+  // checks its settings once the sets are built (their "app.use_NAME"
+  // switches are among the names it knows) and opens its progress console.
+  // The layout stays read-only from here until the close releases it.
   programs,
   // The generator seeded from "random_seed" (unless restarted) and the
   // application initialised.
