@@ -13,8 +13,8 @@
 // empty one sends them home; while they wait for work a stop does; while
 // they hold work (or one has failed) only MPI_Abort ends them all. A rank
 // that dies makes mpirun end the job; rank 0 names it when it can: when it
-// ran on this machine and its process is gone, or as the rank whose work did
-// not come back once mpirun had told every rank to end.
+// ran on this machine and its process is gone, or (elsewhere) as the rank
+// whose work did not come back once mpirun had told every rank to end.
 #include <signal.h>
 #include <unistd.h>
 
@@ -45,9 +45,10 @@ constexpr int smallest_chunk = 4;
 constexpr int largest_chunk = 256;
 // Once a stop signal has come (mpirun sends one to every rank when one of
 // them fails, and ends them all a second later), ranks that send nothing
-// back for this many looks (tenths of a second) are taken for lost. Ranks
-// that keep answering keep the run going: a stop request then ends it with
-// its checkpoint, as always.
+// back for this many looks (tenths of a second) are taken for lost, unless
+// they run on this machine, where their processes say whether they are.
+// Ranks that keep answering keep the run going: a stop request then ends it
+// with its checkpoint, as always.
 constexpr int silent_looks_after_signal = 5;
 
 struct chunk {
@@ -117,13 +118,21 @@ void check_ranks_alive(void* data) {
   leader_state& s = *static_cast<leader_state*>(data);
   fail_if_a_rank_ended(s);
   if (stop_request_signal() == 0 || ++s.silent_looks < silent_looks_after_signal) return;
+  // A rank on this machine is watched through its process, which is exact;
+  // its silence only means that its work takes long (a stop request during
+  // a costly generation). Silence is the sign only for ranks elsewhere, and
+  // for ranks not yet set up, whose whereabouts are not known.
   vorlo::string holding;
+  bool unaccounted = false;
   char number[16];
   for (const evaluation_rank& r : s.ranks) {
+    if (r.on_this_host) continue;
+    if (r.pid == 0) unaccounted = true;
     if (r.held == 0) continue;
     std::snprintf(number, sizeof number, holding.empty() ? "%d" : ", %d", r.rank);
     holding += number;
   }
+  if (holding.empty() && !unaccounted) return;
   fatal_error(
       "evaluation rank(s) %s stopped answering after signal %d; mpirun ends every rank "
       "when one of them fails.",
