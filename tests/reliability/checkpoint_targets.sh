@@ -53,11 +53,18 @@ if mknod mynull c 1 3 2>/dev/null; then
   [ "$status" -eq 0 ] || fail "writing to a device failed: $(tail -n 3 vorlo.sys)"
 fi
 
-# A FIFO with a reader gets the checkpoint.
+# A FIFO with a reader gets the checkpoint. The reader has its end open
+# before the run starts: the script holds the FIFO open for reading and
+# writing (which does not wait for a partner) while the reader's end is
+# opened, and lets go of it after the run, so that the reader then sees the
+# end of the checkpoint.
 mkfifo pipe.ckp
-timeout 60 cat pipe.ckp > piped.txt &
+exec 3<>pipe.ckp 4<pipe.ckp
+timeout 60 cat <&4 >piped.txt 3>&- 4<&- &
 reader=$!
+exec 4<&-
 run pipe.ckp
+exec 3>&-
 wait "$reader"
 [ -p pipe.ckp ] || fail "the FIFO was replaced"
 is_checkpoint piped.txt || fail "the FIFO's reader got no checkpoint"
@@ -81,7 +88,7 @@ echo "mine" > plain.ckp.tmp
 [ "$(cat plain.ckp.tmp)" = mine ] || fail "the user's plain.ckp.tmp was touched"
 is_checkpoint plain.ckp || fail "plain.ckp holds no checkpoint"
 [ "$(stat -c %a plain.ckp)" = 644 ] || fail "plain.ckp has mode $(stat -c %a plain.ckp), not 644"
-ls | grep -q 'plain.ckp.tmp.' && fail "a temporary file was left"
+ls | grep 'plain.ckp.tmp.' >/dev/null && fail "a temporary file was left"
 
 [ "$failures" -eq 0 ] && echo "every checkpoint name kept what it names"
 [ "$failures" -eq 0 ]
